@@ -1,0 +1,120 @@
+#include <gmock/gmock.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "platform/async/Delay.h"
+#include "platform/async/Task.h"
+#include "tests/platform/RuntimeFixture.h"
+
+namespace frogjump::platform::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class Tasks : public RuntimeFixture {
+protected:
+    std::vector<std::string> steps;
+
+    Task<int> AddAfter(Task<int> wait, int amount) {
+        steps.push_back("before wait");
+        int value = co_await wait;
+        steps.push_back("after wait");
+        co_return value + amount;
+    }
+};
+
+TEST_F(Tasks, StartEagerlyAndRunSynchronouslyUntilTheFirstRealWait) {
+    Task<int> done = AddAfter(FromResult(1), 2);
+    EXPECT_THAT(steps, ElementsAre("before wait", "after wait"));
+    ASSERT_TRUE(done.IsCompleted());
+    EXPECT_EQ(done.Result(), 3);
+
+    steps.clear();
+    Completion<int> pending;
+    Task<int> waiting = AddAfter(pending.GetTask(), 2);
+    EXPECT_THAT(steps, ElementsAre("before wait"));
+    EXPECT_FALSE(waiting.IsCompleted());
+}
+
+TEST_F(Tasks, ContinuationResumesOnTheMainThreadDuringTheFrameLoop) {
+    Completion<int> pending;
+    std::thread::id resumedOn;
+    auto waiter = [&]() -> Task<> {
+        co_await pending.GetTask();
+        resumedOn = std::this_thread::get_id();
+    };
+    Task<> task = waiter();
+
+    std::thread worker([&] { pending.SetResult(5); });
+    worker.join();
+    EXPECT_FALSE(task.IsCompleted()) << "nothing resumes on the worker";
+    driver.Step();
+    EXPECT_TRUE(task.IsCompleted());
+    EXPECT_EQ(resumedOn, std::this_thread::get_id());
+}
+
+TEST_F(Tasks, ErrorsPropagateToTheAwaitingCaller) {
+    auto failing = []() -> Task<int> {
+        throw std::runtime_error("boom");
+        co_return 0;
+    };
+    auto caller = [&]() -> Task<std::string> {
+        try {
+            co_await failing();
+        } catch (const std::runtime_error& error) {
+            co_return std::string("caught ") + error.what();
+        }
+        co_return std::string("not caught");
+    };
+    Task<std::string> result = caller();
+    driver.Step();
+    EXPECT_EQ(result.Result(), "caught boom");
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty()) << "an observed failure is not logged";
+}
+
+TEST_F(Tasks, UnobservedFailureOfAFireAndForgetTaskIsLoggedAtErrorLevel) {
+    Completion<> gate;
+    auto operation = [](Completion<> wait) -> Task<> {
+        co_await wait.GetTask();
+        throw std::runtime_error("upload failed");
+    };
+    operation(gate).Forget();
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+    gate.SetResult();
+    driver.Step();
+    EXPECT_THAT(log.Texts(LogLevel::Error), ElementsAre(HasSubstr("upload failed")));
+}
+
+TEST_F(Tasks, SeveralCallersMayAwaitOneResult) {
+    Completion<int> shared;
+    int sum = 0;
+    auto add = [&](Task<int> task) -> Task<> { sum += co_await task; };
+    Task<> first = add(shared.GetTask());
+    Task<> second = add(shared.GetTask());
+    shared.SetResult(4);
+    driver.Step();
+    EXPECT_EQ(sum, 8);
+    EXPECT_THROW(shared.SetResult(1), std::logic_error) << "a result is set once";
+}
+
+TEST_F(Tasks, DelayFollowsTheRuntimeClock) {
+    Task<> wait = Delay(100);
+    driver.StepFrames(5, 0.019f);
+    EXPECT_FALSE(wait.IsCompleted()) << "95 ms have passed";
+    driver.Step(0.01f);
+    EXPECT_TRUE(wait.IsCompleted());
+}
+
+TEST_F(Tasks, ChainedWaitsAllResumeWithinOneFrame) {
+    Completion<int> source;
+    Task<int> inner = AddAfter(source.GetTask(), 1);
+    Task<int> outer = AddAfter(inner, 10);
+    source.SetResult(0);
+    driver.Step();
+    EXPECT_EQ(outer.Result(), 11);
+}
+
+}  // namespace
+}  // namespace frogjump::platform::testing
