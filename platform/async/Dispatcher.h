@@ -10,13 +10,13 @@ namespace frogjump::platform {
 // The main thread's queue of coroutines to resume. Any thread may post; the frame loop drains
 // it on the main thread, so waiters never resume on the thread that completed their result.
 class Dispatcher {
-public:
+  public:
     void Post(std::coroutine_handle<> continuation);
     // Resumes everything posted, including what is posted while it runs.
     void RunPending();
     bool HasPending() const;
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::deque<std::coroutine_handle<>> _queue;
 };

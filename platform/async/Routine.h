@@ -8,7 +8,7 @@ namespace frogjump::platform {
 // A per-frame routine of a component (see Component::StartRoutine): a coroutine that runs at
 // once up to its first `co_await NextFrame()` and continues once per frame from there.
 class Routine {
-public:
+  public:
     struct promise_type {
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -34,7 +34,7 @@ public:
         return handle;
     }
 
-private:
+  private:
     explicit Routine(std::coroutine_handle<promise_type> handle) : _handle(handle) {}
     std::coroutine_handle<promise_type> _handle;
 };

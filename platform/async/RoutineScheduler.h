@@ -12,7 +12,7 @@ class Component;
 // Resumes the per-frame routines of all components once per frame. A routine that waited during
 // frame F continues in frame F + 1.
 class RoutineScheduler {
-public:
+  public:
     ~RoutineScheduler();
 
     void Start(Component& owner, std::coroutine_handle<> routine, uint64_t frame);
@@ -20,7 +20,7 @@ public:
     void RunFrame(uint64_t frame);
     size_t Count() const;
 
-private:
+  private:
     struct Entry {
         const Component* owner;
         std::coroutine_handle<> routine;

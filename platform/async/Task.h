@@ -42,10 +42,11 @@ struct TaskPromise<void> : TaskPromiseBase<void> {
 // eagerly; a caller that awaits an unfinished task resumes on the main thread during the frame
 // loop, whichever thread finished it. Errors are exceptions, rethrown to every awaiter. A task
 // may be awaited by several callers. Dropping a task does not cancel it (`Forget` says so at
-// the call site); a failure that nobody awaited is logged at error level.
+// the call site); a failure that nobody awaited is logged at error level. A coroutine waiting
+// on a result that is never set stays suspended (and allocated) for good.
 template <class T = void>
 class [[nodiscard]] Task {
-public:
+  public:
     using promise_type = detail::TaskPromise<T>;
 
     explicit Task(std::shared_ptr<detail::TaskState<T>> state) : _state(std::move(state)) {}
@@ -67,32 +68,27 @@ public:
         return Awaiter{_state};
     }
 
-private:
+  private:
     std::shared_ptr<detail::TaskState<T>> _state;
 };
 
 // A one-shot result that any thread may set; its task completes when it is set.
 template <class T = void>
 class Completion {
-public:
+  public:
     Completion() : _state(std::make_shared<detail::TaskState<T>>(CurrentDispatcher())) {}
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    void SetResult(U value) const {
+    requires(!std::is_void_v<U>) void SetResult(U value) const {
         _state->SetValue(std::move(value));
     }
-    void SetResult() const
-        requires std::is_void_v<T>
-    {
-        _state->SetValue();
-    }
+    void SetResult() const requires std::is_void_v<T> { _state->SetValue(); }
     void SetException(std::exception_ptr error) const { _state->SetException(std::move(error)); }
     bool IsCompleted() const { return _state->IsDone(); }
     Task<T> GetTask() const { return Task<T>(_state); }
     bool operator==(const Completion& other) const { return _state == other._state; }
 
-private:
+  private:
     std::shared_ptr<detail::TaskState<T>> _state;
 };
 

@@ -15,7 +15,7 @@ namespace frogjump::platform::detail {
 // thread's dispatcher when it is set. A failure that nobody looked at is logged at error level
 // when the last reference goes, so a fire-and-forget failure never disappears silently.
 class TaskStateBase {
-public:
+  public:
     explicit TaskStateBase(std::shared_ptr<Dispatcher> dispatcher)
         : _dispatcher(std::move(dispatcher)) {}
     ~TaskStateBase();
@@ -28,7 +28,7 @@ public:
     bool AddWaiter(std::coroutine_handle<> waiter);
     void SetException(std::exception_ptr error);
 
-protected:
+  protected:
     // Call with the value stored; marks the state done and wakes the waiters.
     void FinishLocked(std::unique_lock<std::mutex>& lock);
     void ThrowIfAlreadyDone() const;
@@ -37,7 +37,7 @@ protected:
 
     mutable std::mutex _mutex;
 
-private:
+  private:
     bool _done = false;
     bool _observed = false;
     std::exception_ptr _error;
@@ -47,7 +47,7 @@ private:
 
 template <class T>
 class TaskState : public TaskStateBase {
-public:
+  public:
     using TaskStateBase::TaskStateBase;
 
     void SetValue(T value) {
@@ -62,13 +62,13 @@ public:
         return *_value;
     }
 
-private:
+  private:
     std::optional<T> _value;
 };
 
 template <>
 class TaskState<void> : public TaskStateBase {
-public:
+  public:
     using TaskStateBase::TaskStateBase;
 
     void SetValue() {

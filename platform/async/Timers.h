@@ -8,12 +8,12 @@ namespace frogjump::platform {
 
 // Timed waits on the runtime clock, fired by the frame loop in order of their due time.
 class Timers {
-public:
+  public:
     Task<> At(double dueSeconds);
     void FireDue(double nowSeconds);
     bool IsEmpty() const { return _pending.empty(); }
 
-private:
+  private:
     struct Pending {
         double dueSeconds;
         Completion<> completion;

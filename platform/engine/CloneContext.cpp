@@ -20,15 +20,25 @@ RefBase& RefBase::operator=(const RefBase& other) {
     return *this;
 }
 
-CloneContext::CloneContext() : _outer(activeContext) { activeContext = this; }
+CloneContext::CloneContext() : _outer(activeContext) {
+    activeContext = this;
+}
 
-CloneContext::~CloneContext() { activeContext = _outer; }
+CloneContext::~CloneContext() {
+    activeContext = _outer;
+}
 
-CloneContext* CloneContext::Active() { return activeContext; }
+CloneContext* CloneContext::Active() {
+    return activeContext;
+}
 
-void CloneContext::Map(const Object& original, Object& copy) { _copies[&original] = &copy; }
+void CloneContext::Map(const Object& original, Object& copy) {
+    _copies[&original] = &copy;
+}
 
-void CloneContext::Remember(RefBase& ref) { _handles.push_back(&ref); }
+void CloneContext::Remember(RefBase& ref) {
+    _handles.push_back(&ref);
+}
 
 void CloneContext::RetargetHandles() {
     for (RefBase* handle : _handles) {

@@ -11,7 +11,7 @@ namespace frogjump::platform {
 // once the whole tree exists, handles that point at an original inside the tree are moved to
 // its copy, so a copied dialog's button reference names the copy's own button.
 class CloneContext {
-public:
+  public:
     CloneContext();
     ~CloneContext();
     CloneContext(const CloneContext&) = delete;
@@ -23,7 +23,7 @@ public:
     void Remember(RefBase& ref);
     void RetargetHandles();
 
-private:
+  private:
     std::unordered_map<const Object*, Object*> _copies;
     std::vector<RefBase*> _handles;
     CloneContext* _outer;

@@ -8,7 +8,9 @@
 
 namespace frogjump::platform {
 
-Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return _gameObject->GetTransform();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) {
@@ -29,7 +31,9 @@ void Component::StopAllRoutines() {
     }
 }
 
-void Component::Update() { _wantsUpdate = false; }
+void Component::Update() {
+    _wantsUpdate = false;
+}
 
 void Component::RefreshLifecycle() {
     bool objectLive = !_destroyed && _gameObject->IsRunning() && _gameObject->IsActiveInHierarchy();

@@ -25,7 +25,7 @@ class Routine;
 // member pointers. Copying an object copies exactly those fields; all other state of the copy
 // starts at its defaults.
 class Component : public Object {
-public:
+  public:
     Component() = default;
 
     static constexpr std::tuple<> Settings() { return {}; }
@@ -45,7 +45,7 @@ public:
     void StartRoutine(Routine routine);
     void StopAllRoutines();
 
-protected:
+  protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -60,7 +60,7 @@ protected:
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     friend class PhysicsWorld;

@@ -74,6 +74,8 @@ void GameObject::RunDestroy() {
     }
 }
 
-bool GameObject::IsRunning() const { return _scene->IsAwake(); }
+bool GameObject::IsRunning() const {
+    return _scene->IsAwake();
+}
 
 }  // namespace frogjump::platform

@@ -15,7 +15,7 @@ class Scene;
 
 // A named object in a scene: a Transform plus any number of components.
 class GameObject : public Object {
-public:
+  public:
     const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
@@ -44,7 +44,7 @@ public:
     // The first active object with this name in any loaded scene, or none.
     static GameObject* Find(std::string_view name);
 
-private:
+  private:
     friend class Scene;
     friend class Component;
     friend class Transform;
@@ -52,8 +52,7 @@ private:
     friend class PhysicsWorld;
 
     GameObject(std::string name, Scene& scene);
-    Component& Attach(std::unique_ptr<Component> component,
-                      Component::CloneFunction clone);
+    Component& Attach(std::unique_ptr<Component> component, Component::CloneFunction clone);
     void RefreshSubtreeLifecycle();
     GameObject& CopyInto(Scene& scene, Transform* parent, class CloneContext& context) const;
     // Marks the subtree destroyed and runs OnDisable and OnDestroy; the scene frees it later.
@@ -87,7 +86,8 @@ T& GameObject::AddComponent() {
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& component : _components) {
-        if (auto* match = dynamic_cast<T*>(component.get()); match != nullptr && !component->_destroyed) {
+        if (auto* match = dynamic_cast<T*>(component.get());
+            match != nullptr && !component->_destroyed) {
             return match;
         }
     }

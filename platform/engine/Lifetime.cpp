@@ -4,8 +4,14 @@
 
 namespace frogjump::platform {
 
-void Destroy(GameObject& object) { Runtime::Current().QueueDestroy(object); }
-void Destroy(Component& component) { Runtime::Current().QueueDestroy(component); }
-void DontDestroyOnLoad(GameObject& object) { Runtime::Current().DontDestroyOnLoad(object); }
+void Destroy(GameObject& object) {
+    Runtime::Current().QueueDestroy(object);
+}
+void Destroy(Component& component) {
+    Runtime::Current().QueueDestroy(component);
+}
+void DontDestroyOnLoad(GameObject& object) {
+    Runtime::Current().DontDestroyOnLoad(object);
+}
 
 }  // namespace frogjump::platform

@@ -8,7 +8,7 @@ namespace frogjump::platform {
 // small life token that handles (Ref) share; the token is cleared when the object dies, so a
 // handle to a destroyed object reads as none.
 class Object {
-public:
+  public:
     Object() : _life(std::make_shared<Object*>(this)) {}
     virtual ~Object() { *_life = nullptr; }
     Object(const Object&) = delete;
@@ -16,7 +16,7 @@ public:
 
     const std::shared_ptr<Object*>& LifeToken() const { return _life; }
 
-private:
+  private:
     std::shared_ptr<Object*> _life;
 };
 

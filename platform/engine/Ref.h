@@ -11,10 +11,10 @@ class CloneContext;
 
 // The untyped part of a handle; the object-copying code retargets handles through it.
 class RefBase {
-public:
+  public:
     Object* Target() const { return _life ? *_life : nullptr; }
 
-protected:
+  protected:
     RefBase() = default;
     explicit RefBase(const Object* object) {
         if (object != nullptr) {
@@ -27,7 +27,7 @@ protected:
     RefBase& operator=(RefBase&&) = default;
     ~RefBase() = default;
 
-private:
+  private:
     friend class CloneContext;
     std::shared_ptr<Object*> _life;
 };
@@ -37,14 +37,14 @@ private:
 // must be Refs: copying an object tree retargets Refs that point inside the copied tree.
 template <class T>
 class Ref : public RefBase {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) : RefBase(object) {}
     Ref(T& object) : RefBase(&object) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : RefBase(static_cast<T*>(other.Get())) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : RefBase(static_cast<T*>(other.Get())) {}
 
     T* Get() const { return static_cast<T*>(Target()); }
     T* operator->() const { return Get(); }

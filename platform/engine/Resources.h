@@ -11,7 +11,7 @@ class GameObject;
 
 // A data asset stored under a resource path (the version stamp, for example).
 class Asset {
-public:
+  public:
     virtual ~Asset() = default;
 };
 
@@ -19,7 +19,7 @@ public:
 // template is built the first time it is loaded into the runtime's template store, where it
 // never wakes, and copies are made of it with GameObject::Instantiate.
 class Resources {
-public:
+  public:
     using TemplateBuilder = std::function<void(GameObject& root)>;
     using AssetFactory = std::function<std::unique_ptr<Asset>()>;
 
@@ -31,7 +31,7 @@ public:
     template <class T>
     static const T& Load(const std::string& path);
 
-private:
+  private:
     static const Asset& LoadAsset(const std::string& path);
 };
 

@@ -51,9 +51,13 @@ Runtime& Runtime::Current() {
     return *currentRuntime;
 }
 
-bool Runtime::Exists() { return currentRuntime != nullptr; }
+bool Runtime::Exists() {
+    return currentRuntime != nullptr;
+}
 
-std::shared_ptr<Dispatcher> CurrentDispatcher() { return Runtime::Current().GetDispatcher(); }
+std::shared_ptr<Dispatcher> CurrentDispatcher() {
+    return Runtime::Current().GetDispatcher();
+}
 
 void Runtime::Frame(float deltaSeconds) {
     ++_frameCount;
@@ -106,7 +110,9 @@ void Runtime::EndFrame() {
     DestroyQueued();
 }
 
-void Runtime::QueueDestroy(GameObject& object) { _destroyObjects.emplace_back(&object); }
+void Runtime::QueueDestroy(GameObject& object) {
+    _destroyObjects.emplace_back(&object);
+}
 
 void Runtime::QueueDestroy(Component& component) {
     if (&component == &component.GetGameObject().GetTransform()) {
@@ -115,9 +121,13 @@ void Runtime::QueueDestroy(Component& component) {
     _destroyComponents.emplace_back(&component);
 }
 
-void Runtime::QueueStart(Component& component) { _pendingStarts.emplace_back(&component); }
+void Runtime::QueueStart(Component& component) {
+    _pendingStarts.emplace_back(&component);
+}
 
-void Runtime::AddUpdatable(Component& component) { _updatables.emplace_back(&component); }
+void Runtime::AddUpdatable(Component& component) {
+    _updatables.emplace_back(&component);
+}
 
 void Runtime::DontDestroyOnLoad(GameObject& object) {
     Transform& root = object.GetTransform().Root();
@@ -160,8 +170,12 @@ void Runtime::UnloadActiveScene() {
     _activeScene->RemoveDestroyed();
 }
 
-void Runtime::SetActiveScene(std::unique_ptr<Scene> scene) { _activeScene = std::move(scene); }
+void Runtime::SetActiveScene(std::unique_ptr<Scene> scene) {
+    _activeScene = std::move(scene);
+}
 
-void Runtime::WakeActiveScene() { _activeScene->Wake(); }
+void Runtime::WakeActiveScene() {
+    _activeScene->Wake();
+}
 
 }  // namespace frogjump::platform

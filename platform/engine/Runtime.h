@@ -34,7 +34,7 @@ class Input;
 //   7. end-of-frame destruction and scene loads
 //   8. render (by the front end, after Frame)
 class Runtime {
-public:
+  public:
     static constexpr float FIXED_STEP_SECONDS = 0.02f;
 
     Runtime();
@@ -73,7 +73,7 @@ public:
     template <class Build>
     void ReplaceActiveScene(const std::string& name, Build&& build);
 
-private:
+  private:
     void RunFixedSteps(float deltaSeconds);
     void RunStarts();
     void RunUpdates();

@@ -13,7 +13,7 @@ class GameObject;
 // kept by their Transforms. Objects of a scene that has not woken yet (while it is being built,
 // or the store of templates) receive no lifecycle calls.
 class Scene {
-public:
+  public:
     explicit Scene(std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -28,7 +28,7 @@ public:
     GameObject* Find(std::string_view name) const;
     size_t ObjectCount() const { return _objects.size(); }
 
-private:
+  private:
     friend class Runtime;
     friend class Transform;
 

@@ -15,16 +15,21 @@ void SceneManager::Register(const std::string& name, Builder builder) {
     Registry()[name] = std::move(builder);
 }
 
-bool SceneManager::IsRegistered(const std::string& name) { return Registry().contains(name); }
+bool SceneManager::IsRegistered(const std::string& name) {
+    return Registry().contains(name);
+}
 
 void SceneManager::LoadScene(const std::string& name) {
     if (!IsRegistered(name)) {
-        throw std::invalid_argument("Scene '" + name + "' cannot be loaded: no scene has that name");
+        throw std::invalid_argument("Scene '" + name +
+                                    "' cannot be loaded: no scene has that name");
     }
     Runtime::Current().GetSceneManager()._pending = name;
 }
 
-Scene& SceneManager::GetActiveScene() { return Runtime::Current().ActiveScene(); }
+Scene& SceneManager::GetActiveScene() {
+    return Runtime::Current().ActiveScene();
+}
 
 void SceneManager::ApplyPendingLoad(Runtime& runtime) {
     if (!_pending) {

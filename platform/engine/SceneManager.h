@@ -13,7 +13,7 @@ class Runtime;
 // Scenes are built in code and registered by name. A load replaces the active scene at the end
 // of the frame in which it was asked for.
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
 
     static void Register(const std::string& name, Builder builder);
@@ -22,7 +22,7 @@ public:
     static void LoadScene(const std::string& name);
     static Scene& GetActiveScene();
 
-private:
+  private:
     friend class Runtime;
     static std::map<std::string, Builder>& Registry();
     // Runs the load asked for during this frame, if any.

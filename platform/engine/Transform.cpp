@@ -111,7 +111,9 @@ void Transform::SetAsLastSibling() {
     }
 }
 
-Transform& Transform::Root() { return _parent ? _parent->Root() : *this; }
+Transform& Transform::Root() {
+    return _parent ? _parent->Root() : *this;
+}
 
 void Transform::SetWorldPoseFromPhysics(Vector3 position, Quaternion rotation) {
     _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;

@@ -11,17 +11,17 @@ namespace frogjump::platform {
 
 // Told when an object's world placement changes; the physics body of the object listens.
 class TransformListener {
-public:
+  public:
     virtual void OnTransformChanged() = 0;
 
-protected:
+  protected:
     ~TransformListener() = default;
 };
 
 // Placement of an object: local position, rotation and scale relative to its parent, and the
 // ordered list of its children (the sibling order is also the UI's drawing order).
 class Transform : public Component {
-public:
+  public:
     Vector3 LocalPosition() const { return _localPosition; }
     void SetLocalPosition(Vector3 position);
     Quaternion LocalRotation() const { return _localRotation; }
@@ -58,7 +58,7 @@ public:
     // Placement written back by the physics step: does not echo to this object's listener.
     void SetWorldPoseFromPhysics(Vector3 position, Quaternion rotation);
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     void NotifyChanged(const TransformListener* except = nullptr);

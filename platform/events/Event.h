@@ -20,11 +20,12 @@ struct EventArgs {
 // handler added or removed while the event is being raised takes effect from the next raising.
 template <class... Args>
 class Event {
-public:
+  public:
     template <class C>
     void Add(C* object, void (C::*method)(Args...)) {
-        _handlers.push_back(Handler{Key::Of(object, method),
-                                    [object, method](Args... args) { (object->*method)(args...); }});
+        _handlers.push_back(Handler{Key::Of(object, method), [object, method](Args... args) {
+                                        (object->*method)(args...);
+                                    }});
     }
 
     template <class C>
@@ -47,7 +48,7 @@ public:
     bool HasHandlers() const { return !_handlers.empty(); }
     void Clear() { _handlers.clear(); }
 
-private:
+  private:
     // Identity of a handler: the object, its class and the bytes of the member pointer.
     struct Key {
         const void* object;

@@ -1,7 +1,8 @@
 #include "platform/math/Vector3.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace frogjump::platform {
 
@@ -18,6 +19,8 @@ Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) {
     return a + (b - a) * t;
 }
 
-std::string Vector3::ToString() const { return fmt::format("({:.2f}, {:.2f}, {:.2f})", x, y, z); }
+std::string Vector3::ToString() const {
+    return fmt::format("({:.2f}, {:.2f}, {:.2f})", x, y, z);
+}
 
 }  // namespace frogjump::platform

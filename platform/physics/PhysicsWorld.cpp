@@ -18,7 +18,9 @@ PhysicsWorld::PhysicsWorld() : _bullet(std::make_unique<Bullet>()) {
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::Step(float seconds) { _bullet->world.stepSimulation(seconds, 0, seconds); }
+void PhysicsWorld::Step(float seconds) {
+    _bullet->world.stepSimulation(seconds, 0, seconds);
+}
 
 Vector3 PhysicsWorld::Gravity() const {
     btVector3 gravity = _bullet->world.getGravity();

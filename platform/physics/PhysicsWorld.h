@@ -11,7 +11,7 @@ namespace frogjump::platform {
 // Rigid-body physics on Bullet. The runtime calls Step at a fixed 50 Hz; after each step the
 // contact and trigger callbacks of the step are delivered to the components involved.
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -22,7 +22,7 @@ public:
     Vector3 Gravity() const;
     void SetGravity(Vector3 gravity);
 
-private:
+  private:
     struct Bullet;
     std::unique_ptr<Bullet> _bullet;
 };

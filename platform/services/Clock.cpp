@@ -19,8 +19,14 @@ void Clock::SetUtcNow(UtcTime now) {
     _utcOriginGameTime = _now;
 }
 
-float Time::Now() { return static_cast<float>(Runtime::Current().GetClock().Now()); }
-float Time::DeltaTime() { return Runtime::Current().GetClock().DeltaTime(); }
-Clock::UtcTime Time::UtcNow() { return Runtime::Current().GetClock().UtcNow(); }
+float Time::Now() {
+    return static_cast<float>(Runtime::Current().GetClock().Now());
+}
+float Time::DeltaTime() {
+    return Runtime::Current().GetClock().DeltaTime();
+}
+Clock::UtcTime Time::UtcNow() {
+    return Runtime::Current().GetClock().UtcNow();
+}
 
 }  // namespace frogjump::platform

@@ -8,7 +8,7 @@ namespace frogjump::platform {
 // time advances with it from an origin taken at start-up, so a headless run that steps time
 // also steps the wall clock, and a test can set the origin.
 class Clock {
-public:
+  public:
     using UtcTime = std::chrono::system_clock::time_point;
 
     Clock() : _utcOrigin(std::chrono::system_clock::now()) {}
@@ -20,7 +20,7 @@ public:
     // The UTC time it is now; later UTC readings advance from it with the game clock.
     void SetUtcNow(UtcTime now);
 
-private:
+  private:
     double _now = 0;
     float _deltaTime = 0;
     UtcTime _utcOrigin;
@@ -29,7 +29,7 @@ private:
 
 // What game code reads: the clocks of the current runtime.
 class Time {
-public:
+  public:
     // Game time in seconds since the runtime started.
     static float Now();
     // Duration of the current frame in seconds.

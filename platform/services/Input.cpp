@@ -16,9 +16,17 @@ void Input::BeginFrame(const std::vector<PointerEvent>& events) {
     }
 }
 
-bool Input::GetPointerDown() { return Runtime::Current().GetInput().WentDown(); }
-bool Input::GetPointerUp() { return Runtime::Current().GetInput().WentUp(); }
-bool Input::GetPointer() { return Runtime::Current().GetInput().IsHeld(); }
-Vector2 Input::PointerPosition() { return Runtime::Current().GetInput().Position(); }
+bool Input::GetPointerDown() {
+    return Runtime::Current().GetInput().WentDown();
+}
+bool Input::GetPointerUp() {
+    return Runtime::Current().GetInput().WentUp();
+}
+bool Input::GetPointer() {
+    return Runtime::Current().GetInput().IsHeld();
+}
+Vector2 Input::PointerPosition() {
+    return Runtime::Current().GetInput().Position();
+}
 
 }  // namespace frogjump::platform

@@ -17,7 +17,7 @@ struct PointerEvent {
 // The primary pointer as the game sees it during one frame. The front end hands over every
 // change since the previous frame, so a press and a release within one frame are both seen.
 class Input {
-public:
+  public:
     void BeginFrame(const std::vector<PointerEvent>& events);
 
     bool WentDown() const { return _wentDown; }
@@ -31,7 +31,7 @@ public:
     static bool GetPointer();
     static Vector2 PointerPosition();
 
-private:
+  private:
     bool _wentDown = false;
     bool _wentUp = false;
     bool _held = false;

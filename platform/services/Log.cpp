@@ -26,9 +26,15 @@ Log::Sink& CurrentSink() {
 
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(LogLevel::Information, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Information, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text)};
@@ -41,7 +47,9 @@ void Log::SetSink(Sink sink) {
     CurrentSink() = std::move(sink);
 }
 
-void Log::ResetSink() { SetSink(WriteToConsole); }
+void Log::ResetSink() {
+    SetSink(WriteToConsole);
+}
 
 LogCapture::LogCapture() {
     Log::SetSink([this](const LogLine& line) {
@@ -50,7 +58,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::ResetSink(); }
+LogCapture::~LogCapture() {
+    Log::ResetSink();
+}
 
 std::vector<LogLine> LogCapture::Lines() const {
     std::lock_guard lock(_mutex);

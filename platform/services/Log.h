@@ -18,7 +18,7 @@ struct LogLine {
 // The diagnostic log: single lines at three levels, written as they are, with no prefix.
 // Safe to use from any thread (the ad service and network workers log too).
 class Log {
-public:
+  public:
     using Sink = std::function<void(const LogLine&)>;
 
     static void Info(std::string_view text);
@@ -34,7 +34,7 @@ public:
 // Collects every line logged while it lives, and puts the console sink back afterwards.
 // Tests use it to read what the code logged.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -45,7 +45,7 @@ public:
     bool Contains(LogLevel level, std::string_view text) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::vector<LogLine> _lines;
 };

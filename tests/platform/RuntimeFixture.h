@@ -10,7 +10,7 @@ namespace frogjump::platform::testing {
 
 // A fresh runtime driven headless, with the log captured.
 class RuntimeFixture : public ::testing::Test {
-protected:
+  protected:
     LogCapture log;
     Runtime runtime;
     HeadlessDriver driver{runtime};

@@ -11,7 +11,7 @@ class Runtime;
 // The deterministic front end: the caller steps frames with a chosen frame time and presses and
 // releases the pointer; nothing is drawn. Tests, CI and bots run the game through it.
 class HeadlessDriver {
-public:
+  public:
     static constexpr float DEFAULT_FRAME_SECONDS = 1.0f / 60.0f;
 
     explicit HeadlessDriver(Runtime& runtime) : _runtime(runtime) {}
@@ -24,7 +24,7 @@ public:
     // Steps whole frames until at least `seconds` of game time have passed.
     void StepSeconds(float seconds, float deltaSeconds = DEFAULT_FRAME_SECONDS);
 
-private:
+  private:
     Runtime& _runtime;
     std::vector<PointerEvent> _events;
 };

@@ -1,6 +1,7 @@
+#include "platform/async/Routine.h"
+
 #include <gmock/gmock.h>
 
-#include "platform/async/Routine.h"
 #include "platform/async/RoutineScheduler.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Lifetime.h"
@@ -12,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class Stepper : public Component {
-public:
+  public:
     std::vector<int> steps;
 
     Routine CountTo(int last) {
@@ -24,7 +25,7 @@ public:
 };
 
 class Routines : public RuntimeFixture {
-protected:
+  protected:
     Stepper& stepper = GameObject::Create("o").AddComponent<Stepper>();
 };
 

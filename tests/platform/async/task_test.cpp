@@ -1,10 +1,11 @@
+#include "platform/async/Task.h"
+
 #include <gmock/gmock.h>
 
 #include <stdexcept>
 #include <thread>
 
 #include "platform/async/Delay.h"
-#include "platform/async/Task.h"
 #include "tests/platform/RuntimeFixture.h"
 
 namespace frogjump::platform::testing {
@@ -14,7 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 class Tasks : public RuntimeFixture {
-protected:
+  protected:
     std::vector<std::string> steps;
 
     Task<int> AddAfter(Task<int> wait, int amount) {
@@ -36,6 +37,9 @@ TEST_F(Tasks, StartEagerlyAndRunSynchronouslyUntilTheFirstRealWait) {
     Task<int> waiting = AddAfter(pending.GetTask(), 2);
     EXPECT_THAT(steps, ElementsAre("before wait"));
     EXPECT_FALSE(waiting.IsCompleted());
+    pending.SetResult(1);
+    driver.Step();
+    EXPECT_EQ(waiting.Result(), 3);
 }
 
 TEST_F(Tasks, ContinuationResumesOnTheMainThreadDuringTheFrameLoop) {

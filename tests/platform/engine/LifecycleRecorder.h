@@ -10,10 +10,10 @@ namespace frogjump::platform::testing {
 
 // Writes "<event> <object name>" into a shared journal for every lifecycle call.
 class LifecycleRecorder : public Component {
-public:
+  public:
     static inline std::vector<std::string> journal;
 
-protected:
+  protected:
     void Awake() override { Write("Awake"); }
     void OnEnable() override { Write("OnEnable"); }
     void Start() override { Write("Start"); }
@@ -21,8 +21,10 @@ protected:
     void OnDisable() override { Write("OnDisable"); }
     void OnDestroy() override { Write("OnDestroy"); }
 
-private:
-    void Write(const std::string& event) { journal.push_back(event + " " + GetGameObject().Name()); }
+  private:
+    void Write(const std::string& event) {
+        journal.push_back(event + " " + GetGameObject().Name());
+    }
 };
 
 }  // namespace frogjump::platform::testing

@@ -11,19 +11,19 @@ using ::testing::HasSubstr;
 
 // A component with two settings, one of them a reference into its own tree, and private state.
 class Panel : public Component {
-public:
+  public:
     float speed = 1;
     Ref<GameObject> button;
     int updates = 0;
 
     static constexpr auto Settings() { return std::tuple{&Panel::speed, &Panel::button}; }
 
-protected:
+  protected:
     void Update() override { ++updates; }
 };
 
 class Copying : public RuntimeFixture {
-protected:
+  protected:
     // A panel with a child button, placed at (1, 2, 3).
     static void BuildPanel(GameObject& root) {
         GameObject& button = root.GetScene().CreateObject("OK");

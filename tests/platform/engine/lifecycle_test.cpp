@@ -12,7 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class Lifecycle : public RuntimeFixture {
-protected:
+  protected:
     Lifecycle() { LifecycleRecorder::journal.clear(); }
     std::vector<std::string>& journal = LifecycleRecorder::journal;
 };
@@ -58,8 +58,8 @@ TEST_F(Lifecycle, EnableAndDisableFollowTheParentsActivity) {
     recorder.SetEnabled(false);
     parent.SetActive(true);
     recorder.SetEnabled(true);
-    EXPECT_THAT(journal, ElementsAre("Awake child", "OnEnable child", "OnDisable child",
-                                     "OnEnable child"));
+    EXPECT_THAT(journal,
+                ElementsAre("Awake child", "OnEnable child", "OnDisable child", "OnEnable child"));
 }
 
 TEST_F(Lifecycle, DisabledComponentStillWakesWithItsObject) {
@@ -103,10 +103,10 @@ TEST_F(Lifecycle, DestroyingOneComponentKeepsItsObject) {
 
 // A component that deactivates its own object as soon as it is enabled.
 class HidesItself : public Component {
-public:
+  public:
     bool started = false;
 
-protected:
+  protected:
     void OnEnable() override { GetGameObject().SetActive(false); }
     void Start() override { started = true; }
 };
@@ -120,10 +120,10 @@ TEST_F(Lifecycle, ObjectDeactivatedWhileEnablingNeverStarts) {
 }
 
 class CountsUpdates : public Component {
-public:
+  public:
     int updates = 0;
 
-protected:
+  protected:
     void Update() override { ++updates; }
 };
 

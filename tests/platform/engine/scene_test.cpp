@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 class Scenes : public RuntimeFixture {
-protected:
+  protected:
     Scenes() {
         LifecycleRecorder::journal.clear();
         SceneManager::Register("Home", [](Scene& scene) {

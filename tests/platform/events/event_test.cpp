@@ -1,6 +1,6 @@
-#include <gmock/gmock.h>
-
 #include "platform/events/Event.h"
+
+#include <gmock/gmock.h>
 
 namespace frogjump::platform {
 namespace {
