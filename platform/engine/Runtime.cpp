@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Input.h"
+#include "platform/sound/AudioRecorder.h"
 
 namespace frogjump::platform {
 
@@ -22,6 +23,7 @@ Runtime::Runtime()
       _dispatcher(std::make_shared<Dispatcher>()),
       _clock(std::make_unique<Clock>()),
       _input(std::make_unique<Input>()),
+      _audio(std::make_shared<AudioRecorder>()),
       _timers(std::make_unique<Timers>()),
       _routines(std::make_unique<RoutineScheduler>()),
       _sceneManager(std::make_unique<SceneManager>()),
@@ -57,6 +59,13 @@ bool Runtime::Exists() {
 
 std::shared_ptr<Dispatcher> CurrentDispatcher() {
     return Runtime::Current().GetDispatcher();
+}
+
+void Runtime::SetAudio(std::shared_ptr<AudioDevice> device) {
+    if (!device) {
+        throw std::invalid_argument("the runtime needs an audio device");
+    }
+    _audio = std::move(device);
 }
 
 void Runtime::Frame(float deltaSeconds) {

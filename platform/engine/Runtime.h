@@ -19,6 +19,7 @@ class PhysicsWorld;
 class SceneManager;
 class Clock;
 class Input;
+class AudioDevice;
 
 // The game runtime: scenes, the frame loop and the services the game reaches through static
 // facades (Time, Input, SceneManager, ...). One runtime is current at a time; it is made by the
@@ -62,6 +63,10 @@ class Runtime {
     Timers& GetTimers() { return *_timers; }
     RoutineScheduler& GetRoutines() { return *_routines; }
     const std::shared_ptr<Dispatcher>& GetDispatcher() { return _dispatcher; }
+    // Where audio channels play: the headless recorder until the front end sets its output,
+    // which it does before any scene plays sound.
+    AudioDevice& GetAudio() { return *_audio; }
+    void SetAudio(std::shared_ptr<AudioDevice> device);
 
     void QueueDestroy(GameObject& object);
     void QueueDestroy(Component& component);
@@ -89,6 +94,7 @@ class Runtime {
     std::shared_ptr<Dispatcher> _dispatcher;
     std::unique_ptr<Clock> _clock;
     std::unique_ptr<Input> _input;
+    std::shared_ptr<AudioDevice> _audio;
     std::unique_ptr<Timers> _timers;
     std::unique_ptr<RoutineScheduler> _routines;
     std::unique_ptr<PhysicsWorld> _physics;
