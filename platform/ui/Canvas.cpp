@@ -1,0 +1,82 @@
+#include "platform/ui/Canvas.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
+
+namespace frogjump::platform {
+
+namespace {
+
+// Children are searched from the last drawn one; within a child, its own children lie on top.
+// `point` is in the space where `parentRect` lies.
+GameObject* HitChildren(const Transform& parent, const Rect& parentRect, Vector2 point) {
+    const std::vector<Transform*>& children = parent.Children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        GameObject& object = (*child)->GetGameObject();
+        const RectTransform* rectTransform = object.GetComponent<RectTransform>();
+        if (!object.IsActiveSelf() || rectTransform == nullptr) {
+            continue;
+        }
+        Rect rect = rectTransform->ComputeRect(parentRect);
+        std::optional<Vector2> local = rectTransform->FromParentSpace(point, rect);
+        if (!local) {
+            continue;
+        }
+        if (GameObject* hit = HitChildren(**child, rect, *local)) {
+            return hit;
+        }
+        const Graphic* graphic = object.GetComponent<Graphic>();
+        if (graphic != nullptr && graphic->IsActiveAndEnabled() && rect.Contains(*local)) {
+            return &object;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Canvas::SetScaleFactor(float scaleFactor) {
+    if (!std::isfinite(scaleFactor) || scaleFactor <= 0) {
+        throw std::invalid_argument("canvas scale factor must be a positive number");
+    }
+    _scaleFactor = scaleFactor;
+}
+
+void Canvas::SetScreenSize(Vector2 pixels) {
+    if (!std::isfinite(pixels.x) || !std::isfinite(pixels.y) || pixels.x < 0 || pixels.y < 0) {
+        throw std::invalid_argument("screen size must be two non-negative numbers");
+    }
+    _screenSize = pixels;
+}
+
+Rect Canvas::CanvasRect() const {
+    return {0, 0, _screenSize.x / _scaleFactor, _screenSize.y / _scaleFactor};
+}
+
+GameObject* Canvas::HitTest(Vector2 screenPoint) const {
+    if (!IsActiveAndEnabled()) {
+        return nullptr;
+    }
+    return HitChildren(GetTransform(), CanvasRect(), screenPoint * (1 / _scaleFactor));
+}
+
+Selectable* Canvas::SelectableAt(Vector2 screenPoint) const {
+    GameObject* hit = HitTest(screenPoint);
+    for (Transform* node = hit ? &hit->GetTransform() : nullptr; node != nullptr;
+         node = node->Parent()) {
+        if (Selectable* selectable = node->GetGameObject().GetComponent<Selectable>()) {
+            return selectable;
+        }
+        if (node == &GetTransform()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace frogjump::platform
