@@ -35,7 +35,7 @@ void BuildMovingParts() {
     GameObject& body = GameObject::Create("Body");
     body.GetTransform().SetPosition({0, 2, 0});
     body.AddComponent<BoxCollider>();
-    body.AddComponent<Rigidbody>().mass = 1;
+    body.AddComponent<Rigidbody>();
     for (int i = 0; i < 100; ++i) {
         GameObject::Create("Spinner").AddComponent<Spinner>();
     }

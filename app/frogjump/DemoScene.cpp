@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collision.h"
@@ -46,7 +47,7 @@ void BuildDemo(Scene& scene) {
     GameObject& box = scene.CreateObject("Hopper");
     box.GetTransform().SetPosition({0, 3, 0});
     box.AddComponent<BoxCollider>();
-    box.AddComponent<Rigidbody>().mass = 1;
+    box.AddComponent<Rigidbody>();
     box.AddComponent<Hopper>();
 }
 
