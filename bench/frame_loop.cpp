@@ -15,17 +15,19 @@ namespace {
 using namespace frogjump::platform;
 
 class Spinner : public Component {
-protected:
+  protected:
     void Update() override { GetTransform().Rotate({0, 0.5f, 0}); }
 };
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
 
 void AddStaticBox(int index) {
     GameObject& box = GameObject::Create("Stage");
     // Spread along the course, far from the body so they are never touched.
-    box.GetTransform().SetPosition({10.0f + 3.0f * static_cast<float>(index % 100),
-                                    0.0f, 3.0f * static_cast<float>(index / 100)});
+    box.GetTransform().SetPosition({10.0f + 3.0f * static_cast<float>(index % 100), 0.0f,
+                                    3.0f * static_cast<float>(index / 100)});
     box.AddComponent<BoxCollider>().size = {1.5f, 1.0f, 1.5f};
 }
 

@@ -19,7 +19,7 @@ using namespace platform;
 
 // Hops straight up a moment after each landing.
 class Hopper : public Component {
-protected:
+  protected:
     void Update() override {
         if (_landedAt >= 0 && Time::Now() - _landedAt > 0.5f) {
             _landedAt = -1;
@@ -35,7 +35,7 @@ protected:
                               GetTransform().Position().y));
     }
 
-private:
+  private:
     int _landings = 0;
     float _landedAt = -1;
 };
@@ -53,6 +53,8 @@ void BuildDemo(Scene& scene) {
 
 }  // namespace
 
-void RegisterDemoScene() { SceneManager::Register("Demo", &BuildDemo); }
+void RegisterDemoScene() {
+    SceneManager::Register("Demo", &BuildDemo);
+}
 
 }  // namespace frogjump::app

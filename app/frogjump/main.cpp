@@ -1,5 +1,6 @@
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
 
 #include "app/frogjump/DemoScene.h"
 #include "platform/engine/Runtime.h"
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     bool headless = false;
     float seconds = 10;
     options.add_flag("--headless", headless, "run without a window (the only front end so far)");
-    options.add_option("--seconds", seconds, "simulated seconds to run")->check(CLI::PositiveNumber);
+    options.add_option("--seconds", seconds, "simulated seconds to run")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(options, argc, argv);
 
     if (!headless) {
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
     app::RegisterDemoScene();
     platform::SceneManager::LoadScene("Demo");
     driver.StepSeconds(seconds);
-    platform::Log::Info(fmt::format("ran {} frames, {:.1f} simulated seconds", runtime.FrameCount(),
-                                    seconds));
+    platform::Log::Info(
+        fmt::format("ran {} frames, {:.1f} simulated seconds", runtime.FrameCount(), seconds));
     return 0;
 }

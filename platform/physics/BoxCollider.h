@@ -5,7 +5,7 @@
 namespace frogjump::platform {
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vector3 size = Vector3::One();
     Vector3 center = Vector3::Zero();
 
@@ -14,7 +14,7 @@ public:
                           &BoxCollider::center};
     }
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> MakeShape() const override;
     Vector3 Center() const override { return center; }
 };

@@ -11,7 +11,9 @@ namespace frogjump::platform {
 
 namespace {
 
-btVector3 ToBullet(Vector3 v) { return {v.x, v.y, v.z}; }
+btVector3 ToBullet(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
 
 btTransform WorldPose(const Transform& transform, Vector3 center) {
     Quaternion rotation = transform.Rotation();
@@ -71,7 +73,9 @@ void Collider::Refresh() {
     Runtime::Current().GetPhysics().MarkMoved(*this);
 }
 
-void Collider::OnTransformChanged() { Runtime::Current().GetPhysics().MarkMoved(*this); }
+void Collider::OnTransformChanged() {
+    Runtime::Current().GetPhysics().MarkMoved(*this);
+}
 
 void Collider::SyncFromTransform() {
     btCollisionObject* object = BulletObject();

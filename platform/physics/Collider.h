@@ -21,7 +21,7 @@ struct PhysicMaterial {
 // A collision shape on an object. On its own it is static; with a Rigidbody on the same object
 // it is the body's shape. It follows the object's world placement and scale.
 class Collider : public Component, private TransformListener {
-public:
+  public:
     bool isTrigger = false;
     PhysicMaterial material;
 
@@ -36,13 +36,13 @@ public:
     // Re-reads the settings into Bullet (after a change of size or material while active).
     void Refresh();
 
-protected:
+  protected:
     virtual std::unique_ptr<btCollisionShape> MakeShape() const = 0;
     virtual Vector3 Center() const = 0;
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class Rigidbody;
     void OnTransformChanged() override;

@@ -16,7 +16,9 @@ Collider& ColliderOf(const btCollisionObject* object) {
     return *static_cast<Collider*>(object->getUserPointer());
 }
 
-Vector3 ToVector(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Vector3 ToVector(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 Vector3 VelocityOf(const btCollisionObject* object) {
     const btRigidBody* body = btRigidBody::upcast(object);
@@ -51,7 +53,9 @@ PhysicsWorld::PhysicsWorld() : _bullet(std::make_unique<Bullet>()) {
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-Vector3 PhysicsWorld::Gravity() const { return ToVector(_bullet->world.getGravity()); }
+Vector3 PhysicsWorld::Gravity() const {
+    return ToVector(_bullet->world.getGravity());
+}
 
 void PhysicsWorld::SetGravity(Vector3 gravity) {
     _bullet->world.setGravity(btVector3(gravity.x, gravity.y, gravity.z));
@@ -63,9 +67,9 @@ void PhysicsWorld::Add(btCollisionObject& object, bool isBody) {
     } else {
         // Static objects are never paired with each other.
         object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-        _bullet->world.addCollisionObject(&object, btBroadphaseProxy::StaticFilter,
-                                          btBroadphaseProxy::AllFilter ^
-                                              btBroadphaseProxy::StaticFilter);
+        _bullet->world.addCollisionObject(
+            &object, btBroadphaseProxy::StaticFilter,
+            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
 }
 
@@ -126,8 +130,8 @@ std::map<PhysicsWorld::Pair, Collision> PhysicsWorld::TouchingPairs() const {
         if (a > b) {
             std::swap(a, b);
         }
-        Collision contact{&ColliderOf(b), &ColliderOf(b).GetGameObject(), {},
-                          VelocityOf(a) - VelocityOf(b)};
+        Collision contact{
+            &ColliderOf(b), &ColliderOf(b).GetGameObject(), {}, VelocityOf(a) - VelocityOf(b)};
         // Contacts are collected as seen from `a`.
         float towardsA = manifold.getBody0() == a ? 1.0f : -1.0f;
         for (int p = 0; p < manifold.getNumContacts(); ++p) {

@@ -20,7 +20,7 @@ class Rigidbody;
 // enter/stay/exit callbacks are delivered to the live components of both objects. Static
 // colliders cost nothing per step unless they moved.
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -31,7 +31,7 @@ public:
     Vector3 Gravity() const;
     void SetGravity(Vector3 gravity);
 
-private:
+  private:
     friend class Collider;
     friend class Rigidbody;
     struct Bullet;

@@ -13,8 +13,12 @@ namespace frogjump::platform {
 
 namespace {
 
-btVector3 ToBullet(Vector3 v) { return {v.x, v.y, v.z}; }
-Vector3 ToVector(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 ToBullet(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 ToVector(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 }  // namespace
 
@@ -82,7 +86,9 @@ void Rigidbody::ApplyConstraints() {
     }
 }
 
-Vector3 Rigidbody::Velocity() const { return _body ? ToVector(_body->getLinearVelocity()) : Vector3{}; }
+Vector3 Rigidbody::Velocity() const {
+    return _body ? ToVector(_body->getLinearVelocity()) : Vector3{};
+}
 
 void Rigidbody::SetVelocity(Vector3 velocity) {
     _body->activate(true);
@@ -99,13 +105,16 @@ void Rigidbody::AddForce(Vector3 impulse, ForceMode) {
     _body->applyCentralImpulse(ToBullet(impulse));
 }
 
-void Rigidbody::OnTransformChanged() { Runtime::Current().GetPhysics().MarkMoved(*_collider); }
+void Rigidbody::OnTransformChanged() {
+    Runtime::Current().GetPhysics().MarkMoved(*_collider);
+}
 
 void Rigidbody::WritePoseToTransform() {
     const btTransform& pose = _body->getWorldTransform();
     btQuaternion rotation = pose.getRotation();
     Quaternion worldRotation{rotation.x(), rotation.y(), rotation.z(), rotation.w()};
-    Vector3 center = worldRotation * Vector3::Scale(_collider->Center(), GetTransform().LossyScale());
+    Vector3 center =
+        worldRotation * Vector3::Scale(_collider->Center(), GetTransform().LossyScale());
     GetTransform().SetWorldPoseFromPhysics(ToVector(pose.getOrigin()) - center, worldRotation);
 }
 

@@ -16,7 +16,7 @@ enum class ForceMode { Impulse };
 
 // A dynamic body; its shape is the Collider on the same object. Physics moves the object.
 class Rigidbody : public Component, private TransformListener {
-public:
+  public:
     bool useGravity = true;
 
     Rigidbody();
@@ -37,11 +37,11 @@ public:
     // An impulse changes the velocity by impulse / mass at once.
     void AddForce(Vector3 impulse, ForceMode mode);
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class Collider;
     void OnTransformChanged() override;

@@ -15,24 +15,24 @@ using ::testing::ElementsAre;
 
 // Writes every contact and trigger callback as "<event> <other object>".
 class ContactJournal : public Component {
-public:
+  public:
     std::vector<std::string> events;
 
-protected:
+  protected:
     void OnCollisionEnter(const Collision& c) override { Write("enter", *c.gameObject); }
     void OnCollisionExit(const Collision& c) override { Write("exit", *c.gameObject); }
     void OnTriggerEnter(Collider& other) override { Write("trigger enter", other.GetGameObject()); }
     void OnTriggerStay(Collider& other) override { Write("trigger stay", other.GetGameObject()); }
     void OnTriggerExit(Collider& other) override { Write("trigger exit", other.GetGameObject()); }
 
-private:
+  private:
     void Write(const char* event, GameObject& other) {
         events.push_back(std::string(event) + " " + other.Name());
     }
 };
 
 class Physics : public RuntimeFixture {
-protected:
+  protected:
     GameObject& StaticBox(const char* name, Vector3 position, Vector3 size = {2, 1, 2}) {
         GameObject& box = GameObject::Create(name);
         box.GetTransform().SetPosition(position);

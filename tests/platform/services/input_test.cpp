@@ -1,6 +1,7 @@
+#include "platform/services/Input.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/services/Input.h"
 #include "tests/platform/RuntimeFixture.h"
 
 namespace frogjump::platform::testing {
