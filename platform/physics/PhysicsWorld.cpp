@@ -67,6 +67,8 @@ void PhysicsWorld::Add(btCollisionObject& object, bool isBody) {
     } else {
         // Static objects are never paired with each other.
         object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        // Asleep, so that the step does not refresh its bounds; bodies still collide with it.
+        object.forceActivationState(ISLAND_SLEEPING);
         _bullet->world.addCollisionObject(
             &object, btBroadphaseProxy::StaticFilter,
             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
