@@ -214,6 +214,11 @@ bool FitsInt(const json& value) {
     return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
 }
 
+// A number written by hand may be beyond what a float holds; it is no value that was ever set.
+bool FitsFloat(const json& value) {
+    return std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 fs::path FromEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? fs::path(value) : fs::path();
@@ -223,7 +228,8 @@ fs::path FromEnvironment(const char* name) {
 
 float Preferences::GetFloat(const std::string& key, float defaultValue) {
     std::optional<json> value = Find(key);
-    return value && value->is_number_float() ? value->get<float>() : defaultValue;
+    return value && value->is_number_float() && FitsFloat(*value) ? value->get<float>()
+                                                                  : defaultValue;
 }
 
 int Preferences::GetInt(const std::string& key, int defaultValue) {
@@ -267,6 +273,9 @@ void Preferences::DeleteKey(const std::string& key) {
 }
 
 void Preferences::Open(const fs::path& file) {
+    if (file.empty()) {
+        throw std::invalid_argument("Preferences::Open needs a file name");
+    }
     std::error_code error;
     fs::path absolute = fs::absolute(file, error);
     Store& store = TheStore();

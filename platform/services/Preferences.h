@@ -24,7 +24,8 @@ class Preferences {
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
 
-    // Loads the preferences from `file`, which later changes then rewrite.
+    // Loads the preferences from `file`, which later changes then rewrite. Fails with
+    // std::invalid_argument on an empty name and then keeps the current store.
     static void Open(const std::filesystem::path& file);
     // preferences.json in the user's data folder: $FROGJUMP_DATA_DIR if set, else
     // $XDG_DATA_HOME/frogjump, else ~/.local/share/frogjump. Empty when none of them is set.

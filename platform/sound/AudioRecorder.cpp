@@ -27,7 +27,9 @@ void AudioRecorder::Play(ChannelId channel, std::shared_ptr<const AudioClip> cli
 void AudioRecorder::PlayOneShot(ChannelId channel, std::shared_ptr<const AudioClip> clip,
                                 const ChannelSettings& settings) {
     Record(AudioEvent::Kind::PlayOneShot, channel, clip.get(), settings);
-    _sounds.push_back(Start(channel, std::move(clip), true, settings));
+    if (clip->LengthSeconds()) {
+        _sounds.push_back(Start(channel, std::move(clip), true, settings));
+    }
 }
 
 void AudioRecorder::Stop(ChannelId channel) {
@@ -86,6 +88,9 @@ void AudioRecorder::Record(AudioEvent::Kind kind, ChannelId channel, const Audio
     double now = GameTimeNow();
     std::erase_if(_sounds, [&](const RecordedSound& sound) { return HasEnded(sound, now); });
     _events.push_back({kind, channel, clip ? clip->Name() : std::string(), settings, now});
+    if (_events.size() > MAX_EVENTS) {
+        _events.pop_front();
+    }
 }
 
 }  // namespace frogjump::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,14 @@ struct RecordedSound {
 
 // The headless sound output: plays nothing, and keeps every request together with what would
 // be audible, so tests can read both. Sounds end on the current runtime's game clock after
-// their clip's length divided by the pitch at their start; looping main sounds, and clips
-// whose length is not known without decoding, play until stopped.
+// their clip's length divided by the pitch at their start. Looping main sounds, and main sounds
+// of clips whose length is not known without decoding, play until stopped; one-shots of such
+// clips are recorded but not kept as audible, since nothing would ever end them.
 class AudioRecorder : public AudioDevice {
   public:
+    // Headless bot runs play for hours; only the latest requests are kept.
+    static constexpr size_t MAX_EVENTS = 10000;
+
     void Play(ChannelId channel, std::shared_ptr<const AudioClip> clip,
               const ChannelSettings& settings) override;
     void PlayOneShot(ChannelId channel, std::shared_ptr<const AudioClip> clip,
@@ -47,7 +52,7 @@ class AudioRecorder : public AudioDevice {
     void Apply(ChannelId channel, const ChannelSettings& settings) override;
     bool IsPlaying(ChannelId channel) const override;
 
-    const std::vector<AudioEvent>& Events() const { return _events; }
+    const std::deque<AudioEvent>& Events() const { return _events; }
     // The sounds still audible now, main sounds and one-shots, in the order they started.
     std::vector<RecordedSound> Audible() const;
     // The same, for one channel.
@@ -60,7 +65,7 @@ class AudioRecorder : public AudioDevice {
     void Record(AudioEvent::Kind kind, ChannelId channel, const AudioClip* clip,
                 const ChannelSettings& settings);
 
-    std::vector<AudioEvent> _events;
+    std::deque<AudioEvent> _events;
     std::vector<RecordedSound> _sounds;
 };
 

@@ -119,9 +119,11 @@ TEST_F(PreferencesTest, AnUnusableFileIsReportedKeptAsideAndReplaced) {
 }
 
 TEST_F(PreferencesTest, AFileWrittenByHandIsReadStrictlyAndNothingInItIsLost) {
-    WriteText(preferences.File(), R"({"tooBig": 99999999999, "flag": true, "volume": 0.25})");
+    WriteText(preferences.File(),
+              R"({"tooBig": 99999999999, "huge": 1e300, "flag": true, "volume": 0.25})");
     Preferences::Open(preferences.File());
     EXPECT_EQ(Preferences::GetInt("tooBig", -1), -1);
+    EXPECT_EQ(Preferences::GetFloat("huge", -1), -1);
     EXPECT_EQ(Preferences::GetFloat("volume", 1), 0.25f);
 
     Preferences::SetInt("best", 3);
@@ -160,6 +162,14 @@ TEST_F(PreferencesTest, ValuesTheFileCannotHoldAreRefusedAndChangeNothing) {
     EXPECT_EQ(Preferences::GetFloat("volume", 0), 0.5f);
     EXPECT_EQ(Preferences::GetString("name", ""), "frog");
     EXPECT_EQ(ReadText(preferences.File()), before);
+}
+
+TEST_F(PreferencesTest, OpeningNoFileIsRefusedAndKeepsTheStore) {
+    Preferences::SetInt("best", 5);
+    EXPECT_THROW(Preferences::Open(""), std::invalid_argument);
+    Preferences::SetInt("best", 6);
+    Preferences::Open(preferences.File());
+    EXPECT_EQ(Preferences::GetInt("best", 0), 6);
 }
 
 // Sets or clears an environment variable for the life of the object.

@@ -38,7 +38,7 @@ class AudioSourceTest : public ::testing::Test {
         return GameObject::Create(name).AddComponent<AudioSource>();
     }
     std::vector<AudioEvent> EventsOf(const AudioSource& source) const {
-        std::vector<AudioEvent> events = recorder.Events();
+        std::vector<AudioEvent> events(recorder.Events().begin(), recorder.Events().end());
         std::erase_if(events,
                       [&](const AudioEvent& event) { return event.channel != source.Channel(); });
         return events;
@@ -216,6 +216,18 @@ TEST_F(AudioSourceTest, ACopyKeepsTheSettingsOnAChannelOfItsOwn) {
     EXPECT_TRUE(original.IsPlaying());
 }
 
+TEST_F(AudioSourceTest, TheRecorderKeepsTheLatestEventsOnly) {
+    AudioSource& source = CreateSource("channel");
+    source.PlayOneShot(ClipOfSeconds("first", 1));
+    for (size_t i = 0; i < AudioRecorder::MAX_EVENTS; ++i) {
+        source.SetVolume(i % 2 == 0 ? 0.5f : 1.0f);
+    }
+    source.PlayOneShot(ClipOfSeconds("last", 1));
+    ASSERT_EQ(recorder.Events().size(), AudioRecorder::MAX_EVENTS);
+    EXPECT_EQ(recorder.Events().front().kind, AudioEvent::Kind::Apply) << "the oldest went";
+    EXPECT_EQ(recorder.Events().back().clipName, "last");
+}
+
 TEST(AudioClipTest, InMemoryClipKnowsItsLength) {
     auto clip = AudioClip::FromSamples("stereo", std::vector<int16_t>(44100, 0), 22050, 2);
     EXPECT_TRUE(clip->HasSamples());
@@ -245,6 +257,10 @@ TEST_F(AudioSourceTest, AResourceClipPlaysUntilStoppedHeadless) {
     AudioSource& source = CreateSource("channel");
     source.SetClip(AudioClip::FromResource("theme", "Audio/theme.ogg"));
     source.Play();
+    source.PlayOneShot(AudioClip::FromResource("jump", "Audio/jump.wav"));
+    EXPECT_EQ(recorder.Events().back().clipName, "jump");
+    EXPECT_THAT(ClipNames(recorder.Audible()), ElementsAre("theme"))
+        << "a one-shot of unknown length would never end";
     driver.StepSeconds(60);
     EXPECT_TRUE(source.IsPlaying()) << "its length is known only once decoded";
     source.Stop();
