@@ -1,0 +1,10 @@
+#include "protocol/WatchEvent.h"
+
+namespace frogjump::protocol {
+
+std::string PutEvent(const Json& value) {
+    // JSON text never holds a raw newline, so one data line carries the whole value.
+    return "event: put\ndata: " + DumpJson(Json{{"path", "/"}, {"data", value}}) + "\n\n";
+}
+
+}  // namespace frogjump::protocol

@@ -1,0 +1,147 @@
+#include "server/Api.h"
+
+#include <chrono>
+
+#include "protocol/Paths.h"
+#include "server/CallError.h"
+#include "server/Functions.h"
+#include "server/TreeReads.h"
+#include "server/storage/SqlConnection.h"
+
+namespace frogjump::server {
+namespace {
+
+namespace http = boost::beast::http;
+using protocol::Json;
+using protocol::Status;
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t NowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+ApiReply ErrorReply(Status status, std::string_view message) {
+    return {protocol::HttpCode(status), protocol::ErrorBody(status, message)};
+}
+
+// Hands a durable write's outcome to the caller, the answer wrapped by `wrap`.
+WriteDone Answer(Reply reply, std::function<Json(Json)> wrap) {
+    return [reply = std::move(reply), wrap = std::move(wrap)](WriteOutcome outcome) {
+        if (auto* error = std::get_if<CallError>(&outcome)) {
+            reply(ErrorReply(error->status, error->what()));
+        } else {
+            reply({200, wrap(std::get<Json>(std::move(outcome)))});
+        }
+    };
+}
+
+Json Unwrapped(Json value) {
+    return value;
+}
+
+Json BodyOf(const HttpRequest& request) {
+    auto body = protocol::ParseJson(request.body());
+    if (!body || !body->is_object()) {
+        throw CallError(Status::InvalidArgument, "the request body must be a JSON object");
+    }
+    return *body;
+}
+
+std::string BearerToken(const HttpRequest& request) {
+    constexpr std::string_view PREFIX = "Bearer ";
+    std::string_view header = Std(request[http::field::authorization]);
+    if (!header.starts_with(PREFIX) || header.size() == PREFIX.size()) {
+        throw CallError(Status::Unauthenticated,
+                        "sign in first: the call needs an Authorization: Bearer session token");
+    }
+    return std::string(header.substr(PREFIX.size()));
+}
+
+}  // namespace
+
+Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
+         DevIdentityProvider* devIdp)
+    : _storage(storage), _sessions(sessions), _verifier(verifier), _devIdp(devIdp) {}
+
+void Api::Handle(const HttpRequest& request, Reply reply) {
+    try {
+        Route(request, reply);
+    } catch (const CallError& error) {
+        reply(ErrorReply(error.status, error.what()));
+    } catch (const StorageError& error) {
+        reply(ErrorReply(Status::Unavailable, std::string("storage failed: ") + error.what()));
+    } catch (const std::exception& error) {
+        reply(ErrorReply(Status::Internal, error.what()));
+    }
+}
+
+void Api::Route(const HttpRequest& request, Reply& reply) {
+    std::string_view target = Std(request.target());
+    bool get = request.method() == http::verb::get;
+    bool post = request.method() == http::verb::post;
+    if (get && target == protocol::HEALTH_PATH) {
+        reply({200, {{"status", "available"}}});
+    } else if (get && target.starts_with(protocol::DB_PREFIX) &&
+               (target.size() == protocol::DB_PREFIX.size() ||
+                target[protocol::DB_PREFIX.size()] == '/' ||
+                target[protocol::DB_PREFIX.size()] == '?')) {
+        ReadTree(target.substr(protocol::DB_PREFIX.size()), reply);
+    } else if (post && target.starts_with(protocol::FUNCTIONS_PREFIX)) {
+        CallFunction(target.substr(protocol::FUNCTIONS_PREFIX.size()), request, reply);
+    } else if (post && target == protocol::SIGN_IN_PATH) {
+        SignIn(BodyOf(request), reply);
+    } else if (_devIdp && post && target == protocol::IDP_ACCOUNTS_PATH) {
+        WriteFunction write = _devIdp->NewAccount(BodyOf(request));
+        _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+    } else if (_devIdp && post && target == protocol::IDP_TOKEN_PATH) {
+        reply({200, _devIdp->IssueIdToken(BodyOf(request), NowSeconds())});
+    } else if (_devIdp && get && target == protocol::IDP_JWKS_PATH) {
+        reply({200, _devIdp->Jwks()});
+    } else {
+        reply(ErrorReply(Status::NotFound, std::string("no endpoint ") +
+                                               std::string(Std(request.method_string())) + " " +
+                                               std::string(target.substr(0, target.find('?')))));
+    }
+}
+
+void Api::ReadTree(std::string_view target, Reply& reply) {
+    TreeQuery query = ParseTreeQuery(target);
+    Json value;
+    _storage.Read([&](TreeReader& reader) { value = server::ReadTree(reader, query); });
+    reply({200, std::move(value)});
+}
+
+void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply& reply) {
+    std::optional<SessionRecord> caller = _sessions.Find(BearerToken(request), NowSeconds());
+    if (!caller) {
+        throw CallError(Status::Unauthenticated, "the session token is unknown or has expired");
+    }
+    Json body = BodyOf(request);
+    auto data = body.find("data");
+    if (data == body.end()) {
+        throw CallError(Status::InvalidArgument, "the body must hold \"data\"");
+    }
+    WriteFunction write = PrepareCall(name, *data, *caller, NowMilliseconds());
+    _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
+                       return Json{{"result", std::move(result)}};
+                   }));
+}
+
+void Api::SignIn(const Json& body, Reply& reply) {
+    auto token = body.find("idToken");
+    if (token == body.end() || !token->is_string()) {
+        throw CallError(Status::InvalidArgument, "\"idToken\" must be a string");
+    }
+    VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), NowSeconds());
+    WriteFunction write = _sessions.NewSession(identity, NowSeconds());
+    _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+}
+
+}  // namespace frogjump::server

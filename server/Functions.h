@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "protocol/Json.h"
+#include "server/storage/Records.h"
+#include "server/storage/Storage.h"
+
+namespace frogjump::server {
+
+// Checks a call of a callable function and returns the write that carries it out; the write
+// throws CallError when the stored data refuse it (an overflow), undoing everything.
+// Throws CallError for an unknown function or a malformed payload.
+WriteFunction PrepareCall(std::string_view name, const protocol::Json& data,
+                          const SessionRecord& caller, std::int64_t nowMilliseconds);
+
+}  // namespace frogjump::server

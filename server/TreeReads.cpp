@@ -1,0 +1,112 @@
+#include "server/TreeReads.h"
+
+namespace frogjump::server {
+namespace {
+
+using protocol::Json;
+
+Json ContributionJson(const ContributionRecord& record) {
+    return {{"uid", record.uid}, {"contribution", record.contribution}, {"at", record.at}};
+}
+
+Json MessageJson(const MessageRecord& record) {
+    return {{"uid", record.uid}, {"text", record.text}, {"at", record.at}};
+}
+
+template <typename Record, typename ToJson>
+Json ChildrenObject(const std::vector<Record>& records, ToJson toJson) {
+    Json children = Json::object();
+    for (const Record& record : records) {
+        children[record.key] = toJson(record);
+    }
+    return children.empty() ? Json() : children;
+}
+
+template <typename Record, typename ToJson>
+Json OptionalJson(const std::optional<Record>& record, ToJson toJson) {
+    return record ? toJson(*record) : Json();
+}
+
+Json RankedList(TreeReader& reader, const TreeQuery& query) {
+    Json list = Json::array();
+    if (query.segments[0] == "users") {
+        for (const PlayerRecord& player : reader.Players(query.ordering)) {
+            list.push_back({{"key", player.uid}, {"value", PlayerJson(player)}});
+        }
+    } else {
+        for (const ContributionRecord& record : reader.Contributions(query.ordering)) {
+            list.push_back({{"key", record.key}, {"value", ContributionJson(record)}});
+        }
+    }
+    return list;
+}
+
+Json AllPlayers(TreeReader& reader) {
+    Json players = Json::object();
+    for (const PlayerRecord& player : reader.Players(std::nullopt)) {
+        players[player.uid] = PlayerJson(player);
+    }
+    return players.empty() ? Json() : players;
+}
+
+// The value of a top-level node, or of one child of it when `child` is given.
+Json NodeValue(TreeReader& reader, const std::string& node, const std::string* child) {
+    if (node == "version" || node == "news" || node == "totalSeconds") {
+        Json value = reader.Meta(node).value_or(Json());
+        if (child == nullptr) {
+            return value;
+        }
+        return value.is_object() && value.contains(*child) ? value[*child] : Json();
+    }
+    if (node == "users") {
+        return child ? OptionalJson(reader.Player(*child), PlayerJson) : AllPlayers(reader);
+    }
+    if (node == "contributions") {
+        return child ? OptionalJson(reader.Contribution(*child), ContributionJson)
+                     : ChildrenObject(reader.Contributions(std::nullopt), ContributionJson);
+    }
+    if (node == "messages") {
+        return child ? OptionalJson(reader.Message(*child), MessageJson)
+                     : ChildrenObject(reader.Messages(), MessageJson);
+    }
+    return Json();
+}
+
+Json Root(TreeReader& reader) {
+    Json root = Json::object();
+    for (const char* node :
+         {"version", "news", "totalSeconds", "users", "contributions", "messages"}) {
+        Json value = NodeValue(reader, node, nullptr);
+        if (!value.is_null()) {
+            root[node] = std::move(value);
+        }
+    }
+    return root.empty() ? Json() : root;
+}
+
+}  // namespace
+
+Json PlayerJson(const PlayerRecord& player) {
+    return {{"displayName", player.displayName},
+            {"avatarUrl", player.avatarUrl},
+            {"balance", player.balance},
+            {"contribution", player.contribution}};
+}
+
+Json ReadTree(TreeReader& reader, const TreeQuery& query) {
+    if (query.ordering) {
+        return RankedList(reader, query);
+    }
+    const auto& segments = query.segments;
+    if (segments.empty()) {
+        return Root(reader);
+    }
+    Json value = NodeValue(reader, segments[0], segments.size() > 1 ? &segments[1] : nullptr);
+    for (std::size_t depth = 2; depth < segments.size() && !value.is_null(); ++depth) {
+        value =
+            value.is_object() && value.contains(segments[depth]) ? value[segments[depth]] : Json();
+    }
+    return value;
+}
+
+}  // namespace frogjump::server

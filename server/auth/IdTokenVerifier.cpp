@@ -1,0 +1,115 @@
+#include "server/auth/IdTokenVerifier.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "server/CallError.h"
+#include "server/auth/Encoding.h"
+
+namespace frogjump::server {
+namespace {
+
+using protocol::Json;
+
+// Clocks of the provider and of this server may differ a little.
+constexpr std::int64_t LEEWAY_SECONDS = 60;
+
+[[noreturn]] void Refuse(const std::string& message) {
+    throw CallError(protocol::Status::Unauthenticated, message);
+}
+
+Json DecodedPart(std::string_view part, std::string_view what) {
+    auto bytes = Base64UrlDecode(part);
+    auto json = bytes ? protocol::ParseJson(*bytes) : std::nullopt;
+    if (!json || !json->is_object()) {
+        Refuse(fmt::format("the ID token's {} is not a base64url JSON object", what));
+    }
+    return *json;
+}
+
+std::string StringClaim(const Json& claims, const char* name) {
+    auto found = claims.find(name);
+    return found != claims.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+std::int64_t TimeClaim(const Json& claims, const char* name) {
+    auto found = claims.find(name);
+    auto seconds = found != claims.end() ? protocol::AsInt64(*found) : std::nullopt;
+    if (!seconds) {
+        Refuse(fmt::format("the ID token has no whole-number \"{}\" claim", name));
+    }
+    return *seconds;
+}
+
+bool AudienceHolds(const Json& claims, const std::string& audience) {
+    auto found = claims.find("aud");
+    if (found == claims.end()) {
+        return false;
+    }
+    if (found->is_string()) {
+        return *found == audience;
+    }
+    return found->is_array() && std::find(found->begin(), found->end(), audience) != found->end();
+}
+
+}  // namespace
+
+IdTokenVerifier::IdTokenVerifier(std::vector<TrustedIssuer> issuers, std::string audience)
+    : _issuers(std::move(issuers)), _audience(std::move(audience)) {}
+
+const RsaKey& IdTokenVerifier::KeyFor(const std::string& issuer, const std::string& keyId) const {
+    for (const TrustedIssuer& trusted : _issuers) {
+        if (trusted.issuer != issuer) {
+            continue;
+        }
+        for (const RsaKey& key : trusted.keys) {
+            if (key.KeyId() == keyId) {
+                return key;
+            }
+        }
+        Refuse(fmt::format("the ID token's key id \"{}\" is not a key of its issuer", keyId));
+    }
+    Refuse(fmt::format("the ID token's issuer \"{}\" is not trusted", issuer));
+}
+
+VerifiedIdentity IdTokenVerifier::Verify(std::string_view token, std::int64_t nowSeconds) const {
+    auto firstDot = token.find('.');
+    auto secondDot = token.find('.', firstDot == std::string_view::npos ? 0 : firstDot + 1);
+    if (firstDot == std::string_view::npos || secondDot == std::string_view::npos ||
+        token.find('.', secondDot + 1) != std::string_view::npos) {
+        Refuse("the ID token is not a JWT of three parts");
+    }
+    Json header = DecodedPart(token.substr(0, firstDot), "header");
+    std::string algorithm = StringClaim(header, "alg");
+    if (algorithm == "none" || algorithm.empty()) {
+        Refuse("the ID token is unsigned (alg none); only RS256 is accepted");
+    }
+    if (algorithm != "RS256") {
+        Refuse(fmt::format("the ID token's algorithm {} is refused; only RS256 is accepted",
+                           algorithm));
+    }
+    Json claims = DecodedPart(token.substr(firstDot + 1, secondDot - firstDot - 1), "payload");
+    const RsaKey& key = KeyFor(StringClaim(claims, "iss"), StringClaim(header, "kid"));
+    auto signature = Base64UrlDecode(token.substr(secondDot + 1));
+    if (!signature || !key.Verify(token.substr(0, secondDot), *signature)) {
+        Refuse("the ID token's signature is invalid");
+    }
+    if (!AudienceHolds(claims, _audience)) {
+        Refuse(fmt::format("the ID token is not meant for this client ({})", _audience));
+    }
+    if (TimeClaim(claims, "exp") + LEEWAY_SECONDS <= nowSeconds) {
+        Refuse("the ID token has expired");
+    }
+    if (TimeClaim(claims, "iat") - LEEWAY_SECONDS > nowSeconds) {
+        Refuse("the ID token is issued in the future");
+    }
+    VerifiedIdentity identity{StringClaim(claims, "sub"), StringClaim(claims, "name"),
+                              StringClaim(claims, "picture")};
+    if (identity.subject.empty()) {
+        Refuse("the ID token names no subject");
+    }
+    return identity;
+}
+
+}  // namespace frogjump::server

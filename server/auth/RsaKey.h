@@ -1,0 +1,36 @@
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "protocol/Json.h"
+
+namespace frogjump::server {
+
+// An RSA key pair for RS256 (RSASSA-PKCS1-v1_5 with SHA-256).
+class RsaKey {
+  public:
+    // Loads the private key from a PEM file, or makes a new 2048-bit key and writes it there,
+    // readable by the owner only.
+    static RsaKey LoadOrCreate(const std::filesystem::path& pemPath);
+
+    std::string Sign(std::string_view data) const;
+    bool Verify(std::string_view data, std::string_view signature) const;
+
+    // Derived from the public key, so that the same key always has the same id.
+    const std::string& KeyId() const { return _keyId; }
+    // The public half as a JSON Web Key.
+    protocol::Json PublicJwk() const;
+
+  private:
+    explicit RsaKey(EVP_PKEY* key);
+
+    std::shared_ptr<EVP_PKEY> _key;
+    std::string _keyId;
+};
+
+}  // namespace frogjump::server

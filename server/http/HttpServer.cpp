@@ -1,0 +1,98 @@
+#include "server/http/HttpServer.h"
+
+#include <fmt/format.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "server/Log.h"
+
+namespace frogjump::server {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// After a failed accept (out of file descriptors, say), wait before trying again.
+constexpr auto ACCEPT_RETRY_DELAY = std::chrono::milliseconds(100);
+
+}  // namespace
+
+tcp::acceptor HttpServer::Listen(asio::io_context& io, const tcp::endpoint& endpoint) {
+    tcp::acceptor acceptor(asio::make_strand(io));
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+    return acceptor;
+}
+
+HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub)
+    : _io(io),
+      _acceptor(std::move(acceptor)),
+      _retryTimer(_acceptor.get_executor()),
+      _api(api),
+      _hub(hub) {}
+
+void HttpServer::Start() {
+    Accept();
+}
+
+void HttpServer::Accept() {
+    _acceptor.async_accept(
+        asio::make_strand(_io), [this](const boost::system::error_code& error, tcp::socket socket) {
+            if (error == asio::error::operation_aborted || !_acceptor.is_open()) {
+                return;
+            }
+            if (error) {
+                LogLine(fmt::format("accept failed: {}", error.message()));
+                _retryTimer.expires_after(ACCEPT_RETRY_DELAY);
+                _retryTimer.async_wait([this](const boost::system::error_code& waitError) {
+                    if (!waitError) {
+                        Accept();
+                    }
+                });
+                return;
+            }
+            socket.set_option(tcp::no_delay(true));
+            std::shared_ptr<HttpSession> session(new HttpSession(std::move(socket), _api, _hub),
+                                                 [this](HttpSession* ended) {
+                                                     Forget(ended);
+                                                     delete ended;
+                                                 });
+            {
+                std::lock_guard lock(_sessionsMutex);
+                _sessions.emplace(session.get(), session);
+            }
+            session->Start();
+            Accept();
+        });
+}
+
+void HttpServer::Forget(HttpSession* session) {
+    std::lock_guard lock(_sessionsMutex);
+    _sessions.erase(session);
+}
+
+void HttpServer::Stop() {
+    asio::post(_acceptor.get_executor(), [this] {
+        boost::system::error_code ignored;
+        _acceptor.close(ignored);
+        _retryTimer.cancel();
+        std::vector<std::shared_ptr<HttpSession>> open;
+        {
+            std::lock_guard lock(_sessionsMutex);
+            for (auto& [pointer, weak] : _sessions) {
+                if (auto session = weak.lock()) {
+                    open.push_back(std::move(session));
+                }
+            }
+        }
+        // Outside the lock: dropping the last reference to a session takes it again.
+        for (const auto& session : open) {
+            session->Shutdown();
+        }
+    });
+}
+
+}  // namespace frogjump::server

@@ -1,0 +1,103 @@
+#include "server/storage/PostgresStorage.h"
+
+#include <poll.h>
+
+#include <charconv>
+#include <chrono>
+
+#include "server/Log.h"
+#include "server/storage/PostgresConnection.h"
+
+namespace frogjump::server {
+namespace {
+
+constexpr std::string_view CHANNEL = "frogjump_changes";
+// Advisory lock keys: one for creating the tables, one held by each write transaction so that
+// the groups of several processes commit one after another.
+constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
+constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
+constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
+// How often the listener looks at its stop flag while no notification arrives.
+constexpr int LISTEN_POLL_MS = 100;
+
+}  // namespace
+
+PostgresStorage::PostgresStorage(std::string url) : _url(std::move(url)) {
+    Start();
+    _listener = std::thread([this] { ListenLoop(); });
+}
+
+PostgresStorage::~PostgresStorage() {
+    Close();
+}
+
+void PostgresStorage::Close() {
+    SqlStorage::Close();
+    _listening = false;
+    if (_listener.joinable()) {
+        _listener.join();
+    }
+}
+
+std::unique_ptr<SqlConnection> PostgresStorage::Connect() {
+    return std::make_unique<PostgresConnection>(_url);
+}
+
+void PostgresStorage::CreateSchema(SqlConnection& connection) {
+    connection.Query(SCHEMA_LOCK);
+    connection.ExecuteScript(SqlTree::Schema("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
+    connection.Query(SCHEMA_UNLOCK);
+}
+
+void PostgresStorage::BeginWrite(SqlConnection& connection) {
+    connection.Query("BEGIN");
+    connection.Query(WRITE_LOCK);
+}
+
+void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes) {
+    if (changes != 0) {
+        connection.Query("SELECT pg_notify($1, $2)",
+                         {std::string(CHANNEL), static_cast<std::int64_t>(changes)});
+    }
+}
+
+void PostgresStorage::AfterCommit(ChangeSet) {}
+
+void PostgresStorage::ListenLoop() {
+    while (_listening) {
+        if (!ListenOnce() && _listening) {
+            LogLine("PostgreSQL notification connection lost; reconnecting");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+}
+
+// Listens until closed (true) or until the connection fails (false).
+bool PostgresStorage::ListenOnce() {
+    try {
+        PostgresConnection connection(_url);
+        connection.Query(std::string("LISTEN ") + std::string(CHANNEL), {});
+        // A change may have been missed while no connection listened.
+        NotifyListeners(ALL_NODES);
+        PGconn* native = connection.Native();
+        while (_listening) {
+            pollfd descriptor{PQsocket(native), POLLIN, 0};
+            if (poll(&descriptor, 1, LISTEN_POLL_MS) < 0 || !PQconsumeInput(native)) {
+                return false;
+            }
+            while (PGnotify* notify = PQnotifies(native)) {
+                std::string_view payload(notify->extra);
+                ChangeSet changes = 0;
+                std::from_chars(payload.data(), payload.data() + payload.size(), changes);
+                PQfreemem(notify);
+                NotifyListeners(changes);
+            }
+        }
+        return true;
+    } catch (const StorageError& error) {
+        LogLine(error.what());
+        return false;
+    }
+}
+
+}  // namespace frogjump::server

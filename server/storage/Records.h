@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace frogjump::server {
+
+struct PlayerRecord {
+    std::string uid;
+    std::string displayName;
+    std::string avatarUrl;
+    std::int64_t balance = 0;
+    std::int64_t contribution = 0;
+};
+
+struct ContributionRecord {
+    std::string key;
+    std::string uid;
+    std::int64_t contribution = 0;
+    std::int64_t at = 0;  // milliseconds since the epoch
+};
+
+struct MessageRecord {
+    std::string key;
+    std::string uid;
+    std::string text;
+    std::int64_t at = 0;  // milliseconds since the epoch
+};
+
+struct SessionRecord {
+    std::string uid;
+    std::string displayName;
+    std::string photoUrl;
+    std::int64_t expiresAt = 0;  // seconds since the epoch
+};
+
+struct IdpAccount {
+    std::string userId;
+    std::string displayName;
+    std::string photoUrl;
+};
+
+// Which rows of a table a ranked read returns: ascending by the column (ties by key), the first
+// or the last `limit` of them.
+struct Ordering {
+    std::string column;
+    int limit = 0;
+    bool fromEnd = false;
+};
+
+// Top-level nodes of the tree, as bits of a change set.
+using ChangeSet = unsigned;
+inline constexpr ChangeSet VERSION_NODE = 1u << 0;
+inline constexpr ChangeSet NEWS_NODE = 1u << 1;
+inline constexpr ChangeSet TOTAL_SECONDS_NODE = 1u << 2;
+inline constexpr ChangeSet USERS_NODE = 1u << 3;
+inline constexpr ChangeSet CONTRIBUTIONS_NODE = 1u << 4;
+inline constexpr ChangeSet MESSAGES_NODE = 1u << 5;
+inline constexpr ChangeSet ALL_NODES = (1u << 6) - 1;
+
+}  // namespace frogjump::server

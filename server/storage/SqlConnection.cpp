@@ -1,0 +1,24 @@
+#include "server/storage/SqlConnection.h"
+
+#include <charconv>
+
+namespace frogjump::server {
+
+const std::string& SqlRow::Text(std::size_t column) const {
+    if (column >= _columns.size() || !_columns[column]) {
+        throw StorageError("column " + std::to_string(column) + " is missing or null");
+    }
+    return *_columns[column];
+}
+
+std::int64_t SqlRow::Int(std::size_t column) const {
+    const std::string& text = Text(column);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw StorageError("column " + std::to_string(column) + " is not an integer: " + text);
+    }
+    return value;
+}
+
+}  // namespace frogjump::server

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace frogjump::server {
+
+// The database failed (not a refusal of the caller's input).
+class StorageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+using SqlParam = std::variant<std::int64_t, std::string>;
+
+class SqlRow {
+  public:
+    explicit SqlRow(std::vector<std::optional<std::string>> columns)
+        : _columns(std::move(columns)) {}
+
+    const std::string& Text(std::size_t column) const;
+    std::int64_t Int(std::size_t column) const;
+
+  private:
+    std::vector<std::optional<std::string>> _columns;
+};
+
+// One database connection, used by one thread at a time. Statements take $1, $2... in order.
+class SqlConnection {
+  public:
+    virtual ~SqlConnection() = default;
+
+    virtual std::vector<SqlRow> Query(std::string_view sql,
+                                      const std::vector<SqlParam>& params = {}) = 0;
+    // Several statements without parameters.
+    virtual void ExecuteScript(std::string_view sql) = 0;
+};
+
+}  // namespace frogjump::server

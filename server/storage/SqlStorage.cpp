@@ -1,0 +1,145 @@
+#include "server/storage/SqlStorage.h"
+
+namespace frogjump::server {
+
+using protocol::Status;
+
+SqlStorage::~SqlStorage() {
+    Close();
+}
+
+void SqlStorage::Start() {
+    _writer = Connect();
+    CreateSchema(*_writer);
+    _writerThread = std::thread([this] { WriterLoop(); });
+}
+
+void SqlStorage::Close() {
+    {
+        std::lock_guard lock(_queueMutex);
+        _closing = true;
+    }
+    _queueChanged.notify_all();
+    if (_writerThread.joinable()) {
+        _writerThread.join();
+    }
+}
+
+void SqlStorage::Read(const std::function<void(TreeReader&)>& read) {
+    std::unique_ptr<SqlConnection> connection = BorrowReader();
+    SqlTree tree(*connection);
+    // A connection that failed is dropped rather than handed to the next reader.
+    read(tree);
+    ReturnReader(std::move(connection));
+}
+
+std::unique_ptr<SqlConnection> SqlStorage::BorrowReader() {
+    {
+        std::lock_guard lock(_readersMutex);
+        if (!_readers.empty()) {
+            auto connection = std::move(_readers.back());
+            _readers.pop_back();
+            return connection;
+        }
+    }
+    return Connect();
+}
+
+void SqlStorage::ReturnReader(std::unique_ptr<SqlConnection> connection) {
+    std::lock_guard lock(_readersMutex);
+    _readers.push_back(std::move(connection));
+}
+
+void SqlStorage::Write(WriteFunction write, WriteDone done) {
+    {
+        std::lock_guard lock(_queueMutex);
+        if (!_closing) {
+            _queue.push_back({std::move(write), std::move(done)});
+            _queueChanged.notify_one();
+            return;
+        }
+    }
+    done(CallError(Status::Unavailable, "the server is shutting down"));
+}
+
+void SqlStorage::Subscribe(ChangeListener listener) {
+    std::lock_guard lock(_listenersMutex);
+    _listeners.push_back(std::move(listener));
+}
+
+void SqlStorage::NotifyListeners(ChangeSet changes) {
+    std::vector<ChangeListener> listeners;
+    {
+        std::lock_guard lock(_listenersMutex);
+        listeners = _listeners;
+    }
+    for (const ChangeListener& listener : listeners) {
+        listener(changes);
+    }
+}
+
+void SqlStorage::WriterLoop() {
+    for (;;) {
+        std::vector<PendingWrite> batch;
+        {
+            std::unique_lock lock(_queueMutex);
+            _queueChanged.wait(lock, [this] { return _closing || !_queue.empty(); });
+            if (_queue.empty()) {
+                return;  // closing, and every queued write has been answered
+            }
+            batch.swap(_queue);
+        }
+        RunBatch(batch);
+    }
+}
+
+void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
+    SqlTree tree(*_writer);
+    std::vector<WriteOutcome> outcomes;
+    outcomes.reserve(batch.size());
+    try {
+        BeginWrite(*_writer);
+        for (PendingWrite& pending : batch) {
+            outcomes.push_back(RunOne(tree, pending.write));
+        }
+        BeforeCommit(*_writer, tree.Changes());
+        _writer->Query("COMMIT");
+    } catch (const StorageError& error) {
+        try {
+            _writer->Query("ROLLBACK");
+        } catch (const StorageError&) {
+            // The transaction is gone already; nothing of it was committed.
+        }
+        outcomes.assign(batch.size(), CallError(Status::Unavailable,
+                                                std::string("storage failed: ") + error.what()));
+        tree.SetChanges(0);
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        batch[i].done(std::move(outcomes[i]));
+    }
+    if (tree.Changes() != 0) {
+        AfterCommit(tree.Changes());
+    }
+}
+
+WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write) {
+    ChangeSet before = tree.Changes();
+    _writer->Query("SAVEPOINT call");
+    WriteOutcome outcome = CallError(Status::Internal, "");
+    try {
+        outcome = write(tree);
+        _writer->Query("RELEASE call");
+        return outcome;
+    } catch (const CallError& error) {
+        outcome = error;
+    } catch (const std::exception& error) {
+        outcome = CallError(Status::Internal, std::string("the call failed: ") + error.what());
+    }
+    // Undo this call only; a failure here fails the whole group.
+    _writer->Query("ROLLBACK TO call");
+    _writer->Query("RELEASE call");
+    tree.SetChanges(before);
+    return outcome;
+}
+
+}  // namespace frogjump::server

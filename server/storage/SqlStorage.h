@@ -1,0 +1,70 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "server/storage/SqlConnection.h"
+#include "server/storage/SqlTree.h"
+#include "server/storage/Storage.h"
+
+namespace frogjump::server {
+
+// Storage on a SQL database. Reads borrow a connection from a pool; writes queue for one
+// writer thread that runs everything queued so far in one transaction, each write inside a
+// savepoint of its own, and commits once: one sync acknowledges the whole group.
+class SqlStorage : public Storage {
+  public:
+    ~SqlStorage() override;
+
+    void Read(const std::function<void(TreeReader&)>& read) override;
+    void Write(WriteFunction write, WriteDone done) override;
+    void Subscribe(ChangeListener listener) override;
+    void Close() override;
+
+  protected:
+    SqlStorage() = default;
+
+    // Called by the derived constructor once it can make connections.
+    void Start();
+    void NotifyListeners(ChangeSet changes);
+
+    virtual std::unique_ptr<SqlConnection> Connect() = 0;
+    // Creates the tables when they are missing.
+    virtual void CreateSchema(SqlConnection& connection) = 0;
+    // Opens a write transaction that excludes other writers.
+    virtual void BeginWrite(SqlConnection& connection) = 0;
+    // Runs inside the transaction just before its commit.
+    virtual void BeforeCommit(SqlConnection& connection, ChangeSet changes) = 0;
+    // Runs after the commit is durable.
+    virtual void AfterCommit(ChangeSet changes) = 0;
+
+  private:
+    struct PendingWrite {
+        WriteFunction write;
+        WriteDone done;
+    };
+
+    void WriterLoop();
+    void RunBatch(std::vector<PendingWrite>& batch);
+    WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write);
+    std::unique_ptr<SqlConnection> BorrowReader();
+    void ReturnReader(std::unique_ptr<SqlConnection> connection);
+
+    std::unique_ptr<SqlConnection> _writer;
+    std::thread _writerThread;
+    std::mutex _queueMutex;
+    std::condition_variable _queueChanged;
+    std::vector<PendingWrite> _queue;
+    bool _closing = false;
+
+    std::mutex _readersMutex;
+    std::vector<std::unique_ptr<SqlConnection>> _readers;
+
+    std::mutex _listenersMutex;
+    std::vector<ChangeListener> _listeners;
+};
+
+}  // namespace frogjump::server

@@ -1,0 +1,230 @@
+#include "server/storage/SqlTree.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace frogjump::server {
+namespace {
+
+constexpr std::string_view SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS meta (
+    name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS players (
+    uid TEXT PRIMARY KEY, display_name TEXT NOT NULL, avatar_url TEXT NOT NULL,
+    balance BIGINT NOT NULL, contribution BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS players_by_balance ON players (balance, uid);
+CREATE INDEX IF NOT EXISTS players_by_contribution ON players (contribution, uid);
+CREATE TABLE IF NOT EXISTS contributions (
+    id {id}, uid TEXT NOT NULL, contribution BIGINT NOT NULL, at BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS contributions_by_contribution ON contributions (contribution, id);
+CREATE TABLE IF NOT EXISTS messages (
+    id {id}, uid TEXT NOT NULL, text TEXT NOT NULL, at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+    token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL, display_name TEXT NOT NULL,
+    photo_url TEXT NOT NULL, expires_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS idp_accounts (
+    user_id TEXT PRIMARY KEY, display_name TEXT NOT NULL, photo_url TEXT NOT NULL,
+    refresh_token_hash TEXT NOT NULL UNIQUE);
+)";
+
+constexpr std::string_view PLAYER_COLUMNS = "uid, display_name, avatar_url, balance, contribution";
+
+// Child keys of numbered tables: zero-padded so that key order is insertion order.
+std::string KeyOf(std::int64_t id) {
+    return fmt::format("{:016d}", id);
+}
+
+std::optional<std::int64_t> IdOf(const std::string& key) {
+    std::int64_t id = 0;
+    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
+    if (error != std::errc() || end != key.data() + key.size() || key != KeyOf(id)) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+PlayerRecord PlayerOf(const SqlRow& row) {
+    return {row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4)};
+}
+
+ContributionRecord ContributionOf(const SqlRow& row) {
+    return {KeyOf(row.Int(0)), row.Text(1), row.Int(2), row.Int(3)};
+}
+
+MessageRecord MessageOf(const SqlRow& row) {
+    return {KeyOf(row.Int(0)), row.Text(1), row.Text(2), row.Int(3)};
+}
+
+// ORDER BY for a ranked read. The column comes from the caller's allow-list, never from a
+// request. The last N are read in descending order and turned round afterwards, so that
+// both directions are one index scan.
+std::string OrderClause(const Ordering& ordering, std::string_view keyColumn) {
+    std::string_view direction = ordering.fromEnd ? "DESC" : "ASC";
+    return fmt::format(" ORDER BY {0} {2}, {1} {2} LIMIT {3}", ordering.column, keyColumn,
+                       direction, ordering.limit);
+}
+
+template <typename Record>
+void TurnRound(std::vector<Record>& records, const std::optional<Ordering>& ordering) {
+    if (ordering && ordering->fromEnd) {
+        std::reverse(records.begin(), records.end());
+    }
+}
+
+}  // namespace
+
+std::string SqlTree::Schema(std::string_view idColumn) {
+    std::string schema(SCHEMA);
+    for (auto at = schema.find("{id}"); at != std::string::npos; at = schema.find("{id}")) {
+        schema.replace(at, 4, idColumn);
+    }
+    return schema;
+}
+
+std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
+    auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {std::string(name)});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    auto value = protocol::ParseJson(rows[0].Text(0));
+    if (!value) {
+        throw StorageError(fmt::format("stored value of {} is not JSON", name));
+    }
+    return value;
+}
+
+std::optional<PlayerRecord> SqlTree::Player(const std::string& uid) {
+    auto rows =
+        _sql.Query(fmt::format("SELECT {} FROM players WHERE uid = $1", PLAYER_COLUMNS), {uid});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return PlayerOf(rows[0]);
+}
+
+std::vector<PlayerRecord> SqlTree::Players(const std::optional<Ordering>& ordering) {
+    std::string sql = fmt::format("SELECT {} FROM players", PLAYER_COLUMNS);
+    sql += ordering ? OrderClause(*ordering, "uid") : " ORDER BY uid";
+    std::vector<PlayerRecord> players;
+    for (const SqlRow& row : _sql.Query(sql)) {
+        players.push_back(PlayerOf(row));
+    }
+    TurnRound(players, ordering);
+    return players;
+}
+
+std::optional<ContributionRecord> SqlTree::Contribution(const std::string& key) {
+    auto id = IdOf(key);
+    if (!id) {
+        return std::nullopt;
+    }
+    auto rows =
+        _sql.Query("SELECT id, uid, contribution, at FROM contributions WHERE id = $1", {*id});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return ContributionOf(rows[0]);
+}
+
+std::vector<ContributionRecord> SqlTree::Contributions(const std::optional<Ordering>& ordering) {
+    std::string sql = "SELECT id, uid, contribution, at FROM contributions";
+    sql += ordering ? OrderClause(*ordering, "id") : " ORDER BY id";
+    std::vector<ContributionRecord> contributions;
+    for (const SqlRow& row : _sql.Query(sql)) {
+        contributions.push_back(ContributionOf(row));
+    }
+    TurnRound(contributions, ordering);
+    return contributions;
+}
+
+std::optional<MessageRecord> SqlTree::Message(const std::string& key) {
+    auto id = IdOf(key);
+    if (!id) {
+        return std::nullopt;
+    }
+    auto rows = _sql.Query("SELECT id, uid, text, at FROM messages WHERE id = $1", {*id});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return MessageOf(rows[0]);
+}
+
+std::vector<MessageRecord> SqlTree::Messages() {
+    std::vector<MessageRecord> messages;
+    for (const SqlRow& row : _sql.Query("SELECT id, uid, text, at FROM messages ORDER BY id")) {
+        messages.push_back(MessageOf(row));
+    }
+    return messages;
+}
+
+std::optional<SessionRecord> SqlTree::Session(const std::string& tokenHash) {
+    auto rows = _sql.Query(
+        "SELECT uid, display_name, photo_url, expires_at FROM sessions WHERE token_hash = $1",
+        {tokenHash});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return SessionRecord{rows[0].Text(0), rows[0].Text(1), rows[0].Text(2), rows[0].Int(3)};
+}
+
+std::optional<IdpAccount> SqlTree::IdpAccountByRefreshHash(const std::string& tokenHash) {
+    auto rows = _sql.Query(
+        "SELECT user_id, display_name, photo_url FROM idp_accounts WHERE refresh_token_hash = $1",
+        {tokenHash});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return IdpAccount{rows[0].Text(0), rows[0].Text(1), rows[0].Text(2)};
+}
+
+void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
+    _sql.Query(
+        "INSERT INTO meta (name, value) VALUES ($1, $2) "
+        "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+        {std::string(name), protocol::DumpJson(value)});
+    _changes |= name == "version" ? VERSION_NODE : name == "news" ? NEWS_NODE : TOTAL_SECONDS_NODE;
+}
+
+void SqlTree::PutPlayer(const PlayerRecord& player) {
+    _sql.Query(
+        "INSERT INTO players (uid, display_name, avatar_url, balance, contribution) "
+        "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (uid) DO UPDATE SET "
+        "display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
+        "balance = excluded.balance, contribution = excluded.contribution",
+        {player.uid, player.displayName, player.avatarUrl, player.balance, player.contribution});
+    _changes |= USERS_NODE;
+}
+
+std::string SqlTree::AddContribution(const std::string& uid, std::int64_t contribution,
+                                     std::int64_t at) {
+    auto rows = _sql.Query(
+        "INSERT INTO contributions (uid, contribution, at) VALUES ($1, $2, $3) RETURNING id",
+        {uid, contribution, at});
+    _changes |= CONTRIBUTIONS_NODE;
+    return KeyOf(rows.at(0).Int(0));
+}
+
+std::string SqlTree::AddMessage(const std::string& uid, const std::string& text, std::int64_t at) {
+    auto rows = _sql.Query("INSERT INTO messages (uid, text, at) VALUES ($1, $2, $3) RETURNING id",
+                           {uid, text, at});
+    _changes |= MESSAGES_NODE;
+    return KeyOf(rows.at(0).Int(0));
+}
+
+void SqlTree::PutSession(const std::string& tokenHash, const SessionRecord& session) {
+    _sql.Query(
+        "INSERT INTO sessions (token_hash, uid, display_name, photo_url, expires_at) "
+        "VALUES ($1, $2, $3, $4, $5)",
+        {tokenHash, session.uid, session.displayName, session.photoUrl, session.expiresAt});
+}
+
+void SqlTree::PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) {
+    _sql.Query(
+        "INSERT INTO idp_accounts (user_id, display_name, photo_url, refresh_token_hash) "
+        "VALUES ($1, $2, $3, $4)",
+        {account.userId, account.displayName, account.photoUrl, refreshTokenHash});
+}
+
+}  // namespace frogjump::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "server/storage/SqlConnection.h"
+#include "server/storage/TreeStore.h"
+
+namespace frogjump::server {
+
+// The rows of the tree in SQL that SQLite and PostgreSQL both understand.
+class SqlTree : public TreeWriter {
+  public:
+    explicit SqlTree(SqlConnection& connection) : _sql(connection) {}
+
+    std::optional<protocol::Json> Meta(std::string_view name) override;
+    std::optional<PlayerRecord> Player(const std::string& uid) override;
+    std::vector<PlayerRecord> Players(const std::optional<Ordering>& ordering) override;
+    std::optional<ContributionRecord> Contribution(const std::string& key) override;
+    std::vector<ContributionRecord> Contributions(const std::optional<Ordering>& ordering) override;
+    std::optional<MessageRecord> Message(const std::string& key) override;
+    std::vector<MessageRecord> Messages() override;
+    std::optional<SessionRecord> Session(const std::string& tokenHash) override;
+    std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) override;
+
+    void PutMeta(std::string_view name, const protocol::Json& value) override;
+    void PutPlayer(const PlayerRecord& player) override;
+    std::string AddContribution(const std::string& uid, std::int64_t contribution,
+                                std::int64_t at) override;
+    std::string AddMessage(const std::string& uid, const std::string& text,
+                           std::int64_t at) override;
+    void PutSession(const std::string& tokenHash, const SessionRecord& session) override;
+    void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) override;
+
+    ChangeSet Changes() const { return _changes; }
+    void SetChanges(ChangeSet changes) { _changes = changes; }
+
+    // The tables, with `{id}` standing for the dialect's auto-numbered key column.
+    static std::string Schema(std::string_view idColumn);
+
+  private:
+    SqlConnection& _sql;
+    ChangeSet _changes = 0;
+};
+
+}  // namespace frogjump::server

@@ -1,0 +1,101 @@
+#include "server/storage/SqliteConnection.h"
+
+namespace frogjump::server {
+namespace {
+
+// Writers of other processes (operator commands) hold the lock only briefly.
+constexpr int BUSY_TIMEOUT_MS = 10000;
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
+        std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
+        sqlite3_close(_db);
+        throw StorageError("cannot open " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(_db, BUSY_TIMEOUT_MS);
+    ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+}
+
+SqliteConnection::~SqliteConnection() {
+    for (auto& [sql, statement] : _statements) {
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(_db);
+}
+
+void SqliteConnection::Fail(std::string_view what) const {
+    throw StorageError(std::string(what) + ": " + sqlite3_errmsg(_db));
+}
+
+sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
+    auto found = _statements.find(std::string(sql));
+    if (found != _statements.end()) {
+        return found->second;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(_db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        Fail("cannot prepare statement");
+    }
+    _statements.emplace(std::string(sql), statement);
+    return statement;
+}
+
+std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
+                                            const std::vector<SqlParam>& params) {
+    sqlite3_stmt* statement = Prepared(sql);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        int index = static_cast<int>(i) + 1;
+        int result =
+            std::holds_alternative<std::int64_t>(params[i])
+                ? sqlite3_bind_int64(statement, index, std::get<std::int64_t>(params[i]))
+                : sqlite3_bind_text(statement, index, std::get<std::string>(params[i]).data(),
+                                    static_cast<int>(std::get<std::string>(params[i]).size()),
+                                    SQLITE_TRANSIENT);
+        if (result != SQLITE_OK) {
+            Fail("cannot bind parameter");
+        }
+    }
+    std::vector<SqlRow> rows;
+    int columns = sqlite3_column_count(statement);
+    for (;;) {
+        int step = sqlite3_step(statement);
+        if (step == SQLITE_DONE) {
+            break;
+        }
+        if (step != SQLITE_ROW) {
+            sqlite3_reset(statement);
+            Fail("statement failed");
+        }
+        std::vector<std::optional<std::string>> values;
+        values.reserve(columns);
+        for (int column = 0; column < columns; ++column) {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            if (text) {
+                values.emplace_back(std::string(text, sqlite3_column_bytes(statement, column)));
+            } else {
+                values.emplace_back(std::nullopt);
+            }
+        }
+        rows.emplace_back(std::move(values));
+    }
+    sqlite3_reset(statement);
+    return rows;
+}
+
+void SqliteConnection::ExecuteScript(std::string_view sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw StorageError("statement failed: " + message);
+    }
+}
+
+}  // namespace frogjump::server

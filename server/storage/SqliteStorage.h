@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "server/storage/SqlStorage.h"
+
+namespace frogjump::server {
+
+// The embedded default: one SQLite file. Changes reach the listeners of this process only.
+class SqliteStorage : public SqlStorage {
+  public:
+    explicit SqliteStorage(std::string path);
+    ~SqliteStorage() override;
+
+  protected:
+    std::unique_ptr<SqlConnection> Connect() override;
+    void CreateSchema(SqlConnection& connection) override;
+    void BeginWrite(SqlConnection& connection) override;
+    void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
+    void AfterCommit(ChangeSet changes) override;
+
+  private:
+    std::string _path;
+};
+
+}  // namespace frogjump::server

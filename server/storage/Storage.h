@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <variant>
+
+#include "protocol/Json.h"
+#include "server/CallError.h"
+#include "server/storage/TreeStore.h"
+
+namespace frogjump::server {
+
+using WriteOutcome = std::variant<protocol::Json, CallError>;
+using WriteFunction = std::function<protocol::Json(TreeWriter&)>;
+using WriteDone = std::function<void(WriteOutcome)>;
+using ChangeListener = std::function<void(ChangeSet)>;
+
+// Where the tree, the sessions and the development accounts live.
+class Storage {
+  public:
+    virtual ~Storage() = default;
+
+    // Runs `read` on a connection of its own; callable from any thread. Throws StorageError.
+    virtual void Read(const std::function<void(TreeReader&)>& read) = 0;
+
+    // Queues `write`. It runs as one transaction of its own: a CallError it throws undoes all it
+    // did. Concurrent writes share one commit. `done` is called once the outcome is durable,
+    // on the storage's writer thread, so it must only hand the outcome on.
+    virtual void Write(WriteFunction write, WriteDone done) = 0;
+
+    // `listener` is called after every committed change with the nodes it touched, including
+    // changes committed by other processes sharing the database.
+    virtual void Subscribe(ChangeListener listener) = 0;
+
+    // Finishes the queued writes and closes the database.
+    virtual void Close() = 0;
+};
+
+// Waits for one write; for operator commands and tests.
+protocol::Json WriteAndWait(Storage& storage, WriteFunction write);
+
+}  // namespace frogjump::server

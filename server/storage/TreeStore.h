@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/Json.h"
+#include "server/storage/Records.h"
+
+namespace frogjump::server {
+
+// The rows behind the tree, read through one database connection.
+class TreeReader {
+  public:
+    virtual ~TreeReader() = default;
+
+    // "version", "news" and "totalSeconds" are kept as JSON values by name.
+    virtual std::optional<protocol::Json> Meta(std::string_view name) = 0;
+    virtual std::optional<PlayerRecord> Player(const std::string& uid) = 0;
+    virtual std::vector<PlayerRecord> Players(const std::optional<Ordering>& ordering) = 0;
+    virtual std::optional<ContributionRecord> Contribution(const std::string& key) = 0;
+    virtual std::vector<ContributionRecord> Contributions(
+        const std::optional<Ordering>& ordering) = 0;
+    virtual std::optional<MessageRecord> Message(const std::string& key) = 0;
+    virtual std::vector<MessageRecord> Messages() = 0;
+    virtual std::optional<SessionRecord> Session(const std::string& tokenHash) = 0;
+    virtual std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) = 0;
+};
+
+// Changes made inside one write transaction. Each change notes the tree node it touched.
+class TreeWriter : public TreeReader {
+  public:
+    virtual void PutMeta(std::string_view name, const protocol::Json& value) = 0;
+    virtual void PutPlayer(const PlayerRecord& player) = 0;
+    // Returns the key of the new child.
+    virtual std::string AddContribution(const std::string& uid, std::int64_t contribution,
+                                        std::int64_t at) = 0;
+    virtual std::string AddMessage(const std::string& uid, const std::string& text,
+                                   std::int64_t at) = 0;
+    virtual void PutSession(const std::string& tokenHash, const SessionRecord& session) = 0;
+    virtual void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) = 0;
+};
+
+}  // namespace frogjump::server

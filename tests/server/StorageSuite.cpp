@@ -1,0 +1,202 @@
+#include "tests/server/StorageSuite.h"
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "server/Functions.h"
+#include "server/TreeReads.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+using protocol::Status;
+
+Json Read(Storage& storage, const std::string& target) {
+    Json value;
+    storage.Read([&](TreeReader& reader) { value = ReadTree(reader, ParseTreeQuery(target)); });
+    return value;
+}
+
+SessionRecord Caller(const std::string& uid) {
+    return {uid, "Name " + uid, "http://p/" + uid, 0};
+}
+
+Json Call(Storage& storage, const std::string& function, const Json& data, const std::string& uid) {
+    return WriteAndWait(storage, PrepareCall(function, data, Caller(uid), 1000));
+}
+
+void PutPlayer(Storage& storage, const PlayerRecord& player) {
+    WriteAndWait(storage, [player](TreeWriter& writer) {
+        writer.PutPlayer(player);
+        return Json();
+    });
+}
+
+std::vector<std::string> KeysOf(const Json& list) {
+    std::vector<std::string> keys;
+    for (const Json& child : list) {
+        keys.push_back(child.at("key"));
+    }
+    return keys;
+}
+
+}  // namespace
+
+void StorageSuite::SetUp() {
+    _home = GetParam().makeHome();
+    _storage = _home->Open();
+}
+
+void StorageSuite::Reopen() {
+    _storage->Close();
+    _storage.reset();
+    _storage = _home->Open();
+}
+
+TEST_P(StorageSuite, EmptyTreeReadsNullEverywhere) {
+    for (const char* path : {"/", "/version", "/news", "/totalSeconds", "/users", "/users/nobody",
+                             "/users/nobody/balance", "/contributions",
+                             "/contributions/0000000000000001", "/messages", "/elsewhere"}) {
+        EXPECT_TRUE(Read(*_storage, path).is_null()) << path;
+    }
+}
+
+TEST_P(StorageSuite, ContributeAddsToCounterAndPlayerAndRecordsTheGift) {
+    Call(*_storage, "updateBalance", {{"value", 40}, {"testUid", "ann"}}, "ann");
+    EXPECT_EQ(Call(*_storage, "contribute", {{"value", 25}, {"testUid", "ann"}}, "ann"), 25);
+    EXPECT_EQ(Call(*_storage, "contribute", {{"value", 5}, {"testUid", "ann"}}, "ann"), 30);
+
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 30);
+    EXPECT_EQ(Read(*_storage, "/users/ann"), (Json{{"displayName", "Name ann"},
+                                                   {"avatarUrl", "http://p/ann"},
+                                                   {"balance", 0},
+                                                   {"contribution", 30}}));
+    Json gifts = Read(*_storage, "/contributions");
+    ASSERT_EQ(gifts.size(), 2u);
+    EXPECT_EQ(gifts.begin().value(), (Json{{"uid", "ann"}, {"contribution", 25}, {"at", 1000}}));
+}
+
+TEST_P(StorageSuite, OverflowIsRefusedAndChangesNothing) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    Call(*_storage, "contribute", {{"value", max - 1}, {"testUid", "ann"}}, "ann");
+    try {
+        Call(*_storage, "contribute", {{"value", 2}, {"testUid", "bob"}}, "bob");
+        FAIL() << "the overflow was accepted";
+    } catch (const CallError& error) {
+        EXPECT_EQ(error.status, Status::InvalidArgument);
+    }
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), max - 1);
+    EXPECT_TRUE(Read(*_storage, "/users/bob").is_null());
+    EXPECT_EQ(Read(*_storage, "/contributions").size(), 1u);
+}
+
+TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
+    std::vector<std::future<WriteOutcome>> outcomes;
+    for (int i = 0; i < 3; ++i) {
+        auto promise = std::make_shared<std::promise<WriteOutcome>>();
+        outcomes.push_back(promise->get_future());
+        _storage->Write(
+            [i](TreeWriter& writer) -> Json {
+                writer.PutPlayer({"p" + std::to_string(i), "n", "a", i, 0});
+                if (i == 1) {
+                    throw CallError(Status::InvalidArgument, "refused");
+                }
+                return i;
+            },
+            [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+    EXPECT_EQ(std::get<Json>(outcomes[0].get()), 0);
+    EXPECT_EQ(std::get<CallError>(outcomes[1].get()).status, Status::InvalidArgument);
+    EXPECT_EQ(std::get<Json>(outcomes[2].get()), 2);
+    EXPECT_FALSE(Read(*_storage, "/users/p0").is_null());
+    EXPECT_TRUE(Read(*_storage, "/users/p1").is_null());
+    EXPECT_FALSE(Read(*_storage, "/users/p2").is_null());
+}
+
+TEST_P(StorageSuite, RankingIsAscendingWithTiesByKey) {
+    PutPlayer(*_storage, {"carol", "c", "", 20, 1});
+    PutPlayer(*_storage, {"ann", "a", "", 10, 3});
+    PutPlayer(*_storage, {"bob", "b", "", 20, 2});
+    PutPlayer(*_storage, {"dave", "d", "", 5, 4});
+
+    EXPECT_EQ(KeysOf(Read(*_storage, "/users?orderBy=balance&limitToLast=50")),
+              (std::vector<std::string>{"dave", "ann", "bob", "carol"}));
+    EXPECT_EQ(KeysOf(Read(*_storage, "/users?orderBy=balance&limitToLast=2")),
+              (std::vector<std::string>{"bob", "carol"}));
+    EXPECT_EQ(KeysOf(Read(*_storage, "/users?orderBy=contribution&limitToFirst=2")),
+              (std::vector<std::string>{"carol", "bob"}));
+    Json top = Read(*_storage, "/users?orderBy=contribution&limitToLast=1");
+    EXPECT_EQ(top[0].at("value").at("contribution"), 4);
+}
+
+TEST_P(StorageSuite, ContributionsOrderByAmount) {
+    for (int amount : {30, 10, 20}) {
+        Call(*_storage, "contribute", {{"value", amount}, {"testUid", "ann"}}, "ann");
+    }
+    Json first = Read(*_storage, "/contributions?orderBy=contribution&limitToFirst=50");
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].at("value").at("contribution"), 10);
+    EXPECT_EQ(first[2].at("value").at("contribution"), 30);
+}
+
+TEST_P(StorageSuite, CommittedWritesSurviveReopening) {
+    Call(*_storage, "contribute", {{"value", 12}, {"testUid", "ann"}}, "ann");
+    WriteAndWait(*_storage, [](TreeWriter& writer) {
+        writer.PutSession("hash-1", {"ann", "Ann", "http://p", 99});
+        writer.PutIdpAccount({"ann", "Ann", "http://p"}, "refresh-hash");
+        writer.PutMeta("news", {{"shouldDisplay", true}, {"caption", "c"}, {"text", "t"}});
+        return Json();
+    });
+    Reopen();
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 12);
+    EXPECT_EQ(Read(*_storage, "/news/caption"), "c");
+    std::optional<SessionRecord> session;
+    std::optional<IdpAccount> account;
+    _storage->Read([&](TreeReader& reader) {
+        session = reader.Session("hash-1");
+        account = reader.IdpAccountByRefreshHash("refresh-hash");
+    });
+    ASSERT_TRUE(session && account);
+    EXPECT_EQ(session->expiresAt, 99);
+    EXPECT_EQ(account->userId, "ann");
+}
+
+TEST_P(StorageSuite, ListenersHearWhichNodesEachCommitTouched) {
+    std::mutex mutex;
+    std::condition_variable heard;
+    ChangeSet changes = 0;
+    _storage->Subscribe([&](ChangeSet touched) {
+        std::lock_guard lock(mutex);
+        changes |= touched;
+        heard.notify_all();
+    });
+    Call(*_storage, "contribute", {{"value", 1}, {"testUid", "ann"}}, "ann");
+    std::unique_lock lock(mutex);
+    ChangeSet expected = TOTAL_SECONDS_NODE | USERS_NODE | CONTRIBUTIONS_NODE;
+    EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(10),
+                               [&] { return (changes & expected) == expected; }));
+}
+
+TEST_P(StorageSuite, ConcurrentContributionsAddUpExactly) {
+    constexpr int THREADS = 8;
+    constexpr int CALLS = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([this, t] {
+            std::string uid = "player" + std::to_string(t);
+            for (int i = 1; i <= CALLS; ++i) {
+                Call(*_storage, "contribute", {{"value", i}, {"testUid", uid}}, uid);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), THREADS * CALLS * (CALLS + 1) / 2);
+    EXPECT_EQ(Read(*_storage, "/contributions").size(), static_cast<std::size_t>(THREADS * CALLS));
+}
+
+}  // namespace frogjump::server::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "server/storage/Storage.h"
+
+namespace frogjump::server::testing {
+
+// Where a storage keeps its data; Open may be called again after the last one was closed.
+class StorageHome {
+  public:
+    virtual ~StorageHome() = default;
+    virtual std::unique_ptr<Storage> Open() = 0;
+};
+
+struct StorageBackend {
+    std::string name;
+    std::function<std::unique_ptr<StorageHome>()> makeHome;
+
+    friend void PrintTo(const StorageBackend& backend, std::ostream* out) { *out << backend.name; }
+};
+
+// The behaviour every storage implementation shares; instantiated once per implementation.
+class StorageSuite : public ::testing::TestWithParam<StorageBackend> {
+  protected:
+    void SetUp() override;
+    void Reopen();
+
+    std::unique_ptr<StorageHome> _home;
+    std::unique_ptr<Storage> _storage;
+};
+
+}  // namespace frogjump::server::testing

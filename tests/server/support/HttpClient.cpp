@@ -1,0 +1,138 @@
+#include "tests/server/support/HttpClient.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <stdexcept>
+
+namespace frogjump::server::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using protocol::Json;
+
+constexpr auto TIMEOUT = std::chrono::seconds(30);
+
+asio::ip::tcp::endpoint Loopback(std::uint16_t port) {
+    return {asio::ip::make_address("127.0.0.1"), port};
+}
+
+}  // namespace
+
+HttpClient::HttpClient(std::uint16_t port) : _port(port) {}
+
+void HttpClient::Connect() {
+    _stream.emplace(_io);
+    _stream->expires_after(TIMEOUT);
+    _stream->connect(Loopback(_port));
+    _buffer.clear();
+}
+
+HttpAnswer HttpClient::Send(http::request<http::string_body>& request) {
+    request.version(11);
+    request.set(http::field::host, "127.0.0.1");
+    request.keep_alive(true);
+    request.prepare_payload();
+    if (!_stream) {
+        Connect();
+    }
+    _stream->expires_after(TIMEOUT);
+    http::write(*_stream, request);
+    http::response<http::string_body> response;
+    http::read(*_stream, _buffer, response);
+    if (!response.keep_alive()) {
+        _stream.reset();
+    }
+    auto body = protocol::ParseJson(response.body());
+    if (!body) {
+        throw std::runtime_error("the answer is not JSON: " + response.body());
+    }
+    return {response.result_int(), *body};
+}
+
+HttpAnswer HttpClient::Get(const std::string& target) {
+    http::request<http::string_body> request(http::verb::get, target, 11);
+    return Send(request);
+}
+
+HttpAnswer HttpClient::PostText(const std::string& target, const std::string& body,
+                                const std::string& bearer) {
+    http::request<http::string_body> request(http::verb::post, target, 11);
+    request.set(http::field::content_type, "application/json");
+    if (!bearer.empty()) {
+        request.set(http::field::authorization, "Bearer " + bearer);
+    }
+    request.body() = body;
+    return Send(request);
+}
+
+HttpAnswer HttpClient::Post(const std::string& target, const Json& body,
+                            const std::string& bearer) {
+    return PostText(target, protocol::DumpJson(body), bearer);
+}
+
+HttpAnswer HttpClient::Call(const std::string& function, const Json& data,
+                            const std::string& sessionToken) {
+    return Post("/v1/functions/" + function, {{"data", data}}, sessionToken);
+}
+
+EventStream::EventStream(std::uint16_t port, const std::string& target) : _stream(_io) {
+    _stream.expires_after(TIMEOUT);
+    _stream.connect(Loopback(port));
+    http::request<http::empty_body> request(http::verb::get, target, 11);
+    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::accept, "text/event-stream");
+    http::write(_stream, request);
+    std::string head;
+    asio::read_until(_stream, asio::dynamic_buffer(_pending), "\r\n\r\n");
+    auto end = _pending.find("\r\n\r\n");
+    head = _pending.substr(0, end);
+    _pending.erase(0, end + 4);
+    if (head.find(" 200 ") == std::string::npos) {
+        throw std::runtime_error("the watch was refused: " + head + _pending);
+    }
+}
+
+std::optional<Json> EventStream::NextValue(std::chrono::milliseconds timeout) {
+    for (;;) {
+        auto end = _pending.find("\n\n");
+        if (end != std::string::npos) {
+            std::string event = _pending.substr(0, end);
+            _pending.erase(0, end + 2);
+            auto data = event.find("data: ");
+            if (event.starts_with("event: put") && data != std::string::npos) {
+                auto parsed = protocol::ParseJson(event.substr(data + 6));
+                if (!parsed) {
+                    throw std::runtime_error("bad event data: " + event);
+                }
+                return (*parsed)["data"];
+            }
+            continue;  // a keep-alive comment
+        }
+        _stream.expires_after(timeout);
+        beast::error_code error;
+        asio::read_until(_stream, asio::dynamic_buffer(_pending), "\n\n", error);
+        if (error) {
+            return std::nullopt;
+        }
+    }
+}
+
+TestPlayer SignUp(HttpClient& client, const std::string& displayName) {
+    HttpAnswer account = client.Post(
+        "/v1/idp/accounts",
+        {{"displayName", displayName}, {"photoUrl", "http://127.0.0.1/" + displayName}});
+    HttpAnswer token = client.Post(
+        "/v1/idp/token",
+        {{"refreshToken", account.body.at("refreshToken")}, {"audience", "frogjump-local"}});
+    HttpAnswer signIn =
+        client.Post("/v1/auth/signInWithIdToken", {{"idToken", token.body.at("idToken")}});
+    if (signIn.status != 200) {
+        throw std::runtime_error("sign-in failed: " + signIn.body.dump());
+    }
+    return {signIn.body.at("uid"), signIn.body.at("sessionToken")};
+}
+
+}  // namespace frogjump::server::testing

@@ -1,0 +1,109 @@
+#include "tests/server/support/ServerProcess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+
+namespace frogjump::server::testing {
+namespace {
+
+constexpr auto START_TIMEOUT = std::chrono::seconds(30);
+
+}  // namespace
+
+std::string ServerProcess::Binary() {
+    return FROGJUMP_SERVER_BINARY;
+}
+
+ServerProcess::ServerProcess(const std::filesystem::path& dataDir,
+                             const std::vector<std::string>& extraArguments) {
+    std::vector<std::string> arguments = {Binary(), "--listen", "127.0.0.1:0", "--data",
+                                          dataDir.string()};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    _pid = fork();
+    if (_pid == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    _stdout = pipeEnds[0];
+    std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+    auto deadline = std::chrono::steady_clock::now() + START_TIMEOUT;
+    std::smatch match;
+    while (_port == 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd descriptor{_stdout, POLLIN, 0};
+        char buffer[4096];
+        ssize_t got = 0;
+        if (left.count() <= 0 || poll(&descriptor, 1, static_cast<int>(left.count())) <= 0 ||
+            (got = read(_stdout, buffer, sizeof buffer)) <= 0) {
+            Kill();
+            throw std::runtime_error("frogjump-server did not start: " + _output);
+        }
+        _output.append(buffer, got);
+        if (std::regex_search(_output, match, listening)) {
+            _port = static_cast<std::uint16_t>(std::stoi(match[1]));
+        }
+    }
+    _drain = std::thread([this] { Drain(); });
+}
+
+ServerProcess::~ServerProcess() {
+    if (_pid > 0) {
+        Stop();
+    }
+    if (_drain.joinable()) {
+        _drain.join();
+    }
+    close(_stdout);
+}
+
+void ServerProcess::Drain() {
+    char buffer[4096];
+    for (ssize_t got; (got = read(_stdout, buffer, sizeof buffer)) > 0;) {
+        std::lock_guard lock(_outputMutex);
+        _output.append(buffer, got);
+    }
+}
+
+std::string ServerProcess::Output() const {
+    std::lock_guard lock(_outputMutex);
+    return _output;
+}
+
+int ServerProcess::Wait() {
+    int status = 0;
+    waitpid(_pid, &status, 0);
+    _pid = -1;
+    return status;
+}
+
+int ServerProcess::Stop() {
+    kill(_pid, SIGTERM);
+    return Wait();
+}
+
+void ServerProcess::Kill() {
+    kill(_pid, SIGKILL);
+    Wait();
+}
+
+}  // namespace frogjump::server::testing

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace frogjump::server::testing {
+
+// A frogjump-server process on a free loopback port: started in the constructor, which waits
+// (bounded) until it listens; stopped with SIGTERM in the destructor.
+class ServerProcess {
+  public:
+    explicit ServerProcess(const std::filesystem::path& dataDir,
+                           const std::vector<std::string>& extraArguments = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    std::uint16_t Port() const { return _port; }
+    pid_t Pid() const { return _pid; }
+    // Everything the server has written to standard output so far.
+    std::string Output() const;
+
+    // SIGTERM, then waits; the exit status.
+    int Stop();
+    // SIGKILL, then waits.
+    void Kill();
+
+    // The path of the binary under test.
+    static std::string Binary();
+
+  private:
+    int Wait();
+    void Drain();
+
+    pid_t _pid = -1;
+    int _stdout = -1;
+    std::uint16_t _port = 0;
+    mutable std::mutex _outputMutex;
+    std::string _output;
+    std::thread _drain;
+};
+
+}  // namespace frogjump::server::testing
