@@ -57,6 +57,29 @@ TEST_F(RigidbodyTest, ImpulseChangesVelocityByImpulseOverMassEvenWhenAsleep) {
     EXPECT_GT(box.GetTransform().Position().x, 0.1f);
 }
 
+TEST_F(RigidbodyTest, ForceActsForOneStepAndImpulseAtOnce) {
+    struct Case {
+        ForceMode mode;
+        Vector3 push;
+        float speedAtOnce;
+        float speedAfterSteps;
+    };
+    // Mass 2: an impulse of 4 changes the speed by 2; a force of 100 over one 0.02 s step by 1.
+    for (Case c :
+         {Case{ForceMode::Impulse, {4, 0, 0}, 2, 2}, Case{ForceMode::Force, {100, 0, 0}, 0, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        GameObject& box = DynamicBox("box", {0, 0, 0}, 2);
+        auto& body = *box.GetComponent<Rigidbody>();
+        body.SetUseGravity(false);
+
+        body.AddForce(c.push, c.mode);
+        EXPECT_NEAR(body.Velocity().x, c.speedAtOnce, 1e-4f);
+        driver.StepFrames(3, STEP);
+        EXPECT_NEAR(body.Velocity().x, c.speedAfterSteps, 1e-4f);
+        box.SetActive(false);
+    }
+}
+
 TEST_F(RigidbodyTest, BodyOverAnEdgeTipsOverOnlyWhenRotationIsFree) {
     for (auto constraints : {RigidbodyConstraints::None, RigidbodyConstraints::FreezeRotation}) {
         SCOPED_TRACE(static_cast<int>(constraints));
