@@ -105,20 +105,22 @@ void PhysicsWorld::ContactTracker::Forget(const Collider& collider) {
 void PhysicsWorld::ContactTracker::Begin(const Key& key) {
     if (Touch* touch = Announced(key)) {
         touch->firstHeardBegin = true;
-        SendBegin(*touch, Side::First);
+        Send(*touch, Side::First, Phase::Begin);
     }
     if (Touch* touch = Announced(key)) {
         touch->secondHeardBegin = true;
-        SendBegin(*touch, Side::Second);
+        Send(*touch, Side::Second, Phase::Begin);
     }
 }
 
 void PhysicsWorld::ContactTracker::Stay(const Key& key) {
-    if (Touch* touch = Announced(key); touch != nullptr && touch->trigger) {
-        SendStay(*touch, Side::First);
+    if (Touch* touch = Announced(key);
+        touch != nullptr && touch->trigger && touch->firstHeardBegin) {
+        Send(*touch, Side::First, Phase::Stay);
     }
-    if (Touch* touch = Announced(key); touch != nullptr && touch->trigger) {
-        SendStay(*touch, Side::Second);
+    if (Touch* touch = Announced(key);
+        touch != nullptr && touch->trigger && touch->secondHeardBegin) {
+        Send(*touch, Side::Second, Phase::Stay);
     }
 }
 
@@ -130,10 +132,10 @@ void PhysicsWorld::ContactTracker::End(const Key& key) {
     Touch touch = std::move(found->second);
     _announced.erase(found);
     if (touch.firstHeardBegin) {
-        SendEnd(touch, Side::First);
+        Send(touch, Side::First, Phase::End);
     }
     if (touch.secondHeardBegin) {
-        SendEnd(touch, Side::Second);
+        Send(touch, Side::Second, Phase::End);
     }
 }
 
@@ -147,44 +149,37 @@ PhysicsWorld::ContactTracker::Touch* PhysicsWorld::ContactTracker::Announced(con
     return found == _announced.end() ? nullptr : &found->second;
 }
 
-void PhysicsWorld::ContactTracker::SendBegin(const Touch& touch, Side side) {
+void PhysicsWorld::ContactTracker::Send(const Touch& touch, Side side, Phase phase) {
     Collider* self = side == Side::First ? touch.first.Get() : touch.second.Get();
     Collider* other = side == Side::First ? touch.second.Get() : touch.first.Get();
     if (self == nullptr || other == nullptr) {
         return;
     }
     if (touch.trigger) {
-        ForEachReceiver(*self, [&](Component& receiver) { receiver.OnTriggerEnter(*other); });
-    } else {
-        Collision record = RecordFor(touch, side);
-        ForEachReceiver(*self, [&](Component& receiver) { receiver.OnCollisionEnter(record); });
-    }
-}
-
-void PhysicsWorld::ContactTracker::SendStay(const Touch& touch, Side side) {
-    Collider* self = side == Side::First ? touch.first.Get() : touch.second.Get();
-    Collider* other = side == Side::First ? touch.second.Get() : touch.first.Get();
-    bool heard = side == Side::First ? touch.firstHeardBegin : touch.secondHeardBegin;
-    if (self == nullptr || other == nullptr || !heard) {
+        ForEachReceiver(*self, [&](Component& receiver) {
+            switch (phase) {
+                case Phase::Begin:
+                    receiver.OnTriggerEnter(*other);
+                    break;
+                case Phase::Stay:
+                    receiver.OnTriggerStay(*other);
+                    break;
+                case Phase::End:
+                    receiver.OnTriggerExit(*other);
+                    break;
+            }
+        });
         return;
     }
-    ForEachReceiver(*self, [&](Component& receiver) { receiver.OnTriggerStay(*other); });
-}
-
-void PhysicsWorld::ContactTracker::SendEnd(const Touch& touch, Side side) {
-    Collider* self = side == Side::First ? touch.first.Get() : touch.second.Get();
-    Collider* other = side == Side::First ? touch.second.Get() : touch.first.Get();
-    if (self == nullptr || other == nullptr) {
-        return;
-    }
-    if (touch.trigger) {
-        ForEachReceiver(*self, [&](Component& receiver) { receiver.OnTriggerExit(*other); });
-    } else {
-        Collision record = RecordFor(touch, side);
+    Collision record = RecordFor(touch, side);
+    if (phase == Phase::End) {
         record.contacts.clear();
         record.relativeVelocity = CurrentVelocity(other) - CurrentVelocity(self);
-        ForEachReceiver(*self, [&](Component& receiver) { receiver.OnCollisionExit(record); });
     }
+    ForEachReceiver(*self, [&](Component& receiver) {
+        phase == Phase::Begin ? receiver.OnCollisionEnter(record)
+                              : receiver.OnCollisionExit(record);
+    });
 }
 
 Collision PhysicsWorld::ContactTracker::RecordFor(const Touch& touch, Side side) {

@@ -44,14 +44,14 @@ class PhysicsWorld::ContactTracker {
         bool secondHeardBegin = false;
     };
     enum class Side { First, Second };
+    enum class Phase { Begin, Stay, End };
 
     void Begin(const Key& key);
     void Stay(const Key& key);
     void End(const Key& key);
     Touch* Announced(const Key& key);
-    static void SendBegin(const Touch& touch, Side side);
-    static void SendStay(const Touch& touch, Side side);
-    static void SendEnd(const Touch& touch, Side side);
+    // Stays are sent for triggers only.
+    static void Send(const Touch& touch, Side side, Phase phase);
     static Collision RecordFor(const Touch& touch, Side side);
     static Vector3 VelocityBeforeStep(const Collider& collider);
     // Calls `call` on each enabled component of the collider's object while it stays active.
