@@ -28,12 +28,12 @@ void AddStaticBox(int index) {
     // Spread along the course, far from the body so they are never touched.
     box.GetTransform().SetPosition({10.0f + 3.0f * static_cast<float>(index % 100), 0.0f,
                                     3.0f * static_cast<float>(index / 100)});
-    box.AddComponent<BoxCollider>().size = {1.5f, 1.0f, 1.5f};
+    box.AddComponent<BoxCollider>().SetSize({1.5f, 1.0f, 1.5f});
 }
 
 void BuildMovingParts() {
     GameObject& floor = GameObject::Create("Floor");
-    floor.AddComponent<BoxCollider>().size = {4, 1, 4};
+    floor.AddComponent<BoxCollider>().SetSize({4, 1, 4});
     GameObject& body = GameObject::Create("Body");
     body.GetTransform().SetPosition({0, 2, 0});
     body.AddComponent<BoxCollider>();

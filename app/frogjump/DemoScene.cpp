@@ -42,7 +42,7 @@ class Hopper : public Component {
 
 void BuildDemo(Scene& scene) {
     GameObject& platform = scene.CreateObject("Platform");
-    platform.AddComponent<BoxCollider>().size = {3, 1, 3};
+    platform.AddComponent<BoxCollider>().SetSize({3, 1, 3});
 
     GameObject& box = scene.CreateObject("Hopper");
     box.GetTransform().SetPosition({0, 3, 0});

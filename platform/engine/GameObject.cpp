@@ -74,35 +74,6 @@ void GameObject::RunDestroy() {
     }
 }
 
-template <class Call>
-void GameObject::SendToLiveComponents(Call call) {
-    for (size_t i = 0; i < _components.size(); ++i) {
-        if (_components[i]->IsActiveAndEnabled()) {
-            call(*_components[i]);
-        }
-    }
-}
-
-void GameObject::SendCollisionEnter(const Collision& collision) {
-    SendToLiveComponents([&](Component& c) { c.OnCollisionEnter(collision); });
-}
-
-void GameObject::SendCollisionExit(const Collision& collision) {
-    SendToLiveComponents([&](Component& c) { c.OnCollisionExit(collision); });
-}
-
-void GameObject::SendTriggerEnter(Collider& other) {
-    SendToLiveComponents([&](Component& c) { c.OnTriggerEnter(other); });
-}
-
-void GameObject::SendTriggerStay(Collider& other) {
-    SendToLiveComponents([&](Component& c) { c.OnTriggerStay(other); });
-}
-
-void GameObject::SendTriggerExit(Collider& other) {
-    SendToLiveComponents([&](Component& c) { c.OnTriggerExit(other); });
-}
-
 bool GameObject::IsRunning() const {
     return _scene->IsAwake();
 }

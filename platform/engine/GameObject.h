@@ -34,13 +34,6 @@ class GameObject : public Object {
     T* GetComponent() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
-    // Contact and trigger callbacks, delivered by the physics step to the live components.
-    void SendCollisionEnter(const Collision& collision);
-    void SendCollisionExit(const Collision& collision);
-    void SendTriggerEnter(Collider& other);
-    void SendTriggerStay(Collider& other);
-    void SendTriggerExit(Collider& other);
-
     // Creates an object at the top level of the active scene.
     static GameObject& Create(std::string name);
     // Copies an object with its children and components: component settings are copied, all
@@ -52,9 +45,6 @@ class GameObject : public Object {
     static GameObject* Find(std::string_view name);
 
   private:
-    template <class Call>
-    void SendToLiveComponents(Call call);
-
     friend class Scene;
     friend class Component;
     friend class Transform;

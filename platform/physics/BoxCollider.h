@@ -4,19 +4,23 @@
 
 namespace frogjump::platform {
 
+// A box collider: `Size` is its extent along the object's local axes before the object's scale.
 class BoxCollider : public Collider {
   public:
-    Vector3 size = Vector3::One();
-    Vector3 center = Vector3::Zero();
-
     static constexpr auto Settings() {
-        return std::tuple{&BoxCollider::isTrigger, &BoxCollider::material, &BoxCollider::size,
-                          &BoxCollider::center};
+        return std::tuple_cat(ColliderSettings(), std::tuple{&BoxCollider::_size});
     }
 
+    Vector3 Size() const { return _size; }
+    // Fails with std::invalid_argument unless every extent is finite and greater than zero.
+    void SetSize(Vector3 size);
+
   protected:
-    std::unique_ptr<btCollisionShape> MakeShape() const override;
-    Vector3 Center() const override { return center; }
+    std::unique_ptr<btCollisionShape> CreateUnitShape() const override;
+    Vector3 ShapeSize() const override { return _size; }
+
+  private:
+    Vector3 _size = Vector3::One();
 };
 
 }  // namespace frogjump::platform

@@ -5,35 +5,25 @@
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
+#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/ContactTracker.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace frogjump::platform {
 
 namespace {
 
-Collider& ColliderOf(const btCollisionObject* object) {
-    return *static_cast<Collider*>(object->getUserPointer());
+btScalar AverageFriction(const btCollisionObject* first, const btCollisionObject* second) {
+    return (first->getFriction() + second->getFriction()) / 2;
 }
 
-Vector3 ToVector(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
+btScalar AverageRestitution(const btCollisionObject* first, const btCollisionObject* second) {
+    return (first->getRestitution() + second->getRestitution()) / 2;
 }
 
-Vector3 VelocityOf(const btCollisionObject* object) {
-    const btRigidBody* body = btRigidBody::upcast(object);
-    return body ? ToVector(body->getLinearVelocity()) : Vector3::Zero();
-}
-
-// The same contact as seen from the other side.
-Collision Mirrored(const Collision& contact, Collider& receiverCollider) {
-    Collision mirrored{&receiverCollider, &receiverCollider.GetGameObject(), contact.contacts,
-                       -contact.relativeVelocity};
-    for (ContactPoint& point : mirrored.contacts) {
-        point.normal = -point.normal;
-    }
-    return mirrored;
-}
+constexpr int STATIC_GROUP = btBroadphaseProxy::StaticFilter;
+constexpr int STATIC_MASK = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
 
 }  // namespace
 
@@ -45,175 +35,168 @@ struct PhysicsWorld::Bullet {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
 
-PhysicsWorld::PhysicsWorld() : _bullet(std::make_unique<Bullet>()) {
-    SetGravity({0, -9.81f, 0});
-    // Only moving bodies get new bounds each step; a moved static object updates its own.
+PhysicsWorld::PhysicsWorld()
+    : _bullet(std::make_unique<Bullet>()), _contacts(std::make_unique<ContactTracker>()) {
+    // Bullet multiplies the two surfaces' values by default, so a bouncy body would never bounce
+    // off a plain floor; materials are averaged instead.
+    gCalculateCombinedFrictionCallback = &AverageFriction;
+    gCalculateCombinedRestitutionCallback = &AverageRestitution;
+    // Only moving bodies need their bounds refreshed every step; moved static colliders are
+    // refreshed when they move.
     _bullet->world.setForceUpdateAllAabbs(false);
+    // Bullet rebalances a share of the static tree every step, a cost that grows with the course;
+    // the tree of static boxes only changes when one is placed, so one node per step will do.
+    _bullet->broadphase.m_fupdates = 0;
+    _bullet->world.setInternalTickCallback(&BeforeTick, this, true);
+    _bullet->world.setInternalTickCallback(&AfterTick, this, false);
+    SetGravity({0, -9.81f, 0});
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
 
+void PhysicsWorld::Step(float seconds) {
+    ApplyMoves();
+    _contacts->BeginStep();
+    _bullet->world.stepSimulation(seconds, 0, seconds);
+    WriteBackPoses();
+    _contacts->Deliver();
+}
+
 Vector3 PhysicsWorld::Gravity() const {
-    return ToVector(_bullet->world.getGravity());
+    return FromBullet(_bullet->world.getGravity());
 }
 
 void PhysicsWorld::SetGravity(Vector3 gravity) {
-    _bullet->world.setGravity(btVector3(gravity.x, gravity.y, gravity.z));
+    _bullet->world.setGravity(ToBullet(gravity));
 }
 
-void PhysicsWorld::Add(btCollisionObject& object, bool isBody) {
-    if (isBody) {
-        _bullet->world.addRigidBody(static_cast<btRigidBody*>(&object));
-    } else {
-        // Static objects are never paired with each other.
-        object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-        // Asleep, so that the step does not refresh its bounds; bodies still collide with it.
-        object.forceActivationState(ISLAND_SLEEPING);
-        _bullet->world.addCollisionObject(
-            &object, btBroadphaseProxy::StaticFilter,
-            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    }
+void PhysicsWorld::Add(Collider& collider) {
+    collider._world = this;
+    collider._serial = _nextSerial++;
+    RefreshBodies(collider.GetGameObject());
 }
 
-void PhysicsWorld::Remove(btCollisionObject& object) {
-    std::vector<Pair> ended;
-    for (const auto& [pair, contact] : _touching) {
-        if (pair.first == &object || pair.second == &object) {
-            ended.push_back(pair);
-        }
+void PhysicsWorld::Remove(Collider& collider) {
+    if (collider._world != this) {
+        return;
     }
-    Collider* collider = &ColliderOf(&object);
-    std::erase(_moved, collider);
-    if (btRigidBody* body = btRigidBody::upcast(&object)) {
-        _bullet->world.removeRigidBody(body);
-    } else {
-        _bullet->world.removeCollisionObject(&object);
+    Extract(collider);
+    collider._body.reset();
+    collider._rigidbody = nullptr;
+    collider._world = nullptr;
+    if (collider._moved) {
+        std::erase(_moved, &collider);
+        collider._moved = false;
     }
-    for (const Pair& pair : ended) {
-        End(pair);
-        _touching.erase(pair);
-    }
+    RefreshBodies(collider.GetGameObject());
+    // Last: the end callbacks may do anything, including enabling the collider again.
+    _contacts->Forget(collider);
 }
 
 void PhysicsWorld::MarkMoved(Collider& collider) {
-    if (std::find(_moved.begin(), _moved.end(), &collider) == _moved.end()) {
+    if (!collider._moved) {
+        collider._moved = true;
         _moved.push_back(&collider);
     }
 }
 
-void PhysicsWorld::SyncMoved() {
-    std::vector<Collider*> moved = std::move(_moved);
-    _moved.clear();
-    for (Collider* collider : moved) {
+void PhysicsWorld::RefreshBodies(GameObject& object) {
+    Rigidbody* rigidbody = object.GetComponent<Rigidbody>();
+    if (rigidbody != nullptr && !rigidbody->IsActiveAndEnabled()) {
+        rigidbody = nullptr;
+    }
+    Collider* first = nullptr;
+    for (const auto& component : object.Components()) {
+        auto* collider = dynamic_cast<Collider*>(component.get());
+        if (collider == nullptr || collider->_world != this) {
+            continue;
+        }
+        Rigidbody* wanted = first == nullptr ? rigidbody : nullptr;
+        if (!collider->_body || collider->_rigidbody != wanted) {
+            Rebuild(*collider, wanted);
+        }
+        if (first == nullptr) {
+            first = collider;
+        }
+    }
+    object.GetTransform().SetListener(first);
+}
+
+void PhysicsWorld::Rebuild(Collider& collider, Rigidbody* rigidbody) {
+    if (collider._body) {
+        Extract(collider);
+    }
+    collider.Build(rigidbody);
+    if (rigidbody != nullptr) {
+        rigidbody->_collider = &collider;
+    }
+    Insert(collider);
+}
+
+void PhysicsWorld::Insert(Collider& collider) {
+    btDiscreteDynamicsWorld& world = _bullet->world;
+    if (btRigidBody* body = collider.DynamicBody()) {
+        world.addRigidBody(body);
+        _dynamic.push_back(&collider);
+        return;
+    }
+    // A static collider goes into the broadphase only, not into the world's list of objects:
+    // Bullet walks that list several times per step, so a long course of static boxes would
+    // slow every step down. Static objects need nothing from those walks.
+    btCollisionObject& object = *collider._body;
+    btVector3 lower;
+    btVector3 upper;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lower, upper);
+    object.setBroadphaseHandle(
+        _bullet->broadphase.createProxy(lower, upper, object.getCollisionShape()->getShapeType(),
+                                        &object, STATIC_GROUP, STATIC_MASK, &_bullet->dispatcher));
+    world.updateSingleAabb(&object);
+}
+
+void PhysicsWorld::Extract(Collider& collider) {
+    if (btRigidBody* body = collider.DynamicBody()) {
+        _bullet->world.removeRigidBody(body);
+        std::erase(_dynamic, &collider);
+        collider._rigidbody->_collider = nullptr;
+        return;
+    }
+    btBroadphaseProxy* proxy = collider._body->getBroadphaseHandle();
+    _bullet->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &_bullet->dispatcher);
+    _bullet->broadphase.destroyProxy(proxy, &_bullet->dispatcher);
+    collider._body->setBroadphaseHandle(nullptr);
+}
+
+void PhysicsWorld::ApplyMoves() {
+    for (Collider* collider : _moved) {
+        collider->_moved = false;
         collider->SyncFromTransform();
-        _bullet->world.updateSingleAabb(collider->BulletObject());
+        _bullet->world.updateSingleAabb(collider->_body.get());
     }
+    _moved.clear();
 }
 
-void PhysicsWorld::Step(float seconds) {
-    SyncMoved();
-    _bullet->world.stepSimulation(seconds, 1, seconds);
-    btAlignedObjectArray<btRigidBody*>& bodies = _bullet->world.getNonStaticRigidBodies();
-    for (int i = 0; i < bodies.size(); ++i) {
-        if (bodies[i]->isActive()) {
-            ColliderOf(bodies[i])._body->WritePoseToTransform();
+void PhysicsWorld::WriteBackPoses() {
+    for (Collider* collider : _dynamic) {
+        if (collider->_body->isActive()) {
+            collider->WritePoseToTransform();
         }
     }
-    Deliver(TouchingPairs());
 }
 
-std::map<PhysicsWorld::Pair, Collision> PhysicsWorld::TouchingPairs() const {
-    std::map<Pair, Collision> touching;
-    btDispatcher& dispatcher = *_bullet->world.getDispatcher();
+void PhysicsWorld::BeforeTick(btDynamicsWorld* world, float) {
+    auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+    for (Collider* collider : self->_dynamic) {
+        collider->_rigidbody->_velocityBeforeStep =
+            FromBullet(collider->DynamicBody()->getLinearVelocity());
+    }
+}
+
+void PhysicsWorld::AfterTick(btDynamicsWorld* world, float) {
+    auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+    btDispatcher& dispatcher = *world->getDispatcher();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
-        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
-        const btCollisionObject* a = manifold.getBody0();
-        const btCollisionObject* b = manifold.getBody1();
-        if (a > b) {
-            std::swap(a, b);
-        }
-        Collision contact{
-            &ColliderOf(b), &ColliderOf(b).GetGameObject(), {}, VelocityOf(a) - VelocityOf(b)};
-        // Contacts are collected as seen from `a`.
-        float towardsA = manifold.getBody0() == a ? 1.0f : -1.0f;
-        for (int p = 0; p < manifold.getNumContacts(); ++p) {
-            const btManifoldPoint& point = manifold.getContactPoint(p);
-            if (point.getDistance() <= 0) {
-                contact.contacts.push_back({ToVector(point.getPositionWorldOnB()),
-                                            ToVector(point.m_normalWorldOnB) * towardsA,
-                                            point.getDistance()});
-            }
-        }
-        if (!contact.contacts.empty()) {
-            touching.emplace(Pair{a, b}, std::move(contact));
-        }
+        self->_contacts->Collect(*dispatcher.getManifoldByIndexInternal(i));
     }
-    return touching;
-}
-
-void PhysicsWorld::Deliver(const std::map<Pair, Collision>& now) {
-    std::map<Pair, Collision> previous = std::move(_touching);
-    _touching = now;
-    for (const auto& [pair, contact] : previous) {
-        if (!now.contains(pair)) {
-            End(pair);
-        }
-    }
-    for (const auto& [pair, contact] : now) {
-        if (!previous.contains(pair)) {
-            Begin(pair, contact);
-        } else {
-            Stay(pair);
-        }
-    }
-}
-
-// Callbacks may disable a collider, which removes it and ends its contacts at once; every
-// delivery therefore checks that the pair is still known.
-void PhysicsWorld::Begin(const Pair& pair, const Collision& contact) {
-    if (!_touching.contains(pair)) {
-        return;
-    }
-    Collider& a = ColliderOf(pair.first);
-    Collider& b = ColliderOf(pair.second);
-    if (a.isTrigger || b.isTrigger) {
-        a.GetGameObject().SendTriggerEnter(b);
-        if (_touching.contains(pair)) {
-            b.GetGameObject().SendTriggerEnter(a);
-        }
-        return;
-    }
-    a.GetGameObject().SendCollisionEnter(contact);
-    if (_touching.contains(pair)) {
-        b.GetGameObject().SendCollisionEnter(Mirrored(contact, a));
-    }
-}
-
-void PhysicsWorld::Stay(const Pair& pair) {
-    if (!_touching.contains(pair)) {
-        return;
-    }
-    Collider& a = ColliderOf(pair.first);
-    Collider& b = ColliderOf(pair.second);
-    if (a.isTrigger || b.isTrigger) {
-        a.GetGameObject().SendTriggerStay(b);
-        if (_touching.contains(pair)) {
-            b.GetGameObject().SendTriggerStay(a);
-        }
-    }
-}
-
-void PhysicsWorld::End(const Pair& pair) {
-    Collider& a = ColliderOf(pair.first);
-    Collider& b = ColliderOf(pair.second);
-    if (a.isTrigger || b.isTrigger) {
-        a.GetGameObject().SendTriggerExit(b);
-        b.GetGameObject().SendTriggerExit(a);
-        return;
-    }
-    Collision contact{&b, &b.GetGameObject(), {}, VelocityOf(pair.first) - VelocityOf(pair.second)};
-    a.GetGameObject().SendCollisionExit(contact);
-    b.GetGameObject().SendCollisionExit(Mirrored(contact, a));
 }
 
 }  // namespace frogjump::platform

@@ -1,24 +1,23 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/math/Vector3.h"
-#include "platform/physics/Collision.h"
 
-class btCollisionObject;
+class btDynamicsWorld;
 
 namespace frogjump::platform {
 
 class Collider;
+class GameObject;
 class Rigidbody;
 
-// Rigid-body physics on Bullet. The runtime calls Step at a fixed 50 Hz. After each step the
-// contacts of the step are compared with those of the step before, and the begin/end and
-// enter/stay/exit callbacks are delivered to the live components of both objects. Static
-// colliders cost nothing per step unless they moved.
+// Rigid-body physics on Bullet. The runtime calls Step at a fixed rate. A step first applies the
+// Transform changes made since the previous step (a static collider costs nothing in a step unless
+// it moved), then simulates, writes the poses of moving bodies back to their Transforms and
+// finally delivers the contact and trigger callbacks of the step to the components involved.
 class PhysicsWorld {
   public:
     PhysicsWorld();
@@ -34,23 +33,28 @@ class PhysicsWorld {
   private:
     friend class Collider;
     friend class Rigidbody;
+    class ContactTracker;
     struct Bullet;
-    using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
 
-    void Add(btCollisionObject& object, bool isBody);
-    // Removes the object and ends every contact it had.
-    void Remove(btCollisionObject& object);
+    void Add(Collider& collider);
+    void Remove(Collider& collider);
     void MarkMoved(Collider& collider);
-    void SyncMoved();
-    std::map<Pair, Collision> TouchingPairs() const;
-    void Deliver(const std::map<Pair, Collision>& now);
-    void Begin(const Pair& pair, const Collision& contact);
-    void Stay(const Pair& pair);
-    void End(const Pair& pair);
+    // Gives the first collider of the object in the world a body when the object has an
+    // enabled Rigidbody, makes the others static, and lets the first listen to the Transform.
+    void RefreshBodies(GameObject& object);
+    void Rebuild(Collider& collider, Rigidbody* rigidbody);
+    void Insert(Collider& collider);
+    void Extract(Collider& collider);
+    void ApplyMoves();
+    void WriteBackPoses();
+    static void BeforeTick(btDynamicsWorld* world, float seconds);
+    static void AfterTick(btDynamicsWorld* world, float seconds);
 
     std::unique_ptr<Bullet> _bullet;
+    std::unique_ptr<ContactTracker> _contacts;
     std::vector<Collider*> _moved;
-    std::map<Pair, Collision> _touching;
+    std::vector<Collider*> _dynamic;
+    uint64_t _nextSerial = 1;
 };
 
 }  // namespace frogjump::platform

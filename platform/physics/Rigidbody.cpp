@@ -1,121 +1,133 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/services/Log.h"
 
 namespace frogjump::platform {
 
-namespace {
-
-btVector3 ToBullet(Vector3 v) {
-    return {v.x, v.y, v.z};
-}
-Vector3 ToVector(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-
-}  // namespace
-
-Rigidbody::Rigidbody() = default;
-Rigidbody::~Rigidbody() = default;
-
-void Rigidbody::OnEnable() {
-    _collider = GetComponent<Collider>();
-    if (_collider == nullptr) {
-        throw std::logic_error("Rigidbody on '" + GetGameObject().Name() + "' needs a Collider");
-    }
-    // A collider that went first is static until now.
-    if (_collider->_static) {
-        _collider->OnDisable();
-    }
-    auto* motion = new btDefaultMotionState();
-    _body = std::make_unique<btRigidBody>(
-        btRigidBody::btRigidBodyConstructionInfo(_mass, motion, &_collider->Shape()));
-    _body->setUserPointer(_collider);
-    _collider->_body = this;
-    _collider->Refresh();
-    SetMass(_mass);
-    ApplyConstraints();
-    GetTransform().SetListener(this);
-    Runtime::Current().GetPhysics().Add(*_body, true);
-    if (!useGravity) {
-        _body->setGravity(btVector3(0, 0, 0));
-    }
-}
-
-void Rigidbody::OnDisable() {
-    GetTransform().SetListener(nullptr);
-    Runtime::Current().GetPhysics().Remove(*_body);
-    delete _body->getMotionState();
-    _body.reset();
-    _collider->_body = nullptr;
-}
-
 void Rigidbody::SetMass(float mass) {
-    if (!(mass > 0)) {
-        throw std::invalid_argument("a rigid body's mass must be positive");
+    if (!std::isfinite(mass) || mass <= 0) {
+        throw std::invalid_argument(
+            fmt::format("rigid body mass must be finite and positive, got {}", mass));
     }
     _mass = mass;
-    if (_body) {
-        btVector3 inertia(0, 0, 0);
-        _collider->Shape().calculateLocalInertia(mass, inertia);
-        _body->setMassProps(mass, inertia);
-        _body->updateInertiaTensor();
+    if (btRigidBody* body = _collider ? _collider->DynamicBody() : nullptr) {
+        ApplyMass(*body);
+    }
+}
+
+Vector3 Rigidbody::Velocity() const {
+    return _collider ? FromBullet(_collider->DynamicBody()->getLinearVelocity()) : Vector3::Zero();
+}
+
+void Rigidbody::SetVelocity(Vector3 velocity) {
+    if (btRigidBody* body = BodyFor("setting its velocity")) {
+        body->setLinearVelocity(ToBullet(velocity));
+        body->activate(true);
+    }
+}
+
+Vector3 Rigidbody::AngularVelocity() const {
+    return _collider ? FromBullet(_collider->DynamicBody()->getAngularVelocity()) : Vector3::Zero();
+}
+
+void Rigidbody::SetAngularVelocity(Vector3 radiansPerSecond) {
+    if (btRigidBody* body = BodyFor("setting its angular velocity")) {
+        body->setAngularVelocity(ToBullet(radiansPerSecond) * body->getAngularFactor());
+        body->activate(true);
+    }
+}
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+    btRigidBody* body = BodyFor("a force");
+    if (body == nullptr) {
+        return;
+    }
+    // A sleeping body ignores forces and impulses.
+    body->activate(true);
+    if (mode == ForceMode::Impulse) {
+        body->applyCentralImpulse(ToBullet(force));
+    } else {
+        body->applyCentralForce(ToBullet(force));
     }
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     _constraints = constraints;
-    if (_body) {
-        ApplyConstraints();
+    if (btRigidBody* body = _collider ? _collider->DynamicBody() : nullptr) {
+        ApplyConstraints(*body);
     }
 }
 
-void Rigidbody::ApplyConstraints() {
+void Rigidbody::SetUseGravity(bool useGravity) {
+    _useGravity = useGravity;
+    if (btRigidBody* body = _collider ? _collider->DynamicBody() : nullptr) {
+        ApplyGravity(*body);
+        body->activate(true);
+    }
+}
+
+void Rigidbody::OnEnable() {
+    Runtime::Current().GetPhysics().RefreshBodies(GetGameObject());
+}
+
+void Rigidbody::OnDisable() {
+    Runtime::Current().GetPhysics().RefreshBodies(GetGameObject());
+}
+
+btRigidBody* Rigidbody::BodyFor(std::string_view action) const {
+    if (_collider == nullptr) {
+        Log::Warning(
+            fmt::format("Rigidbody of '{}' is not simulated (disabled or without an "
+                        "enabled collider): {} is ignored",
+                        GetGameObject().Name(), action));
+        return nullptr;
+    }
+    return _collider->DynamicBody();
+}
+
+void Rigidbody::ApplyTo(btRigidBody& body) const {
+    ApplyMass(body);
+    ApplyConstraints(body);
+    ApplyGravity(body);
+}
+
+void Rigidbody::ApplyMass(btRigidBody& body) const {
+    btVector3 inertia;
+    body.getCollisionShape()->calculateLocalInertia(_mass, inertia);
+    body.setMassProps(_mass, inertia);
+    body.updateInertiaTensor();
+}
+
+void Rigidbody::ApplyConstraints(btRigidBody& body) const {
     if (_constraints == RigidbodyConstraints::FreezeRotation) {
-        _body->setAngularFactor(0);
-        _body->setAngularVelocity(btVector3(0, 0, 0));
+        // The angular factor stops the solver from turning the body; the spin it already has
+        // must go too.
+        body.setAngularFactor(0);
+        body.setAngularVelocity(btVector3(0, 0, 0));
     } else {
-        _body->setAngularFactor(1);
+        body.setAngularFactor(1);
     }
 }
 
-Vector3 Rigidbody::Velocity() const {
-    return _body ? ToVector(_body->getLinearVelocity()) : Vector3{};
-}
-
-void Rigidbody::SetVelocity(Vector3 velocity) {
-    _body->activate(true);
-    _body->setLinearVelocity(ToBullet(velocity));
-}
-
-Vector3 Rigidbody::AngularVelocity() const {
-    return _body ? ToVector(_body->getAngularVelocity()) : Vector3{};
-}
-
-void Rigidbody::AddForce(Vector3 impulse, ForceMode) {
-    // A sleeping body ignores impulses.
-    _body->activate(true);
-    _body->applyCentralImpulse(ToBullet(impulse));
-}
-
-void Rigidbody::OnTransformChanged() {
-    Runtime::Current().GetPhysics().MarkMoved(*_collider);
-}
-
-void Rigidbody::WritePoseToTransform() {
-    const btTransform& pose = _body->getWorldTransform();
-    btQuaternion rotation = pose.getRotation();
-    Quaternion worldRotation{rotation.x(), rotation.y(), rotation.z(), rotation.w()};
-    Vector3 center =
-        worldRotation * Vector3::Scale(_collider->Center(), GetTransform().LossyScale());
-    GetTransform().SetWorldPoseFromPhysics(ToVector(pose.getOrigin()) - center, worldRotation);
+void Rigidbody::ApplyGravity(btRigidBody& body) const {
+    if (_useGravity) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBullet(Runtime::Current().GetPhysics().Gravity()));
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
 }
 
 }  // namespace frogjump::platform
