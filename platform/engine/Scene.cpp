@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
 
 namespace frogjump::platform {
 
@@ -36,10 +37,16 @@ GameObject* Scene::Find(std::string_view name) const {
 
 void Scene::Wake() {
     _awake = true;
-    // By index: waking objects may create more objects.
-    for (size_t i = 0; i < _objects.size(); ++i) {
-        if (_objects[i]->GetTransform().Parent() == nullptr) {
-            _objects[i]->RefreshSubtreeLifecycle();
+    // Over the roots as they were: a waking object may move its tree out of this scene (to
+    // survive loads), which would shift an index walk past the next root. Objects created while
+    // waking wake as they are made, since the scene is already awake.
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* root : RootObjects()) {
+        roots.emplace_back(root);
+    }
+    for (const Ref<GameObject>& root : roots) {
+        if (root) {
+            root->RefreshSubtreeLifecycle();
         }
     }
 }

@@ -67,6 +67,25 @@ TEST_F(Scenes, LoadingTheSameSceneAgainMakesFreshObjects) {
     ASSERT_TRUE(second);
 }
 
+// Moves its own object out of the scene as it wakes, as a surviving singleton does.
+class SurvivesLoads : public Component {
+  protected:
+    void Awake() override { DontDestroyOnLoad(GetGameObject()); }
+};
+
+TEST_F(Scenes, ObjectThatLeavesTheSceneAsItWakesDoesNotSkipTheNextOne) {
+    SceneManager::Register("Singletons", [](Scene& scene) {
+        GameObject& survivor = scene.CreateObject("survivor");
+        survivor.AddComponent<SurvivesLoads>();
+        survivor.AddComponent<LifecycleRecorder>();
+        scene.CreateObject("next").AddComponent<LifecycleRecorder>();
+    });
+    SceneManager::LoadScene("Singletons");
+    driver.Step();
+    EXPECT_THAT(LifecycleRecorder::journal,
+                ::testing::IsSupersetOf({"Awake survivor", "Awake next"}));
+}
+
 TEST_F(Scenes, UnknownSceneFailsWithAClearError) {
     try {
         SceneManager::LoadScene("Nowhere");
