@@ -1,6 +1,7 @@
 #include "audio/AudioToggle.h"
 
 #include "audio/AudioManager.h"
+#include "platform/engine/GameObject.h"
 #include "platform/services/Log.h"
 
 namespace frogjump::audio {

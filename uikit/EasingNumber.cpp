@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/GameObject.h"
 #include "platform/services/Clock.h"
 #include "platform/ui/Text.h"
 
