@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/CanvasRoot.h"
 #include "scenes/UiTemplates.h"
@@ -53,9 +54,12 @@ TEST_F(UiTemplatesTest, DialogCopyRefersToItsOwnWidgets) {
     Task<MessageBoxResult> request = MessageBox::Show("text", "title", MessageBoxButton::OkCancel);
     GameObject& dialog = *GameObject::Find("MessageBox");
     MessageBox& box = *dialog.GetComponent<MessageBox>();
-    const std::array<const Component*, 6> widgets{
-        box.ok.Get(),      box.cancel.Get(),  box.messageBoxText.Get(), box.messageBoxContent.Get(),
-        box.caption.Get(), box.captionBanner.Get()};
+    const std::array<const Component*, 6> widgets{box.ok.Get(),
+                                                  box.cancel.Get(),
+                                                  box.messageBoxText.Get(),
+                                                  box.messageBoxContent.Get(),
+                                                  box.caption.Get(),
+                                                  box.captionBanner.Get()};
     for (const Component* widget : widgets) {
         ASSERT_NE(widget, nullptr);
         EXPECT_TRUE(IsInside(*widget, dialog)) << widget->GetGameObject().Name();
@@ -63,9 +67,13 @@ TEST_F(UiTemplatesTest, DialogCopyRefersToItsOwnWidgets) {
 }
 
 TEST_F(UiTemplatesTest, OverlaysCoverTheCanvasExactlyAtAnyScaleFactor) {
+    SceneManager::Register("UiTemplatesTest.Canvas", [](Scene& scene) { AddCanvas(scene); });
     for (float scaleFactor : {1.0f, 2.5f}) {
         SCOPED_TRACE(scaleFactor);
-        canvas.SetScaleFactor(scaleFactor);
+        // A fresh scene, so that each scale factor gets overlays made under it.
+        SceneManager::LoadScene("UiTemplatesTest.Canvas");
+        driver.Step();
+        GameObject::Find("Canvas")->GetComponent<Canvas>()->SetScaleFactor(scaleFactor);
         Task<MessageBoxResult> request = MessageBox::Show("text", "", MessageBoxButton::Ok);
         LoadingIndicator::Show();
         for (const char* overlay : {"MessageBox", "LoadingIndicator"}) {
