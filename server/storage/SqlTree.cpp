@@ -67,8 +67,8 @@ std::string OrderClause(const Ordering& ordering, std::string_view keyColumn) {
 }
 
 template <typename Record>
-void TurnRound(std::vector<Record>& records, const std::optional<Ordering>& ordering) {
-    if (ordering && ordering->fromEnd) {
+void TurnRound(std::vector<Record>& records, const Ordering& ordering) {
+    if (ordering.fromEnd) {
         std::reverse(records.begin(), records.end());
     }
 }
@@ -104,9 +104,9 @@ std::optional<PlayerRecord> SqlTree::Player(const std::string& uid) {
     return PlayerOf(rows[0]);
 }
 
-std::vector<PlayerRecord> SqlTree::Players(const std::optional<Ordering>& ordering) {
-    std::string sql = fmt::format("SELECT {} FROM players", PLAYER_COLUMNS);
-    sql += ordering ? OrderClause(*ordering, "uid") : " ORDER BY uid";
+std::vector<PlayerRecord> SqlTree::Players(const Ordering& ordering) {
+    std::string sql =
+        fmt::format("SELECT {} FROM players", PLAYER_COLUMNS) + OrderClause(ordering, "uid");
     std::vector<PlayerRecord> players;
     for (const SqlRow& row : _sql.Query(sql)) {
         players.push_back(PlayerOf(row));
@@ -128,9 +128,9 @@ std::optional<ContributionRecord> SqlTree::Contribution(const std::string& key) 
     return ContributionOf(rows[0]);
 }
 
-std::vector<ContributionRecord> SqlTree::Contributions(const std::optional<Ordering>& ordering) {
-    std::string sql = "SELECT id, uid, contribution, at FROM contributions";
-    sql += ordering ? OrderClause(*ordering, "id") : " ORDER BY id";
+std::vector<ContributionRecord> SqlTree::Contributions(const Ordering& ordering) {
+    std::string sql =
+        "SELECT id, uid, contribution, at FROM contributions" + OrderClause(ordering, "id");
     std::vector<ContributionRecord> contributions;
     for (const SqlRow& row : _sql.Query(sql)) {
         contributions.push_back(ContributionOf(row));
@@ -151,9 +151,10 @@ std::optional<MessageRecord> SqlTree::Message(const std::string& key) {
     return MessageOf(rows[0]);
 }
 
-std::vector<MessageRecord> SqlTree::Messages() {
+std::vector<MessageRecord> SqlTree::Messages(int limit) {
     std::vector<MessageRecord> messages;
-    for (const SqlRow& row : _sql.Query("SELECT id, uid, text, at FROM messages ORDER BY id")) {
+    for (const SqlRow& row :
+         _sql.Query("SELECT id, uid, text, at FROM messages ORDER BY id LIMIT $1", {limit})) {
         messages.push_back(MessageOf(row));
     }
     return messages;
