@@ -1,10 +1,18 @@
 #include "server/storage/SqlStorage.h"
 
+#include <chrono>
+
 #include "server/Log.h"
 
 namespace frogjump::server {
 
 using protocol::Status;
+
+namespace {
+
+constexpr auto FOREIGN_CHANGE_POLL = std::chrono::seconds(1);
+
+}  // namespace
 
 SqlStorage::~SqlStorage() {
     Close();
@@ -13,6 +21,7 @@ SqlStorage::~SqlStorage() {
 void SqlStorage::Start() {
     _writer = Connect();
     CreateSchema(*_writer);
+    LookForForeignChanges(*_writer);  // the starting point
     _writerThread = std::thread([this] { WriterLoop(); });
 }
 
@@ -85,13 +94,21 @@ void SqlStorage::WriterLoop() {
         std::vector<PendingWrite> batch;
         {
             std::unique_lock lock(_queueMutex);
-            _queueChanged.wait(lock, [this] { return _closing || !_queue.empty(); });
-            if (_queue.empty()) {
-                return;  // closing, and every queued write has been answered
+            _queueChanged.wait_for(lock, FOREIGN_CHANGE_POLL,
+                                   [this] { return _closing || !_queue.empty(); });
+            if (_closing && _queue.empty()) {
+                return;  // every queued write has been answered
             }
             batch.swap(_queue);
         }
-        RunBatch(batch);
+        if (!batch.empty()) {
+            RunBatch(batch);
+        }
+        try {
+            LookForForeignChanges(*_writer);
+        } catch (const StorageError& error) {
+            LogLine(error.what());
+        }
     }
 }
 

@@ -40,6 +40,9 @@ class SqlStorage : public Storage {
     virtual void BeforeCommit(SqlConnection& connection, ChangeSet changes) = 0;
     // Runs after the commit is durable.
     virtual void AfterCommit(ChangeSet changes) = 0;
+    // Runs on the writer thread after each group and at least every second while idle, to
+    // notice changes committed by other processes.
+    virtual void LookForForeignChanges(SqlConnection& connection) = 0;
 
   private:
     struct PendingWrite {

@@ -235,6 +235,8 @@ TEST_F(ServerTest, LogHasOneLinePerRequestAndNoToken) {
 }
 
 TEST_F(ServerTest, AdminCommandsSetTheOperatorsContent) {
+    EventStream watch(_server->Port(), "/v1/db/version");
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), Json());
     std::string admin = ServerProcess::Binary() + " admin --data " + _data.Path().string();
     ASSERT_EQ(std::system((admin + " set-version 250101003 >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system(
@@ -247,6 +249,7 @@ TEST_F(ServerTest, AdminCommandsSetTheOperatorsContent) {
         0);
 
     EXPECT_EQ(Read("/version"), "250101003");
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), "250101003");  // made by another process
     EXPECT_EQ(Read("/news"),
               (Json{{"shouldDisplay", true}, {"caption", "Body"}, {"text", "Title"}}));
     EXPECT_EQ(Read("/totalSeconds"), 9000000000);
