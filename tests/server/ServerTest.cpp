@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +40,7 @@ TEST_F(ServerTest, MissingPathsReadNull) {
 TEST_F(ServerTest, RankingOfFewerThanFiftyPlayersReturnsThemAllAscending) {
     std::vector<TestPlayer> players;
     for (int balance : {30, 10, 20}) {
-        players.push_back(SignUp(*_client, "p" + std::to_string(balance)));
+        players.push_back(SignUp(*_client, fmt::format("p{}", balance)));
         _client->Call("updateBalance", {{"value", balance}, {"testUid", players.back().uid}},
                       players.back().sessionToken);
     }
@@ -188,7 +189,7 @@ TEST_F(ServerTest, ConcurrentClientsContributionsAllCount) {
     constexpr int CALLS = 100;
     std::vector<TestPlayer> players;
     for (int i = 0; i < CLIENTS; ++i) {
-        players.push_back(SignUp(*_client, "c" + std::to_string(i)));
+        players.push_back(SignUp(*_client, fmt::format("c{}", i)));
     }
     std::atomic<int> failures = 0;
     std::vector<std::thread> threads;

@@ -1,5 +1,7 @@
 #include "tests/server/StorageSuite.h"
 
+#include <fmt/format.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -101,7 +103,7 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
         outcomes.push_back(promise->get_future());
         _storage->Write(
             [i](TreeWriter& writer) -> Json {
-                writer.PutPlayer({"p" + std::to_string(i), "n", "a", i, 0});
+                writer.PutPlayer({fmt::format("p{}", i), "n", "a", i, 0});
                 if (i == 1) {
                     throw CallError(Status::InvalidArgument, "refused");
                 }
@@ -146,7 +148,7 @@ TEST_P(StorageSuite, ContributionsOrderByAmount) {
 TEST_P(StorageSuite, WholeReadOfAHugeCollectionIsRefusedButRankedReadWorks) {
     WriteAndWait(*_storage, [](TreeWriter& writer) {
         for (int i = 0; i <= protocol::MAX_WHOLE_CHILDREN; ++i) {
-            writer.PutPlayer({"p" + std::to_string(i), "n", "", i, 0});
+            writer.PutPlayer({fmt::format("p{}", i), "n", "", i, 0});
         }
         return Json();
     });
@@ -206,7 +208,7 @@ TEST_P(StorageSuite, ConcurrentContributionsAddUpExactly) {
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([this, t] {
-            std::string uid = "player" + std::to_string(t);
+            std::string uid = fmt::format("player{}", t);
             for (int i = 1; i <= CALLS; ++i) {
                 Call(*_storage, "contribute", {{"value", i}, {"testUid", uid}}, uid);
             }
