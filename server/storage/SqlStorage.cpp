@@ -73,6 +73,10 @@ void SqlStorage::Write(WriteFunction write, WriteDone done) {
     done(CallError(Status::Unavailable, "the server is shutting down"));
 }
 
+void SqlStorage::SetDelivery(Delivery delivery) {
+    _delivery = std::move(delivery);
+}
+
 void SqlStorage::Subscribe(ChangeListener listener) {
     std::lock_guard lock(_listenersMutex);
     _listeners.push_back(std::move(listener));
@@ -102,7 +106,7 @@ void SqlStorage::WriterLoop() {
             batch.swap(_queue);
         }
         if (!batch.empty()) {
-            RunBatch(batch);
+            RunBatch(std::move(batch));
         }
         try {
             LookForForeignChanges(*_writer);
@@ -112,7 +116,7 @@ void SqlStorage::WriterLoop() {
     }
 }
 
-void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
+void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     SqlTree tree(*_writer);
     std::vector<WriteOutcome> outcomes;
     outcomes.reserve(batch.size());
@@ -135,8 +139,15 @@ void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
                                                 std::string("storage failed: ") + error.what()));
         tree.SetChanges(0);
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        batch[i].done(std::move(outcomes[i]));
+    auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            batch[i].done(std::move(outcomes[i]));
+        }
+    };
+    if (_delivery) {
+        _delivery(std::move(answer));
+    } else {
+        answer();
     }
     if (tree.Changes() != 0) {
         AfterCommit(tree.Changes());

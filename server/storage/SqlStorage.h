@@ -21,6 +21,7 @@ class SqlStorage : public Storage {
 
     void Read(const std::function<void(TreeReader&)>& read) override;
     void Write(WriteFunction write, WriteDone done) override;
+    void SetDelivery(Delivery delivery) override;
     void Subscribe(ChangeListener listener) override;
     void Close() override;
 
@@ -51,7 +52,7 @@ class SqlStorage : public Storage {
     };
 
     void WriterLoop();
-    void RunBatch(std::vector<PendingWrite>& batch);
+    void RunBatch(std::vector<PendingWrite> batch);
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write);
     void ReconnectWriter();
     std::unique_ptr<SqlConnection> BorrowReader();
@@ -63,6 +64,7 @@ class SqlStorage : public Storage {
     std::condition_variable _queueChanged;
     std::vector<PendingWrite> _queue;
     bool _closing = false;
+    Delivery _delivery;
 
     std::mutex _readersMutex;
     std::vector<std::unique_ptr<SqlConnection>> _readers;
