@@ -1,18 +1,71 @@
 #include "server/Log.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace frogjump::server {
+namespace {
+
+constexpr auto GATHER_TIME = std::chrono::milliseconds(2);
+
+class LogWriter {
+  public:
+    LogWriter() : _thread([this] { Run(); }) {}
+
+    ~LogWriter() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    void Add(std::string_view line) {
+        std::lock_guard lock(_mutex);
+        if (_pending.empty()) {
+            _wake.notify_one();  // otherwise the writer is busy and takes this line next
+        }
+        _pending.append(line);
+        _pending += '\n';
+    }
+
+  private:
+    void Run() {
+        std::string lines;
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
+                if (_pending.empty()) {
+                    return;  // stopping, and everything is written
+                }
+                // Lines that follow within a moment share the write.
+                _wake.wait_for(lock, GATHER_TIME, [this] { return _stopping; });
+                lines.swap(_pending);
+            }
+            std::fwrite(lines.data(), 1, lines.size(), stdout);
+            std::fflush(stdout);
+            lines.clear();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::string _pending;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+}  // namespace
 
 void LogLine(std::string_view line) {
-    static std::mutex mutex;
-    std::string text(line);
-    text += '\n';
-    std::lock_guard lock(mutex);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    static LogWriter writer;
+    writer.Add(line);
 }
 
 }  // namespace frogjump::server

@@ -74,6 +74,8 @@ void RunServer(const ServerOptions& options) {
     }
     IdTokenVerifier verifier(DevIssuers(devIdp ? &*devIdp : nullptr), options.webClientId);
     Sessions sessions(*storage);
+    storage->SetDelivery(
+        [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });
     WatchHub hub(io, *storage);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr);

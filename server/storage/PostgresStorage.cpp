@@ -63,6 +63,9 @@ void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes)
 
 void PostgresStorage::AfterCommit(ChangeSet) {}
 
+// Every process hears the others' commits through LISTEN.
+void PostgresStorage::LookForForeignChanges(SqlConnection&) {}
+
 void PostgresStorage::ListenLoop() {
     while (_listening) {
         if (!ListenOnce() && _listening) {

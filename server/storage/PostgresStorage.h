@@ -24,6 +24,7 @@ class PostgresStorage : public SqlStorage {
     void BeginWrite(SqlConnection& connection) override;
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
+    void LookForForeignChanges(SqlConnection& connection) override;
 
   private:
     void ListenLoop();

@@ -1,8 +1,18 @@
 #include "server/storage/SqlStorage.h"
 
+#include <chrono>
+
+#include "server/Log.h"
+
 namespace frogjump::server {
 
 using protocol::Status;
+
+namespace {
+
+constexpr auto FOREIGN_CHANGE_POLL = std::chrono::seconds(1);
+
+}  // namespace
 
 SqlStorage::~SqlStorage() {
     Close();
@@ -11,6 +21,7 @@ SqlStorage::~SqlStorage() {
 void SqlStorage::Start() {
     _writer = Connect();
     CreateSchema(*_writer);
+    LookForForeignChanges(*_writer);  // the starting point
     _writerThread = std::thread([this] { WriterLoop(); });
 }
 
@@ -62,6 +73,10 @@ void SqlStorage::Write(WriteFunction write, WriteDone done) {
     done(CallError(Status::Unavailable, "the server is shutting down"));
 }
 
+void SqlStorage::SetDelivery(Delivery delivery) {
+    _delivery = std::move(delivery);
+}
+
 void SqlStorage::Subscribe(ChangeListener listener) {
     std::lock_guard lock(_listenersMutex);
     _listeners.push_back(std::move(listener));
@@ -83,17 +98,25 @@ void SqlStorage::WriterLoop() {
         std::vector<PendingWrite> batch;
         {
             std::unique_lock lock(_queueMutex);
-            _queueChanged.wait(lock, [this] { return _closing || !_queue.empty(); });
-            if (_queue.empty()) {
-                return;  // closing, and every queued write has been answered
+            _queueChanged.wait_for(lock, FOREIGN_CHANGE_POLL,
+                                   [this] { return _closing || !_queue.empty(); });
+            if (_closing && _queue.empty()) {
+                return;  // every queued write has been answered
             }
             batch.swap(_queue);
         }
-        RunBatch(batch);
+        if (!batch.empty()) {
+            RunBatch(std::move(batch));
+        }
+        try {
+            LookForForeignChanges(*_writer);
+        } catch (const StorageError& error) {
+            LogLine(error.what());
+        }
     }
 }
 
-void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
+void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     SqlTree tree(*_writer);
     std::vector<WriteOutcome> outcomes;
     outcomes.reserve(batch.size());
@@ -108,17 +131,34 @@ void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
         try {
             _writer->Query("ROLLBACK");
         } catch (const StorageError&) {
-            // The transaction is gone already; nothing of it was committed.
+            // Nothing of the group was committed. The connection itself may be gone (a
+            // restarted database server), so the next group gets a new one.
+            ReconnectWriter();
         }
         outcomes.assign(batch.size(), CallError(Status::Unavailable,
                                                 std::string("storage failed: ") + error.what()));
         tree.SetChanges(0);
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        batch[i].done(std::move(outcomes[i]));
+    auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            batch[i].done(std::move(outcomes[i]));
+        }
+    };
+    if (_delivery) {
+        _delivery(std::move(answer));
+    } else {
+        answer();
     }
     if (tree.Changes() != 0) {
         AfterCommit(tree.Changes());
+    }
+}
+
+void SqlStorage::ReconnectWriter() {
+    try {
+        _writer = Connect();
+    } catch (const StorageError& error) {
+        LogLine(error.what());  // the next group tries again
     }
 }
 

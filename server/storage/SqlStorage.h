@@ -21,6 +21,7 @@ class SqlStorage : public Storage {
 
     void Read(const std::function<void(TreeReader&)>& read) override;
     void Write(WriteFunction write, WriteDone done) override;
+    void SetDelivery(Delivery delivery) override;
     void Subscribe(ChangeListener listener) override;
     void Close() override;
 
@@ -40,6 +41,9 @@ class SqlStorage : public Storage {
     virtual void BeforeCommit(SqlConnection& connection, ChangeSet changes) = 0;
     // Runs after the commit is durable.
     virtual void AfterCommit(ChangeSet changes) = 0;
+    // Runs on the writer thread after each group and at least every second while idle, to
+    // notice changes committed by other processes.
+    virtual void LookForForeignChanges(SqlConnection& connection) = 0;
 
   private:
     struct PendingWrite {
@@ -48,8 +52,9 @@ class SqlStorage : public Storage {
     };
 
     void WriterLoop();
-    void RunBatch(std::vector<PendingWrite>& batch);
+    void RunBatch(std::vector<PendingWrite> batch);
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write);
+    void ReconnectWriter();
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);
 
@@ -59,6 +64,7 @@ class SqlStorage : public Storage {
     std::condition_variable _queueChanged;
     std::vector<PendingWrite> _queue;
     bool _closing = false;
+    Delivery _delivery;
 
     std::mutex _readersMutex;
     std::vector<std::unique_ptr<SqlConnection>> _readers;

@@ -31,4 +31,13 @@ void SqliteStorage::AfterCommit(ChangeSet changes) {
     NotifyListeners(changes);
 }
 
+void SqliteStorage::LookForForeignChanges(SqlConnection& connection) {
+    // data_version moves only when another connection (an operator command) commits.
+    std::int64_t version = connection.Query("PRAGMA data_version", {}).at(0).Int(0);
+    if (_dataVersion && *_dataVersion != version) {
+        NotifyListeners(ALL_NODES);
+    }
+    _dataVersion = version;
+}
+
 }  // namespace frogjump::server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "server/storage/SqlStorage.h"
@@ -18,9 +20,11 @@ class SqliteStorage : public SqlStorage {
     void BeginWrite(SqlConnection& connection) override;
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
+    void LookForForeignChanges(SqlConnection& connection) override;
 
   private:
     std::string _path;
+    std::optional<std::int64_t> _dataVersion;
 };
 
 }  // namespace frogjump::server

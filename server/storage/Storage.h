@@ -13,6 +13,7 @@ using WriteOutcome = std::variant<protocol::Json, CallError>;
 using WriteFunction = std::function<protocol::Json(TreeWriter&)>;
 using WriteDone = std::function<void(WriteOutcome)>;
 using ChangeListener = std::function<void(ChangeSet)>;
+using Delivery = std::function<void(std::function<void()>)>;
 
 // Where the tree, the sessions and the development accounts live.
 class Storage {
@@ -24,8 +25,13 @@ class Storage {
 
     // Queues `write`. It runs as one transaction of its own: a CallError it throws undoes all it
     // did. Concurrent writes share one commit. `done` is called once the outcome is durable,
-    // on the storage's writer thread, so it must only hand the outcome on.
+    // on the writer thread or through the delivery, so it must only hand the outcome on.
     virtual void Write(WriteFunction write, WriteDone done) = 0;
+
+    // Hands the answers of each committed group, all in one function, to `delivery` instead of
+    // running them on the writer thread: one hand-over per group rather than one per write.
+    // Set before the first write.
+    virtual void SetDelivery(Delivery delivery) = 0;
 
     // `listener` is called after every committed change with the nodes it touched, including
     // changes committed by other processes sharing the database.

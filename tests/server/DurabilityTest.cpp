@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,15 +13,17 @@ namespace {
 
 using protocol::Json;
 
+using DurabilityTest = ServerFixture;
+
 // Kills the server with SIGKILL while clients contribute; after a restart on the same data
 // folder every acknowledged contribution must be there.
-TEST_F(ServerFixture, AcknowledgedContributionsSurviveKill9) {
+TEST_F(DurabilityTest, AcknowledgedContributionsSurviveKill9) {
     constexpr int CLIENTS = 8;
     constexpr int ACKNOWLEDGED_BEFORE_KILL = 400;
     constexpr int MAX_CALLS_PER_CLIENT = 5000;  // bounds the load if the kill never comes
     std::vector<TestPlayer> players;
     for (int i = 0; i < CLIENTS; ++i) {
-        players.push_back(SignUp(*_client, "k" + std::to_string(i)));
+        players.push_back(SignUp(*_client, fmt::format("k{}", i)));
     }
     std::mutex mutex;
     std::condition_variable progress;

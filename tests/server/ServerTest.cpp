@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +24,12 @@ TEST_F(ServerTest, HealthCheckAnswersAvailable) {
     EXPECT_EQ(_client->Get("/v1/health").body, (Json{{"status", "available"}}));
 }
 
+TEST_F(ServerTest, UnknownEndpointsAreNotFound) {
+    EXPECT_EQ(_client->Get("/v1/dbx").status, 404u);
+    EXPECT_EQ(_client->Get("/v1/functions/contribute").status, 404u);
+    EXPECT_EQ(_client->Post("/v1/nothing", Json::object()).body["error"]["status"], "NOT_FOUND");
+}
+
 TEST_F(ServerTest, MissingPathsReadNull) {
     for (const char* path : {"", "/", "/version", "/news", "/totalSeconds", "/users",
                              "/users/nobody", "/contributions", "/messages", "/nothing/here"}) {
@@ -33,7 +40,7 @@ TEST_F(ServerTest, MissingPathsReadNull) {
 TEST_F(ServerTest, RankingOfFewerThanFiftyPlayersReturnsThemAllAscending) {
     std::vector<TestPlayer> players;
     for (int balance : {30, 10, 20}) {
-        players.push_back(SignUp(*_client, "p" + std::to_string(balance)));
+        players.push_back(SignUp(*_client, fmt::format("p{}", balance)));
         _client->Call("updateBalance", {{"value", balance}, {"testUid", players.back().uid}},
                       players.back().sessionToken);
     }
@@ -182,7 +189,7 @@ TEST_F(ServerTest, ConcurrentClientsContributionsAllCount) {
     constexpr int CALLS = 100;
     std::vector<TestPlayer> players;
     for (int i = 0; i < CLIENTS; ++i) {
-        players.push_back(SignUp(*_client, "c" + std::to_string(i)));
+        players.push_back(SignUp(*_client, fmt::format("c{}", i)));
     }
     std::atomic<int> failures = 0;
     std::vector<std::thread> threads;
@@ -229,6 +236,8 @@ TEST_F(ServerTest, LogHasOneLinePerRequestAndNoToken) {
 }
 
 TEST_F(ServerTest, AdminCommandsSetTheOperatorsContent) {
+    EventStream watch(_server->Port(), "/v1/db/version");
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), Json());
     std::string admin = ServerProcess::Binary() + " admin --data " + _data.Path().string();
     ASSERT_EQ(std::system((admin + " set-version 250101003 >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system(
@@ -241,6 +250,7 @@ TEST_F(ServerTest, AdminCommandsSetTheOperatorsContent) {
         0);
 
     EXPECT_EQ(Read("/version"), "250101003");
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), "250101003");  // made by another process
     EXPECT_EQ(Read("/news"),
               (Json{{"shouldDisplay", true}, {"caption", "Body"}, {"text", "Title"}}));
     EXPECT_EQ(Read("/totalSeconds"), 9000000000);

@@ -1,10 +1,13 @@
 #include "tests/server/StorageSuite.h"
 
+#include <fmt/format.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "protocol/Paths.h"
 #include "server/Functions.h"
 #include "server/TreeReads.h"
 
@@ -100,7 +103,7 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
         outcomes.push_back(promise->get_future());
         _storage->Write(
             [i](TreeWriter& writer) -> Json {
-                writer.PutPlayer({"p" + std::to_string(i), "n", "a", i, 0});
+                writer.PutPlayer({fmt::format("p{}", i), "n", "a", i, 0});
                 if (i == 1) {
                     throw CallError(Status::InvalidArgument, "refused");
                 }
@@ -140,6 +143,25 @@ TEST_P(StorageSuite, ContributionsOrderByAmount) {
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0].at("value").at("contribution"), 10);
     EXPECT_EQ(first[2].at("value").at("contribution"), 30);
+}
+
+TEST_P(StorageSuite, WholeReadOfAHugeCollectionIsRefusedButRankedReadWorks) {
+    WriteAndWait(*_storage, [](TreeWriter& writer) {
+        for (int i = 0; i <= protocol::MAX_WHOLE_CHILDREN; ++i) {
+            writer.PutPlayer({fmt::format("p{}", i), "n", "", i, 0});
+        }
+        return Json();
+    });
+    for (const char* path : {"/users", "/"}) {
+        try {
+            Read(*_storage, path);
+            FAIL() << path << " was read whole";
+        } catch (const CallError& error) {
+            EXPECT_EQ(error.status, Status::ResourceExhausted);
+        }
+    }
+    Json top = Read(*_storage, "/users?orderBy=balance&limitToLast=1");
+    EXPECT_EQ(top[0].at("value").at("balance"), protocol::MAX_WHOLE_CHILDREN);
 }
 
 TEST_P(StorageSuite, CommittedWritesSurviveReopening) {
@@ -186,7 +208,7 @@ TEST_P(StorageSuite, ConcurrentContributionsAddUpExactly) {
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([this, t] {
-            std::string uid = "player" + std::to_string(t);
+            std::string uid = fmt::format("player{}", t);
             for (int i = 1; i <= CALLS; ++i) {
                 Call(*_storage, "contribute", {{"value", i}, {"testUid", uid}}, uid);
             }

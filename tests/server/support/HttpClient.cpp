@@ -19,15 +19,34 @@ asio::ip::tcp::endpoint Loopback(std::uint16_t port) {
     return {asio::ip::make_address("127.0.0.1"), port};
 }
 
+// Runs one asynchronous operation to its end or until the timeout, whichever comes first.
+template <typename Start>
+beast::error_code RunBounded(asio::io_context& io, beast::tcp_stream& stream,
+                             std::chrono::milliseconds timeout, Start start) {
+    beast::error_code result = asio::error::would_block;
+    stream.expires_after(timeout);
+    start([&result](const beast::error_code& error, auto&&...) { result = error; });
+    io.restart();
+    io.run();
+    return result;
+}
+
+void Check(const beast::error_code& error, const char* what) {
+    if (error) {
+        throw std::runtime_error(std::string(what) + ": " + error.message());
+    }
+}
+
 }  // namespace
 
 HttpClient::HttpClient(std::uint16_t port) : _port(port) {}
 
 void HttpClient::Connect() {
     _stream.emplace(_io);
-    _stream->expires_after(TIMEOUT);
-    _stream->connect(Loopback(_port));
     _buffer.clear();
+    Check(RunBounded(_io, *_stream, TIMEOUT,
+                     [&](auto done) { _stream->async_connect(Loopback(_port), done); }),
+          "connect");
 }
 
 HttpAnswer HttpClient::Send(http::request<http::string_body>& request) {
@@ -38,10 +57,13 @@ HttpAnswer HttpClient::Send(http::request<http::string_body>& request) {
     if (!_stream) {
         Connect();
     }
-    _stream->expires_after(TIMEOUT);
-    http::write(*_stream, request);
+    Check(RunBounded(_io, *_stream, TIMEOUT,
+                     [&](auto done) { http::async_write(*_stream, request, done); }),
+          "send");
     http::response<http::string_body> response;
-    http::read(*_stream, _buffer, response);
+    Check(RunBounded(_io, *_stream, TIMEOUT,
+                     [&](auto done) { http::async_read(*_stream, _buffer, response, done); }),
+          "receive");
     if (!response.keep_alive()) {
         _stream.reset();
     }
@@ -79,16 +101,23 @@ HttpAnswer HttpClient::Call(const std::string& function, const Json& data,
 }
 
 EventStream::EventStream(std::uint16_t port, const std::string& target) : _stream(_io) {
-    _stream.expires_after(TIMEOUT);
-    _stream.connect(Loopback(port));
+    Check(RunBounded(_io, _stream, TIMEOUT,
+                     [&](auto done) { _stream.async_connect(Loopback(port), done); }),
+          "connect");
     http::request<http::empty_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
     request.set(http::field::accept, "text/event-stream");
-    http::write(_stream, request);
-    std::string head;
-    asio::read_until(_stream, asio::dynamic_buffer(_pending), "\r\n\r\n");
+    Check(RunBounded(_io, _stream, TIMEOUT,
+                     [&](auto done) { http::async_write(_stream, request, done); }),
+          "send");
+    Check(RunBounded(_io, _stream, TIMEOUT,
+                     [&](auto done) {
+                         asio::async_read_until(_stream, asio::dynamic_buffer(_pending), "\r\n\r\n",
+                                                done);
+                     }),
+          "receive");
     auto end = _pending.find("\r\n\r\n");
-    head = _pending.substr(0, end);
+    std::string head = _pending.substr(0, end);
     _pending.erase(0, end + 4);
     if (head.find(" 200 ") == std::string::npos) {
         throw std::runtime_error("the watch was refused: " + head + _pending);
@@ -111,11 +140,11 @@ std::optional<Json> EventStream::NextValue(std::chrono::milliseconds timeout) {
             }
             continue;  // a keep-alive comment
         }
-        _stream.expires_after(timeout);
-        beast::error_code error;
-        asio::read_until(_stream, asio::dynamic_buffer(_pending), "\n\n", error);
+        beast::error_code error = RunBounded(_io, _stream, timeout, [&](auto done) {
+            asio::async_read_until(_stream, asio::dynamic_buffer(_pending), "\n\n", done);
+        });
         if (error) {
-            return std::nullopt;
+            return std::nullopt;  // timed out (the stream is closed then) or ended
         }
     }
 }
