@@ -181,6 +181,10 @@ void RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     Arguments arguments(argc, argv);
+    if (!arguments.Empty() && (arguments.Peek() == "--help" || arguments.Peek() == "-h")) {
+        std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+        return 0;
+    }
     try {
         if (!arguments.Empty() && arguments.Peek() == "admin") {
             arguments.Take("admin");
