@@ -20,6 +20,8 @@ inline constexpr std::string_view ORDER_BY = "orderBy";
 inline constexpr std::string_view LIMIT_TO_FIRST = "limitToFirst";
 inline constexpr std::string_view LIMIT_TO_LAST = "limitToLast";
 inline constexpr int MAX_QUERY_LIMIT = 1000;
+// A plain read of a collection larger than this is refused (RESOURCE_EXHAUSTED).
+inline constexpr int MAX_WHOLE_CHILDREN = 10000;
 
 inline constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;
 inline constexpr std::size_t MAX_MESSAGE_CHARACTERS = 1000;

@@ -88,11 +88,8 @@ void Api::Route(const HttpRequest& request, Reply& reply) {
     bool post = request.method() == http::verb::post;
     if (get && target == protocol::HEALTH_PATH) {
         reply({200, {{"status", "available"}}});
-    } else if (get && target.starts_with(protocol::DB_PREFIX) &&
-               (target.size() == protocol::DB_PREFIX.size() ||
-                target[protocol::DB_PREFIX.size()] == '/' ||
-                target[protocol::DB_PREFIX.size()] == '?')) {
-        ReadTree(target.substr(protocol::DB_PREFIX.size()), reply);
+    } else if (auto tree = TreeTarget(target); get && tree) {
+        ReadTree(*tree, reply);
     } else if (post && target.starts_with(protocol::FUNCTIONS_PREFIX)) {
         CallFunction(target.substr(protocol::FUNCTIONS_PREFIX.size()), request, reply);
     } else if (post && target == protocol::SIGN_IN_PATH) {

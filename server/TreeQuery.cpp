@@ -76,6 +76,17 @@ void CheckOrderable(const std::vector<std::string>& segments, const std::string&
 
 }  // namespace
 
+std::optional<std::string_view> TreeTarget(std::string_view requestTarget) {
+    if (!requestTarget.starts_with(protocol::DB_PREFIX)) {
+        return std::nullopt;
+    }
+    std::string_view rest = requestTarget.substr(protocol::DB_PREFIX.size());
+    if (!rest.empty() && rest[0] != '/' && rest[0] != '?') {
+        return std::nullopt;  // "/v1/dbx" is another endpoint
+    }
+    return rest;
+}
+
 TreeQuery ParseTreeQuery(std::string_view target) {
     auto question = target.find('?');
     TreeQuery query{SegmentsOf(target.substr(0, question)), std::nullopt};

@@ -21,6 +21,10 @@ struct TreeQuery {
     ChangeSet Nodes() const;
 };
 
+// The part of a request target after the /v1/db prefix, or nullopt when the target is not a
+// read of the tree.
+std::optional<std::string_view> TreeTarget(std::string_view requestTarget);
+
 // Parses the request target after the /v1/db prefix: "/users?orderBy=balance&limitToLast=50".
 // Throws CallError (INVALID_ARGUMENT) for a malformed path or query.
 TreeQuery ParseTreeQuery(std::string_view target);

@@ -1,5 +1,10 @@
 #include "server/TreeReads.h"
 
+#include <fmt/format.h>
+
+#include "protocol/Paths.h"
+#include "server/CallError.h"
+
 namespace frogjump::server {
 namespace {
 
@@ -13,8 +18,25 @@ Json MessageJson(const MessageRecord& record) {
     return {{"uid", record.uid}, {"text", record.text}, {"at", record.at}};
 }
 
+// A whole collection is read only up to a size; a larger one is read ranked and limited, so
+// that no public read can make the server load every player.
+constexpr int WHOLE_READ_LIMIT = protocol::MAX_WHOLE_CHILDREN + 1;
+
+Ordering ByKey(const char* keyColumn) {
+    return {keyColumn, WHOLE_READ_LIMIT, false};
+}
+
+void CheckWholeRead(std::size_t children) {
+    if (children >= static_cast<std::size_t>(WHOLE_READ_LIMIT)) {
+        throw CallError(protocol::Status::ResourceExhausted,
+                        fmt::format("more than {} children: read them with orderBy and a limit",
+                                    protocol::MAX_WHOLE_CHILDREN));
+    }
+}
+
 template <typename Record, typename ToJson>
 Json ChildrenObject(const std::vector<Record>& records, ToJson toJson) {
+    CheckWholeRead(records.size());
     Json children = Json::object();
     for (const Record& record : records) {
         children[record.key] = toJson(record);
@@ -30,11 +52,11 @@ Json OptionalJson(const std::optional<Record>& record, ToJson toJson) {
 Json RankedList(TreeReader& reader, const TreeQuery& query) {
     Json list = Json::array();
     if (query.segments[0] == "users") {
-        for (const PlayerRecord& player : reader.Players(query.ordering)) {
+        for (const PlayerRecord& player : reader.Players(*query.ordering)) {
             list.push_back({{"key", player.uid}, {"value", PlayerJson(player)}});
         }
     } else {
-        for (const ContributionRecord& record : reader.Contributions(query.ordering)) {
+        for (const ContributionRecord& record : reader.Contributions(*query.ordering)) {
             list.push_back({{"key", record.key}, {"value", ContributionJson(record)}});
         }
     }
@@ -42,11 +64,13 @@ Json RankedList(TreeReader& reader, const TreeQuery& query) {
 }
 
 Json AllPlayers(TreeReader& reader) {
-    Json players = Json::object();
-    for (const PlayerRecord& player : reader.Players(std::nullopt)) {
-        players[player.uid] = PlayerJson(player);
+    std::vector<PlayerRecord> players = reader.Players(ByKey("uid"));
+    CheckWholeRead(players.size());
+    Json children = Json::object();
+    for (const PlayerRecord& player : players) {
+        children[player.uid] = PlayerJson(player);
     }
-    return players.empty() ? Json() : players;
+    return children.empty() ? Json() : children;
 }
 
 // The value of a top-level node, or of one child of it when `child` is given.
@@ -63,11 +87,11 @@ Json NodeValue(TreeReader& reader, const std::string& node, const std::string* c
     }
     if (node == "contributions") {
         return child ? OptionalJson(reader.Contribution(*child), ContributionJson)
-                     : ChildrenObject(reader.Contributions(std::nullopt), ContributionJson);
+                     : ChildrenObject(reader.Contributions(ByKey("id")), ContributionJson);
     }
     if (node == "messages") {
         return child ? OptionalJson(reader.Message(*child), MessageJson)
-                     : ChildrenObject(reader.Messages(), MessageJson);
+                     : ChildrenObject(reader.Messages(WHOLE_READ_LIMIT), MessageJson);
     }
     return Json();
 }

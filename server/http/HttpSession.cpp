@@ -57,7 +57,7 @@ bool HttpSession::IsWatch(const HttpRequest& request) const {
     return request.method() == http::verb::get &&
            Std(request[http::field::accept]).find(protocol::EVENT_STREAM) !=
                std::string_view::npos &&
-           Std(request.target()).starts_with(protocol::DB_PREFIX);
+           TreeTarget(Std(request.target()));
 }
 
 void HttpSession::OnRead(const beast::error_code& error) {
@@ -81,8 +81,7 @@ void HttpSession::OnRead(const beast::error_code& error) {
     NoteRequest(request);
     if (IsWatch(request)) {
         try {
-            TreeQuery query =
-                ParseTreeQuery(Std(request.target()).substr(protocol::DB_PREFIX.size()));
+            TreeQuery query = ParseTreeQuery(*TreeTarget(Std(request.target())));
             Log(200);
             _stream.expires_never();
             _hub.Watch(_stream.release_socket(), std::move(query));

@@ -1,5 +1,7 @@
 #include "server/storage/SqlStorage.h"
 
+#include "server/Log.h"
+
 namespace frogjump::server {
 
 using protocol::Status;
@@ -108,7 +110,9 @@ void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
         try {
             _writer->Query("ROLLBACK");
         } catch (const StorageError&) {
-            // The transaction is gone already; nothing of it was committed.
+            // Nothing of the group was committed. The connection itself may be gone (a
+            // restarted database server), so the next group gets a new one.
+            ReconnectWriter();
         }
         outcomes.assign(batch.size(), CallError(Status::Unavailable,
                                                 std::string("storage failed: ") + error.what()));
@@ -119,6 +123,14 @@ void SqlStorage::RunBatch(std::vector<PendingWrite>& batch) {
     }
     if (tree.Changes() != 0) {
         AfterCommit(tree.Changes());
+    }
+}
+
+void SqlStorage::ReconnectWriter() {
+    try {
+        _writer = Connect();
+    } catch (const StorageError& error) {
+        LogLine(error.what());  // the next group tries again
     }
 }
 

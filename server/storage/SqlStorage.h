@@ -50,6 +50,7 @@ class SqlStorage : public Storage {
     void WriterLoop();
     void RunBatch(std::vector<PendingWrite>& batch);
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write);
+    void ReconnectWriter();
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);
 

@@ -66,11 +66,35 @@ std::string OrderClause(const Ordering& ordering, std::string_view keyColumn) {
                        direction, ordering.limit);
 }
 
-template <typename Record>
-void TurnRound(std::vector<Record>& records, const std::optional<Ordering>& ordering) {
-    if (ordering && ordering->fromEnd) {
+// The rows as records, in ascending order.
+template <typename Make>
+auto RecordsOf(const std::vector<SqlRow>& rows, const Ordering& ordering, Make make) {
+    std::vector<decltype(make(rows.front()))> records;
+    for (const SqlRow& row : rows) {
+        records.push_back(make(row));
+    }
+    if (ordering.fromEnd) {
         std::reverse(records.begin(), records.end());
     }
+    return records;
+}
+
+// The one row of a lookup by key as a record, if there is one.
+template <typename Make>
+auto FirstOf(const std::vector<SqlRow>& rows, Make make)
+    -> std::optional<decltype(make(rows.front()))> {
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return make(rows.front());
+}
+
+SessionRecord SessionOf(const SqlRow& row) {
+    return {row.Text(0), row.Text(1), row.Text(2), row.Int(3)};
+}
+
+IdpAccount IdpAccountOf(const SqlRow& row) {
+    return {row.Text(0), row.Text(1), row.Text(2)};
 }
 
 }  // namespace
@@ -96,23 +120,15 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
 }
 
 std::optional<PlayerRecord> SqlTree::Player(const std::string& uid) {
-    auto rows =
-        _sql.Query(fmt::format("SELECT {} FROM players WHERE uid = $1", PLAYER_COLUMNS), {uid});
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return PlayerOf(rows[0]);
+    return FirstOf(
+        _sql.Query(fmt::format("SELECT {} FROM players WHERE uid = $1", PLAYER_COLUMNS), {uid}),
+        PlayerOf);
 }
 
-std::vector<PlayerRecord> SqlTree::Players(const std::optional<Ordering>& ordering) {
-    std::string sql = fmt::format("SELECT {} FROM players", PLAYER_COLUMNS);
-    sql += ordering ? OrderClause(*ordering, "uid") : " ORDER BY uid";
-    std::vector<PlayerRecord> players;
-    for (const SqlRow& row : _sql.Query(sql)) {
-        players.push_back(PlayerOf(row));
-    }
-    TurnRound(players, ordering);
-    return players;
+std::vector<PlayerRecord> SqlTree::Players(const Ordering& ordering) {
+    std::string sql =
+        fmt::format("SELECT {} FROM players", PLAYER_COLUMNS) + OrderClause(ordering, "uid");
+    return RecordsOf(_sql.Query(sql), ordering, PlayerOf);
 }
 
 std::optional<ContributionRecord> SqlTree::Contribution(const std::string& key) {
@@ -120,23 +136,15 @@ std::optional<ContributionRecord> SqlTree::Contribution(const std::string& key) 
     if (!id) {
         return std::nullopt;
     }
-    auto rows =
-        _sql.Query("SELECT id, uid, contribution, at FROM contributions WHERE id = $1", {*id});
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return ContributionOf(rows[0]);
+    return FirstOf(
+        _sql.Query("SELECT id, uid, contribution, at FROM contributions WHERE id = $1", {*id}),
+        ContributionOf);
 }
 
-std::vector<ContributionRecord> SqlTree::Contributions(const std::optional<Ordering>& ordering) {
-    std::string sql = "SELECT id, uid, contribution, at FROM contributions";
-    sql += ordering ? OrderClause(*ordering, "id") : " ORDER BY id";
-    std::vector<ContributionRecord> contributions;
-    for (const SqlRow& row : _sql.Query(sql)) {
-        contributions.push_back(ContributionOf(row));
-    }
-    TurnRound(contributions, ordering);
-    return contributions;
+std::vector<ContributionRecord> SqlTree::Contributions(const Ordering& ordering) {
+    std::string sql =
+        "SELECT id, uid, contribution, at FROM contributions" + OrderClause(ordering, "id");
+    return RecordsOf(_sql.Query(sql), ordering, ContributionOf);
 }
 
 std::optional<MessageRecord> SqlTree::Message(const std::string& key) {
@@ -144,39 +152,29 @@ std::optional<MessageRecord> SqlTree::Message(const std::string& key) {
     if (!id) {
         return std::nullopt;
     }
-    auto rows = _sql.Query("SELECT id, uid, text, at FROM messages WHERE id = $1", {*id});
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return MessageOf(rows[0]);
+    return FirstOf(_sql.Query("SELECT id, uid, text, at FROM messages WHERE id = $1", {*id}),
+                   MessageOf);
 }
 
-std::vector<MessageRecord> SqlTree::Messages() {
-    std::vector<MessageRecord> messages;
-    for (const SqlRow& row : _sql.Query("SELECT id, uid, text, at FROM messages ORDER BY id")) {
-        messages.push_back(MessageOf(row));
-    }
-    return messages;
+std::vector<MessageRecord> SqlTree::Messages(int limit) {
+    return RecordsOf(
+        _sql.Query("SELECT id, uid, text, at FROM messages ORDER BY id LIMIT $1", {limit}),
+        Ordering{"id", limit, false}, MessageOf);
 }
 
 std::optional<SessionRecord> SqlTree::Session(const std::string& tokenHash) {
-    auto rows = _sql.Query(
-        "SELECT uid, display_name, photo_url, expires_at FROM sessions WHERE token_hash = $1",
-        {tokenHash});
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return SessionRecord{rows[0].Text(0), rows[0].Text(1), rows[0].Text(2), rows[0].Int(3)};
+    return FirstOf(
+        _sql.Query(
+            "SELECT uid, display_name, photo_url, expires_at FROM sessions WHERE token_hash = $1",
+            {tokenHash}),
+        SessionOf);
 }
 
 std::optional<IdpAccount> SqlTree::IdpAccountByRefreshHash(const std::string& tokenHash) {
-    auto rows = _sql.Query(
-        "SELECT user_id, display_name, photo_url FROM idp_accounts WHERE refresh_token_hash = $1",
-        {tokenHash});
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return IdpAccount{rows[0].Text(0), rows[0].Text(1), rows[0].Text(2)};
+    return FirstOf(_sql.Query("SELECT user_id, display_name, photo_url FROM idp_accounts "
+                              "WHERE refresh_token_hash = $1",
+                              {tokenHash}),
+                   IdpAccountOf);
 }
 
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {

@@ -12,11 +12,11 @@ class SqlTree : public TreeWriter {
 
     std::optional<protocol::Json> Meta(std::string_view name) override;
     std::optional<PlayerRecord> Player(const std::string& uid) override;
-    std::vector<PlayerRecord> Players(const std::optional<Ordering>& ordering) override;
+    std::vector<PlayerRecord> Players(const Ordering& ordering) override;
     std::optional<ContributionRecord> Contribution(const std::string& key) override;
-    std::vector<ContributionRecord> Contributions(const std::optional<Ordering>& ordering) override;
+    std::vector<ContributionRecord> Contributions(const Ordering& ordering) override;
     std::optional<MessageRecord> Message(const std::string& key) override;
-    std::vector<MessageRecord> Messages() override;
+    std::vector<MessageRecord> Messages(int limit) override;
     std::optional<SessionRecord> Session(const std::string& tokenHash) override;
     std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) override;
 

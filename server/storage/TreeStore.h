@@ -18,12 +18,12 @@ class TreeReader {
     // "version", "news" and "totalSeconds" are kept as JSON values by name.
     virtual std::optional<protocol::Json> Meta(std::string_view name) = 0;
     virtual std::optional<PlayerRecord> Player(const std::string& uid) = 0;
-    virtual std::vector<PlayerRecord> Players(const std::optional<Ordering>& ordering) = 0;
+    virtual std::vector<PlayerRecord> Players(const Ordering& ordering) = 0;
     virtual std::optional<ContributionRecord> Contribution(const std::string& key) = 0;
-    virtual std::vector<ContributionRecord> Contributions(
-        const std::optional<Ordering>& ordering) = 0;
+    virtual std::vector<ContributionRecord> Contributions(const Ordering& ordering) = 0;
     virtual std::optional<MessageRecord> Message(const std::string& key) = 0;
-    virtual std::vector<MessageRecord> Messages() = 0;
+    // The first `limit` messages.
+    virtual std::vector<MessageRecord> Messages(int limit) = 0;
     virtual std::optional<SessionRecord> Session(const std::string& tokenHash) = 0;
     virtual std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) = 0;
 };

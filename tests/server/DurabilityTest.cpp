@@ -12,9 +12,11 @@ namespace {
 
 using protocol::Json;
 
+using DurabilityTest = ServerFixture;
+
 // Kills the server with SIGKILL while clients contribute; after a restart on the same data
 // folder every acknowledged contribution must be there.
-TEST_F(ServerFixture, AcknowledgedContributionsSurviveKill9) {
+TEST_F(DurabilityTest, AcknowledgedContributionsSurviveKill9) {
     constexpr int CLIENTS = 8;
     constexpr int ACKNOWLEDGED_BEFORE_KILL = 400;
     constexpr int MAX_CALLS_PER_CLIENT = 5000;  // bounds the load if the kill never comes

@@ -23,6 +23,12 @@ TEST_F(ServerTest, HealthCheckAnswersAvailable) {
     EXPECT_EQ(_client->Get("/v1/health").body, (Json{{"status", "available"}}));
 }
 
+TEST_F(ServerTest, UnknownEndpointsAreNotFound) {
+    EXPECT_EQ(_client->Get("/v1/dbx").status, 404u);
+    EXPECT_EQ(_client->Get("/v1/functions/contribute").status, 404u);
+    EXPECT_EQ(_client->Post("/v1/nothing", Json::object()).body["error"]["status"], "NOT_FOUND");
+}
+
 TEST_F(ServerTest, MissingPathsReadNull) {
     for (const char* path : {"", "/", "/version", "/news", "/totalSeconds", "/users",
                              "/users/nobody", "/contributions", "/messages", "/nothing/here"}) {

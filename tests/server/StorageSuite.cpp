@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/Paths.h"
 #include "server/Functions.h"
 #include "server/TreeReads.h"
 
@@ -140,6 +141,25 @@ TEST_P(StorageSuite, ContributionsOrderByAmount) {
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0].at("value").at("contribution"), 10);
     EXPECT_EQ(first[2].at("value").at("contribution"), 30);
+}
+
+TEST_P(StorageSuite, WholeReadOfAHugeCollectionIsRefusedButRankedReadWorks) {
+    WriteAndWait(*_storage, [](TreeWriter& writer) {
+        for (int i = 0; i <= protocol::MAX_WHOLE_CHILDREN; ++i) {
+            writer.PutPlayer({"p" + std::to_string(i), "n", "", i, 0});
+        }
+        return Json();
+    });
+    for (const char* path : {"/users", "/"}) {
+        try {
+            Read(*_storage, path);
+            FAIL() << path << " was read whole";
+        } catch (const CallError& error) {
+            EXPECT_EQ(error.status, Status::ResourceExhausted);
+        }
+    }
+    Json top = Read(*_storage, "/users?orderBy=balance&limitToLast=1");
+    EXPECT_EQ(top[0].at("value").at("balance"), protocol::MAX_WHOLE_CHILDREN);
 }
 
 TEST_P(StorageSuite, CommittedWritesSurviveReopening) {
