@@ -6,6 +6,7 @@
 #include "platform/hosted/ValueJson.h"
 #include "platform/hosted/http/HttpAnswer.h"
 #include "platform/hosted/http/HttpWatch.h"
+#include "platform/hosted/http/JsonExchange.h"
 #include "protocol/Paths.h"
 
 namespace frogjump::platform {
@@ -48,33 +49,6 @@ HttpBackend::HttpBackend(HttpBackendOptions options)
 
 HttpBackend::~HttpBackend() = default;
 
-template <class T, class Convert>
-Task<T> HttpBackend::Exchange(HttpRequest request, std::string what, Convert convert) {
-    Completion<T> completion;
-    CurlWorker::Transfer transfer;
-    transfer.request = std::move(request);
-    transfer.request.timeout = _options.requestTimeout;
-    transfer.onDone = [completion, what = std::move(what),
-                       convert = std::move(convert)](HttpResponse response) {
-        try {
-            completion.SetResult(convert(JsonAnswer(response, what)));
-        } catch (...) {
-            completion.SetException(std::current_exception());
-        }
-    };
-    _worker.Start(std::move(transfer));
-    return completion.GetTask();
-}
-
-HttpRequest HttpBackend::Post(const std::string& path, const Json& body) const {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = _options.baseUrl + path;
-    request.headers = {"Content-Type: application/json"};
-    request.body = protocol::DumpJson(body);
-    return request;
-}
-
 std::string HttpBackend::TreeUrl(const QuerySpec& query) const {
     std::string url = _options.baseUrl + std::string(protocol::DB_PREFIX);
     for (const std::string& segment : query.segments) {
@@ -100,8 +74,9 @@ std::string HttpBackend::TreeUrl(const QuerySpec& query) const {
 }
 
 Task<User> HttpBackend::SignIn(std::string idToken) {
-    HttpRequest request = Post(std::string(protocol::SIGN_IN_PATH), Json{{"idToken", idToken}});
-    return Exchange<User>(std::move(request), "sign-in", [this](const Json& answer) {
+    HttpRequest request = JsonPost(_options.baseUrl + std::string(protocol::SIGN_IN_PATH),
+                                   Json{{"idToken", idToken}}, _options.requestTimeout);
+    return ExchangeJson<User>(_worker, std::move(request), "sign-in", [this](const Json& answer) {
         User user{StringField(answer, "uid"), StringField(answer, "displayName"),
                   StringField(answer, "photoUrl")};
         std::string token = StringField(answer, "sessionToken");
@@ -120,8 +95,9 @@ std::optional<User> HttpBackend::CurrentUser() const {
 Task<DataSnapshot> HttpBackend::Read(QuerySpec query) {
     HttpRequest request;
     request.url = TreeUrl(query);
+    request.timeout = _options.requestTimeout;
     std::string what = "reading " + query.Path();
-    return Exchange<DataSnapshot>(std::move(request), std::move(what),
+    return ExchangeJson<DataSnapshot>(_worker, std::move(request), std::move(what),
                                   [query](const Json& answer) { return SnapshotOf(query, answer); });
 }
 
@@ -131,15 +107,16 @@ std::unique_ptr<Subscription> HttpBackend::Watch(QuerySpec query, WatchSink sink
 }
 
 Task<Value> HttpBackend::Call(std::string name, Value data) {
-    HttpRequest request = Post(std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
-                               Json{{"data", ToJson(data)}});
+    HttpRequest request = JsonPost(
+        _options.baseUrl + std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
+        Json{{"data", ToJson(data)}}, _options.requestTimeout);
     {
         std::lock_guard lock(_sessionMutex);
         if (!_sessionToken.empty()) {
             request.headers.push_back("Authorization: Bearer " + _sessionToken);
         }
     }
-    return Exchange<Value>(std::move(request), fmt::format("the function \"{}\"", name),
+    return ExchangeJson<Value>(_worker, std::move(request), fmt::format("the function \"{}\"", name),
                            [](const Json& answer) {
                                if (!answer.is_object() || !answer.contains("result")) {
                                    throw BackendError(protocol::Status::Internal,

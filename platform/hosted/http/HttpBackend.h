@@ -37,11 +37,6 @@ class HttpBackend : public Backend {
     void CheckHealth(std::function<void(DependencyStatus)> continuation) override;
 
   private:
-    // Sends a JSON request; `convert` turns the answer into the result on the worker thread,
-    // and may throw BackendError or ValueConversionError to fail the task.
-    template <class T, class Convert>
-    Task<T> Exchange(HttpRequest request, std::string what, Convert convert);
-    HttpRequest Post(const std::string& path, const protocol::Json& body) const;
     std::string TreeUrl(const QuerySpec& query) const;
     void CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
                             std::function<void(DependencyStatus)> continuation);

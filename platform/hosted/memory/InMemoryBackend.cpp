@@ -2,6 +2,7 @@
 
 #include "platform/hosted/BackendError.h"
 #include "platform/hosted/MainThread.h"
+#include "platform/hosted/memory/FinishOnMainThread.h"
 
 namespace frogjump::platform {
 namespace {
@@ -83,35 +84,15 @@ InMemoryBackend::~InMemoryBackend() {
     }
 }
 
-template <class T, class Work>
-Task<T> InMemoryBackend::Finish(Work work) {
-    Completion<T> completion;
-    std::optional<T> value;
-    std::exception_ptr error;
-    try {
-        value.emplace(work());
-    } catch (...) {
-        error = std::current_exception();
-    }
-    PostToMainThread(*_dispatcher, [completion, value, error] {
-        if (error) {
-            completion.SetException(error);
-        } else {
-            completion.SetResult(*value);
-        }
-    });
-    return completion.GetTask();
-}
-
 Task<User> InMemoryBackend::SignIn(std::string idToken) {
-    return Finish<User>([&] {
+    return FinishOnMainThread<User>(*_dispatcher, [&] {
         _user = _store->VerifyIdToken(idToken);
         return *_user;
     });
 }
 
 Task<DataSnapshot> InMemoryBackend::Read(QuerySpec query) {
-    return Finish<DataSnapshot>([&] { return _store->Read(query); });
+    return FinishOnMainThread<DataSnapshot>(*_dispatcher, [&] { return _store->Read(query); });
 }
 
 std::unique_ptr<Subscription> InMemoryBackend::Watch(QuerySpec query, WatchSink sink) {
@@ -120,7 +101,7 @@ std::unique_ptr<Subscription> InMemoryBackend::Watch(QuerySpec query, WatchSink 
 }
 
 Task<Value> InMemoryBackend::Call(std::string name, Value data) {
-    return Finish<Value>([&] {
+    return FinishOnMainThread<Value>(*_dispatcher, [&] {
         if (!_user) {
             throw BackendError(
                 protocol::Status::Unauthenticated,

@@ -28,10 +28,6 @@ class InMemoryBackend : public Backend {
     void CheckHealth(std::function<void(DependencyStatus)> continuation) override;
 
   private:
-    // Runs `work` now and hands its outcome to the task on the main thread.
-    template <class T, class Work>
-    Task<T> Finish(Work work);
-
     std::shared_ptr<InMemoryStore> _store;
     std::shared_ptr<Dispatcher> _dispatcher;
     std::optional<User> _user;
