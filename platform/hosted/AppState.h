@@ -14,7 +14,7 @@ namespace detail {
 
 // One value-changed handler attached to a query, with the watch that feeds it.
 struct Listener {
-    QuerySpec query;
+    QueryDefinition query;
     Event<const Query&, const ValueChangedEventArgs&> handler;
     std::unique_ptr<Subscription> subscription;
 };

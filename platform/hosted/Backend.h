@@ -8,7 +8,7 @@
 #include "platform/async/Task.h"
 #include "platform/hosted/DataSnapshot.h"
 #include "platform/hosted/DependencyStatus.h"
-#include "platform/hosted/QuerySpec.h"
+#include "platform/hosted/QueryDefinition.h"
 #include "platform/hosted/User.h"
 #include "platform/hosted/Value.h"
 #include "platform/hosted/ValueChangedEventArgs.h"
@@ -33,10 +33,10 @@ class Backend {
     // Exchanges an identity-provider ID token for a session: later calls act as that user.
     virtual Task<User> SignIn(std::string idToken) = 0;
     virtual std::optional<User> CurrentUser() const = 0;
-    virtual Task<DataSnapshot> Read(QuerySpec query) = 0;
+    virtual Task<DataSnapshot> Read(QueryDefinition query) = 0;
     // Hands the current value, then each new one (each once), to `sink` on the main thread
     // until the subscription is dropped. A refused watch delivers one error and ends.
-    virtual std::unique_ptr<Subscription> Watch(QuerySpec query, WatchSink sink) = 0;
+    virtual std::unique_ptr<Subscription> Watch(QueryDefinition query, WatchSink sink) = 0;
     virtual Task<Value> Call(std::string name, Value data) = 0;
     // Calls `continuation` on a worker thread with the service's health.
     virtual void CheckHealth(std::function<void(DependencyStatus)> continuation) = 0;

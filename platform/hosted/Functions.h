@@ -19,7 +19,8 @@ class HttpsCallableReference {
 
   private:
     friend class Functions;
-    HttpsCallableReference(App app, std::string name) : _app(std::move(app)), _name(std::move(name)) {}
+    HttpsCallableReference(App app, std::string name)
+        : _app(std::move(app)), _name(std::move(name)) {}
 
     App _app;
     std::string _name;

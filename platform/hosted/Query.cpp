@@ -2,42 +2,44 @@
 
 namespace frogjump::platform {
 
-Query::Query(App app, QuerySpec spec) : ValueChanged(app, spec), _app(app), _spec(std::move(spec)) {}
+Query::Query(App app, QueryDefinition definition)
+    : ValueChanged(app, definition), _app(app), _definition(std::move(definition)) {}
 
 Query Query::OrderByChild(std::string child) const {
-    QuerySpec spec = _spec;
-    spec.orderBy = std::move(child);
-    return Query(_app, std::move(spec));
+    QueryDefinition definition = _definition;
+    definition.orderBy = std::move(child);
+    return Query(_app, std::move(definition));
 }
 
 Query Query::LimitToLast(int limit) const {
-    QuerySpec spec = _spec;
-    spec.limit = limit;
-    spec.fromEnd = true;
-    return Query(_app, std::move(spec));
+    QueryDefinition definition = _definition;
+    definition.limit = limit;
+    definition.fromEnd = true;
+    return Query(_app, std::move(definition));
 }
 
 Query Query::LimitToFirst(int limit) const {
-    QuerySpec spec = _spec;
-    spec.limit = limit;
-    spec.fromEnd = false;
-    return Query(_app, std::move(spec));
+    QueryDefinition definition = _definition;
+    definition.limit = limit;
+    definition.fromEnd = false;
+    return Query(_app, std::move(definition));
 }
 
 DatabaseReference DatabaseReference::Child(const std::string& path) const {
-    QuerySpec spec{_spec.segments, std::nullopt, std::nullopt, false};
+    QueryDefinition definition{_definition.segments, std::nullopt, std::nullopt, false};
     for (std::string& segment : PathSegments(path)) {
-        spec.segments.push_back(std::move(segment));
+        definition.segments.push_back(std::move(segment));
     }
-    return DatabaseReference(_app, std::move(spec));
+    return DatabaseReference(_app, std::move(definition));
 }
 
 std::string DatabaseReference::Key() const {
-    return _spec.segments.empty() ? std::string() : _spec.segments.back();
+    return _definition.segments.empty() ? std::string() : _definition.segments.back();
 }
 
 DatabaseReference Database::GetReference(const std::string& path) const {
-    return DatabaseReference(_app, QuerySpec{PathSegments(path), std::nullopt, std::nullopt, false});
+    return DatabaseReference(
+        _app, QueryDefinition{PathSegments(path), std::nullopt, std::nullopt, false});
 }
 
 }  // namespace frogjump::platform

@@ -5,7 +5,7 @@
 #include "platform/async/Task.h"
 #include "platform/hosted/App.h"
 #include "platform/hosted/DataSnapshot.h"
-#include "platform/hosted/QuerySpec.h"
+#include "platform/hosted/QueryDefinition.h"
 #include "platform/hosted/ValueChangedEvent.h"
 
 namespace frogjump::platform {
@@ -15,7 +15,7 @@ namespace frogjump::platform {
 // limits from 1 to 1000) and refuses others with INVALID_ARGUMENT.
 class Query {
   public:
-    Query(App app, QuerySpec spec);
+    Query(App app, QueryDefinition definition);
 
     Query OrderByChild(std::string child) const;
     Query LimitToLast(int limit) const;
@@ -23,16 +23,16 @@ class Query {
 
     // A one-shot read. The snapshot holds nothing when nothing is stored there; a ranked read
     // lists its children in ascending order of the ordering child, ties by key.
-    Task<DataSnapshot> GetValueAsync() const { return _app.GetBackend().Read(_spec); }
+    Task<DataSnapshot> GetValueAsync() const { return _app.GetBackend().Read(_definition); }
 
     const App& GetApp() const { return _app; }
-    const QuerySpec& Spec() const { return _spec; }
+    const QueryDefinition& Definition() const { return _definition; }
 
     ValueChangedEvent ValueChanged;
 
   protected:
     App _app;
-    QuerySpec _spec;
+    QueryDefinition _definition;
 };
 
 // A place in the tree.

@@ -9,8 +9,8 @@
 namespace frogjump::platform {
 
 void ValueChangedEvent::Attach(Handler handler) const {
-    auto listener = std::make_unique<detail::Listener>(
-        detail::Listener{_query, std::move(handler), nullptr});
+    auto listener =
+        std::make_unique<detail::Listener>(detail::Listener{_query, std::move(handler), nullptr});
     detail::Listener* target = listener.get();
     std::weak_ptr<detail::AppState> app = _app._state;
     // The backend delivers only while the subscription lives, and the subscription dies with
@@ -27,7 +27,7 @@ void ValueChangedEvent::Attach(Handler handler) const {
                 target->handler.Raise(sender, args);
             } catch (const std::exception& error) {
                 Log::Error(fmt::format("Error in a value-changed handler of {}: {}",
-                                       sender.Spec().Path(), error.what()));
+                                       sender.Definition().Path(), error.what()));
             }
         });
     _app._state->listeners.push_back(std::move(listener));

@@ -4,7 +4,7 @@
 
 #include "platform/events/Event.h"
 #include "platform/hosted/App.h"
-#include "platform/hosted/QuerySpec.h"
+#include "platform/hosted/QueryDefinition.h"
 #include "platform/hosted/ValueChangedEventArgs.h"
 
 namespace frogjump::platform {
@@ -19,7 +19,8 @@ class ValueChangedEvent {
   public:
     using Handler = Event<const Query&, const ValueChangedEventArgs&>;
 
-    ValueChangedEvent(App app, QuerySpec query) : _app(std::move(app)), _query(std::move(query)) {}
+    ValueChangedEvent(App app, QueryDefinition query)
+        : _app(std::move(app)), _query(std::move(query)) {}
 
     template <class C>
     void Add(C* object, void (C::*method)(const Query&, const ValueChangedEventArgs&)) const {
@@ -43,7 +44,7 @@ class ValueChangedEvent {
     void Detach(const std::function<bool(Handler&)>& matches) const;
 
     App _app;
-    QuerySpec _query;
+    QueryDefinition _query;
 };
 
 }  // namespace frogjump::platform

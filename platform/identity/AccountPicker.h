@@ -17,7 +17,8 @@ class AccountPicker {
 // The picker of headless runs: always the account named on the command line (--account).
 class HeadlessAccountPicker : public AccountPicker {
   public:
-    explicit HeadlessAccountPicker(std::string accountName) : _accountName(std::move(accountName)) {}
+    explicit HeadlessAccountPicker(std::string accountName)
+        : _accountName(std::move(accountName)) {}
 
     Task<std::string> PickAccount() override;
 

@@ -18,11 +18,10 @@ DevIdentityProviderClient::DevIdentityProviderClient(std::string baseUrl,
 Task<IdentityProvider::Account> DevIdentityProviderClient::CreateAccount(std::string displayName) {
     HttpRequest request = JsonPost(_baseUrl + std::string(protocol::IDP_ACCOUNTS_PATH),
                                    Json{{"displayName", displayName}}, _timeout);
-    return ExchangeJson<Account>(_worker, std::move(request), "creating an account",
-                                 [](const Json& answer) {
-                                     return Account{StringField(answer, "userId"),
-                                                    StringField(answer, "refreshToken")};
-                                 });
+    return ExchangeJson<Account>(
+        _worker, std::move(request), "creating an account", [](const Json& answer) {
+            return Account{StringField(answer, "userId"), StringField(answer, "refreshToken")};
+        });
 }
 
 Task<std::string> DevIdentityProviderClient::IssueIdToken(std::string refreshToken,
@@ -30,8 +29,9 @@ Task<std::string> DevIdentityProviderClient::IssueIdToken(std::string refreshTok
     HttpRequest request =
         JsonPost(_baseUrl + std::string(protocol::IDP_TOKEN_PATH),
                  Json{{"refreshToken", refreshToken}, {"audience", audience}}, _timeout);
-    return ExchangeJson<std::string>(_worker, std::move(request), "issuing an ID token",
-                                     [](const Json& answer) { return StringField(answer, "idToken"); });
+    return ExchangeJson<std::string>(
+        _worker, std::move(request), "issuing an ID token",
+        [](const Json& answer) { return StringField(answer, "idToken"); });
 }
 
 }  // namespace frogjump::platform

@@ -13,8 +13,8 @@ namespace frogjump::platform {
 class DevIdentityProviderClient : public IdentityProvider {
   public:
     // `baseUrl`: where frogjump-server listens, "http://127.0.0.1:8787".
-    explicit DevIdentityProviderClient(std::string baseUrl,
-                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    explicit DevIdentityProviderClient(
+        std::string baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     Task<Account> CreateAccount(std::string displayName) override;
     Task<std::string> IssueIdToken(std::string refreshToken, std::string audience) override;

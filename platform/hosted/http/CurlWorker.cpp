@@ -192,8 +192,8 @@ int CurlWorker::MillisecondsToNextStart() const {
     auto wait = std::chrono::milliseconds(LONGEST_POLL_MS);
     auto now = Clock::now();
     for (const Transfer& transfer : _waiting) {
-        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  transfer.notBefore - now));
+        wait = std::min(
+            wait, std::chrono::duration_cast<std::chrono::milliseconds>(transfer.notBefore - now));
     }
     return static_cast<int>(std::max<long>(wait.count(), 0));
 }

@@ -18,12 +18,12 @@ constexpr int HEALTH_ATTEMPTS = 3;
 constexpr auto HEALTH_TIMEOUT = std::chrono::milliseconds(2000);
 constexpr auto HEALTH_RETRY_DELAY = std::chrono::milliseconds(500);
 
-std::string KeyOf(const QuerySpec& query) {
+std::string KeyOf(const QueryDefinition& query) {
     return query.segments.empty() ? "" : query.segments.back();
 }
 
 // A plain read answers the value; a ranked read the list of {key, value} in order.
-DataSnapshot SnapshotOf(const QuerySpec& query, const Json& answer) {
+DataSnapshot SnapshotOf(const QueryDefinition& query, const Json& answer) {
     if (!query.IsRanked()) {
         return DataSnapshot(KeyOf(query), FromJson(answer));
     }
@@ -49,7 +49,7 @@ HttpBackend::HttpBackend(HttpBackendOptions options)
 
 HttpBackend::~HttpBackend() = default;
 
-std::string HttpBackend::TreeUrl(const QuerySpec& query) const {
+std::string HttpBackend::TreeUrl(const QueryDefinition& query) const {
     std::string url = _options.baseUrl + std::string(protocol::DB_PREFIX);
     for (const std::string& segment : query.segments) {
         url += '/' + PercentEncoded(segment);
@@ -63,9 +63,9 @@ std::string HttpBackend::TreeUrl(const QuerySpec& query) const {
             fmt::format("{}={}", protocol::ORDER_BY, PercentEncoded(*query.orderBy)));
     }
     if (query.limit) {
-        parameters.push_back(fmt::format(
-            "{}={}", query.fromEnd ? protocol::LIMIT_TO_LAST : protocol::LIMIT_TO_FIRST,
-            *query.limit));
+        parameters.push_back(
+            fmt::format("{}={}", query.fromEnd ? protocol::LIMIT_TO_LAST : protocol::LIMIT_TO_FIRST,
+                        *query.limit));
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         url += (i == 0 ? '?' : '&') + parameters[i];
@@ -92,38 +92,39 @@ std::optional<User> HttpBackend::CurrentUser() const {
     return _user;
 }
 
-Task<DataSnapshot> HttpBackend::Read(QuerySpec query) {
+Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
     HttpRequest request;
     request.url = TreeUrl(query);
     request.timeout = _options.requestTimeout;
     std::string what = "reading " + query.Path();
-    return ExchangeJson<DataSnapshot>(_worker, std::move(request), std::move(what),
-                                  [query](const Json& answer) { return SnapshotOf(query, answer); });
+    return ExchangeJson<DataSnapshot>(
+        _worker, std::move(request), std::move(what),
+        [query](const Json& answer) { return SnapshotOf(query, answer); });
 }
 
-std::unique_ptr<Subscription> HttpBackend::Watch(QuerySpec query, WatchSink sink) {
+std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSink sink) {
     return std::make_unique<HttpWatch>(_worker, _dispatcher, TreeUrl(query), query.Path(),
                                        std::move(sink));
 }
 
 Task<Value> HttpBackend::Call(std::string name, Value data) {
-    HttpRequest request = JsonPost(
-        _options.baseUrl + std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
-        Json{{"data", ToJson(data)}}, _options.requestTimeout);
+    HttpRequest request =
+        JsonPost(_options.baseUrl + std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
+                 Json{{"data", ToJson(data)}}, _options.requestTimeout);
     {
         std::lock_guard lock(_sessionMutex);
         if (!_sessionToken.empty()) {
             request.headers.push_back("Authorization: Bearer " + _sessionToken);
         }
     }
-    return ExchangeJson<Value>(_worker, std::move(request), fmt::format("the function \"{}\"", name),
-                           [](const Json& answer) {
-                               if (!answer.is_object() || !answer.contains("result")) {
-                                   throw BackendError(protocol::Status::Internal,
-                                                      "a function answered without \"result\"");
-                               }
-                               return FromJson(answer["result"]);
-                           });
+    return ExchangeJson<Value>(_worker, std::move(request),
+                               fmt::format("the function \"{}\"", name), [](const Json& answer) {
+                                   if (!answer.is_object() || !answer.contains("result")) {
+                                       throw BackendError(protocol::Status::Internal,
+                                                          "a function answered without \"result\"");
+                                   }
+                                   return FromJson(answer["result"]);
+                               });
 }
 
 void HttpBackend::CheckHealth(std::function<void(DependencyStatus)> continuation) {

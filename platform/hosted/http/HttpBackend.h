@@ -31,13 +31,13 @@ class HttpBackend : public Backend {
 
     Task<User> SignIn(std::string idToken) override;
     std::optional<User> CurrentUser() const override;
-    Task<DataSnapshot> Read(QuerySpec query) override;
-    std::unique_ptr<Subscription> Watch(QuerySpec query, WatchSink sink) override;
+    Task<DataSnapshot> Read(QueryDefinition query) override;
+    std::unique_ptr<Subscription> Watch(QueryDefinition query, WatchSink sink) override;
     Task<Value> Call(std::string name, Value data) override;
     void CheckHealth(std::function<void(DependencyStatus)> continuation) override;
 
   private:
-    std::string TreeUrl(const QuerySpec& query) const;
+    std::string TreeUrl(const QueryDefinition& query) const;
     void CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
                             std::function<void(DependencyStatus)> continuation);
 

@@ -116,10 +116,10 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
     }
 };
 
-HttpWatch::HttpWatch(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher,
-                     std::string url, std::string path, Backend::WatchSink sink)
-    : _state(std::make_shared<State>(worker, std::move(dispatcher), std::move(url),
-                                     std::move(path), std::move(sink))) {
+HttpWatch::HttpWatch(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher, std::string url,
+                     std::string path, Backend::WatchSink sink)
+    : _state(std::make_shared<State>(worker, std::move(dispatcher), std::move(url), std::move(path),
+                                     std::move(sink))) {
     _state->Open(CurlWorker::Clock::now());
 }
 

@@ -13,8 +13,7 @@ namespace frogjump::platform {
 // worker thread and may throw to fail the task; the task finishes on the main thread. Call it
 // on the main thread.
 template <class T, class Convert>
-Task<T> ExchangeJson(CurlWorker& worker, HttpRequest request, std::string what,
-                     Convert convert) {
+Task<T> ExchangeJson(CurlWorker& worker, HttpRequest request, std::string what, Convert convert) {
     Completion<T> completion;
     CurlWorker::Transfer transfer;
     transfer.request = std::move(request);

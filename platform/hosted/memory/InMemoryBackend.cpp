@@ -12,7 +12,7 @@ namespace {
 class InMemorySubscription : public Subscription {
   public:
     InMemorySubscription(std::shared_ptr<InMemoryStore> store,
-                         std::shared_ptr<Dispatcher> dispatcher, QuerySpec query,
+                         std::shared_ptr<Dispatcher> dispatcher, QueryDefinition query,
                          Backend::WatchSink sink)
         : _store(std::move(store)),
           _state(std::make_shared<State>(_store.get(), std::move(dispatcher), std::move(query),
@@ -28,7 +28,7 @@ class InMemorySubscription : public Subscription {
 
   private:
     struct State : std::enable_shared_from_this<State> {
-        State(InMemoryStore* store, std::shared_ptr<Dispatcher> dispatcher, QuerySpec query,
+        State(InMemoryStore* store, std::shared_ptr<Dispatcher> dispatcher, QueryDefinition query,
               Backend::WatchSink sink)
             : store(store),
               dispatcher(std::move(dispatcher)),
@@ -37,7 +37,7 @@ class InMemorySubscription : public Subscription {
 
         InMemoryStore* store;
         std::shared_ptr<Dispatcher> dispatcher;
-        QuerySpec query;
+        QueryDefinition query;
         Backend::WatchSink sink;
         std::optional<DataSnapshot> last;
         bool dropped = false;  // the subscription is gone: deliver nothing more
@@ -91,11 +91,11 @@ Task<User> InMemoryBackend::SignIn(std::string idToken) {
     });
 }
 
-Task<DataSnapshot> InMemoryBackend::Read(QuerySpec query) {
+Task<DataSnapshot> InMemoryBackend::Read(QueryDefinition query) {
     return FinishOnMainThread<DataSnapshot>(*_dispatcher, [&] { return _store->Read(query); });
 }
 
-std::unique_ptr<Subscription> InMemoryBackend::Watch(QuerySpec query, WatchSink sink) {
+std::unique_ptr<Subscription> InMemoryBackend::Watch(QueryDefinition query, WatchSink sink) {
     return std::make_unique<InMemorySubscription>(_store, _dispatcher, std::move(query),
                                                   std::move(sink));
 }

@@ -22,8 +22,8 @@ class InMemoryBackend : public Backend {
 
     Task<User> SignIn(std::string idToken) override;
     std::optional<User> CurrentUser() const override { return _user; }
-    Task<DataSnapshot> Read(QuerySpec query) override;
-    std::unique_ptr<Subscription> Watch(QuerySpec query, WatchSink sink) override;
+    Task<DataSnapshot> Read(QueryDefinition query) override;
+    std::unique_ptr<Subscription> Watch(QueryDefinition query, WatchSink sink) override;
     Task<Value> Call(std::string name, Value data) override;
     void CheckHealth(std::function<void(DependencyStatus)> continuation) override;
 

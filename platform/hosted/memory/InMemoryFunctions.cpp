@@ -119,8 +119,8 @@ Value AddMessage(InMemoryTree& tree, const Value& data, const User& caller, std:
 
 }  // namespace
 
-Value CallFunction(InMemoryTree& tree, std::string_view name, const Value& data,
-                   const User& caller, std::int64_t nowMilliseconds) {
+Value CallFunction(InMemoryTree& tree, std::string_view name, const Value& data, const User& caller,
+                   std::int64_t nowMilliseconds) {
     if (name != "contribute" && name != "updateBalance" && name != "addMessage") {
         Refuse(Status::NotFound, fmt::format("there is no function \"{}\"", name));
     }

@@ -13,7 +13,7 @@ namespace frogjump::platform {
 // "contribute" and "updateBalance" take a whole "value" >= 0 and the caller's own "testUid";
 // "addMessage" a "text" of at most 1000 characters and a boolean "push". A refusal throws
 // BackendError and leaves the tree as it was.
-Value CallFunction(InMemoryTree& tree, std::string_view name, const Value& data,
-                   const User& caller, std::int64_t nowMilliseconds);
+Value CallFunction(InMemoryTree& tree, std::string_view name, const Value& data, const User& caller,
+                   std::int64_t nowMilliseconds);
 
 }  // namespace frogjump::platform

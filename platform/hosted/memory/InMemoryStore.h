@@ -8,7 +8,7 @@
 
 #include "platform/hosted/DataSnapshot.h"
 #include "platform/hosted/DependencyStatus.h"
-#include "platform/hosted/QuerySpec.h"
+#include "platform/hosted/QueryDefinition.h"
 #include "platform/hosted/User.h"
 #include "platform/hosted/Value.h"
 #include "platform/hosted/memory/InMemoryTree.h"
@@ -42,7 +42,7 @@ class InMemoryStore {
 
     // The backend's side. Throws BackendError for what frogjump-server refuses.
     User VerifyIdToken(const std::string& idToken) const;
-    DataSnapshot Read(const QuerySpec& query) const { return _tree.Read(query); }
+    DataSnapshot Read(const QueryDefinition& query) const { return _tree.Read(query); }
     Value Call(std::string_view name, const Value& data, const User& caller);
 
     // `changed` runs after every change of the tree until RemoveWatcher.

@@ -41,7 +41,7 @@ const Value& ChildOf(const Value& value, const std::string& key) {
     return found == value.AsMap().end() ? NOTHING : found->second;
 }
 
-void CheckRanking(const QuerySpec& query) {
+void CheckRanking(const QueryDefinition& query) {
     if (!query.orderBy || !query.limit) {
         throw BackendError(Status::InvalidArgument,
                            "orderBy needs limitToFirst or limitToLast, and a limit needs orderBy");
@@ -109,7 +109,7 @@ std::string InMemoryTree::NewKey(const std::string& collection) {
     return key;
 }
 
-DataSnapshot InMemoryTree::Read(const QuerySpec& query) const {
+DataSnapshot InMemoryTree::Read(const QueryDefinition& query) const {
     if (query.IsRanked()) {
         return Ranked(query);
     }
@@ -117,7 +117,7 @@ DataSnapshot InMemoryTree::Read(const QuerySpec& query) const {
     return DataSnapshot(std::move(key), Get(query.segments));
 }
 
-DataSnapshot InMemoryTree::Ranked(const QuerySpec& query) const {
+DataSnapshot InMemoryTree::Ranked(const QueryDefinition& query) const {
     CheckRanking(query);
     const Value& node = Get(query.segments);
     std::vector<std::pair<std::string, const Value*>> children;
@@ -131,8 +131,8 @@ DataSnapshot InMemoryTree::Ranked(const QuerySpec& query) const {
         return OrdersBefore(ChildOf(*a.second, orderBy), ChildOf(*b.second, orderBy));
     });
     auto limit = std::min<std::size_t>(static_cast<std::size_t>(*query.limit), children.size());
-    auto first = query.fromEnd ? children.end() - static_cast<std::ptrdiff_t>(limit)
-                               : children.begin();
+    auto first =
+        query.fromEnd ? children.end() - static_cast<std::ptrdiff_t>(limit) : children.begin();
     std::vector<DataSnapshot> ranked;
     for (auto child = first; child != first + static_cast<std::ptrdiff_t>(limit); ++child) {
         ranked.emplace_back(child->first, *child->second);

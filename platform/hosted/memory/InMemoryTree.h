@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/hosted/DataSnapshot.h"
-#include "platform/hosted/QuerySpec.h"
+#include "platform/hosted/QueryDefinition.h"
 #include "platform/hosted/Value.h"
 
 namespace frogjump::platform {
@@ -23,10 +23,10 @@ class InMemoryTree {
     std::string NewKey(const std::string& collection);
 
     // Throws BackendError (INVALID_ARGUMENT) for a ranking the backend does not offer.
-    DataSnapshot Read(const QuerySpec& query) const;
+    DataSnapshot Read(const QueryDefinition& query) const;
 
   private:
-    DataSnapshot Ranked(const QuerySpec& query) const;
+    DataSnapshot Ranked(const QueryDefinition& query) const;
 
     Value _root;
     std::int64_t _lastKey = 0;

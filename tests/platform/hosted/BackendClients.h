@@ -89,9 +89,9 @@ class ServerClients {
 
   private:
     void Admin(const std::string& command) {
-        std::string line = fmt::format("{} admin --data {} {} >/dev/null",
-                                       server::testing::ServerProcess::Binary(),
-                                       _data.Path().string(), command);
+        std::string line =
+            fmt::format("{} admin --data {} {} >/dev/null",
+                        server::testing::ServerProcess::Binary(), _data.Path().string(), command);
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
     }
 

@@ -8,8 +8,8 @@
 #include "platform/engine/Runtime.h"
 #include "platform/hosted/Auth.h"
 #include "platform/hosted/BackendError.h"
-#include "platform/hosted/Functions.h"
 #include "platform/hosted/DependencyCheck.h"
+#include "platform/hosted/Functions.h"
 #include "platform/hosted/Query.h"
 #include "platform/services/Log.h"
 #include "tests/platform/hosted/BackendClients.h"
@@ -39,8 +39,8 @@ class ClientSuiteFixture : public ::testing::Test {
     Player SignUp(const std::string& name) {
         App app = clients.NewApp();
         std::string token = IdTokenFor(name);
-        User user =
-            Await(driver, Auth::GetAuth(app).SignInWithCredentialAsync(Credential::FromIdToken(token)));
+        User user = Await(
+            driver, Auth::GetAuth(app).SignInWithCredentialAsync(Credential::FromIdToken(token)));
         return {app, user};
     }
 

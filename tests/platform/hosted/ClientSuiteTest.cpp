@@ -52,8 +52,9 @@ TYPED_TEST(ClientSuite, SignInAnswersTheUserOfTheToken) {
     App app = this->clients.NewApp();
     Auth auth = Auth::GetAuth(app);
     EXPECT_FALSE(auth.CurrentUser());
-    User user = Await(this->driver, auth.SignInWithCredentialAsync(
-                                        Credential::FromIdToken(this->IdTokenFor("Ann"))));
+    User user =
+        Await(this->driver,
+              auth.SignInWithCredentialAsync(Credential::FromIdToken(this->IdTokenFor("Ann"))));
     EXPECT_FALSE(user.userId.empty());
     EXPECT_EQ(user.displayName, "Ann");
     EXPECT_EQ(auth.CurrentUser(), user);
@@ -72,9 +73,9 @@ TYPED_TEST(ClientSuite, SignInRefusesBadTokens) {
     for (const Case& refused : cases) {
         App app = this->clients.NewApp();
         Auth auth = Auth::GetAuth(app);
-        EXPECT_EQ(this->RefusalOf(
-                      auth.SignInWithCredentialAsync(Credential::FromIdToken(refused.token))),
-                  "UNAUTHENTICATED")
+        EXPECT_EQ(
+            this->RefusalOf(auth.SignInWithCredentialAsync(Credential::FromIdToken(refused.token))),
+            "UNAUTHENTICATED")
             << refused.what;
         EXPECT_FALSE(auth.CurrentUser()) << refused.what;
     }
@@ -93,11 +94,10 @@ TYPED_TEST(ClientSuite, ContributeMovesTheBalanceIntoTheCounter) {
     const std::string& uid = ann.user.userId;
     EXPECT_EQ(this->Call(ann.app, "updateBalance", Value::Map{{"value", 30}, {"testUid", uid}}),
               Value(30));
-    EXPECT_EQ(this->Read(ann.app, "/users/" + uid).GetValue(),
-              (Value::Map{{"displayName", "Ann"},
-                          {"avatarUrl", ""},
-                          {"balance", 30},
-                          {"contribution", 0}}));
+    EXPECT_EQ(
+        this->Read(ann.app, "/users/" + uid).GetValue(),
+        (Value::Map{
+            {"displayName", "Ann"}, {"avatarUrl", ""}, {"balance", 30}, {"contribution", 0}}));
 
     EXPECT_EQ(this->Call(ann.app, "contribute", Value::Map{{"value", 42}, {"testUid", uid}}),
               Value(1042));
@@ -115,8 +115,7 @@ TYPED_TEST(ClientSuite, ContributeMovesTheBalanceIntoTheCounter) {
 
 TYPED_TEST(ClientSuite, AddMessageAnswersTheStoredText) {
     auto ann = this->SignUp("Ann");
-    Value result =
-        this->Call(ann.app, "addMessage", Value::Map{{"text", "你好"}, {"push", true}});
+    Value result = this->Call(ann.app, "addMessage", Value::Map{{"text", "你好"}, {"push", true}});
     EXPECT_EQ(result.At("text").AsString(), "你好");
     DataSnapshot messages = this->Read(ann.app, "/messages");
     ASSERT_EQ(messages.ChildrenCount(), 1u);
@@ -139,7 +138,8 @@ TYPED_TEST(ClientSuite, RefusedCallsNameTheirStatusAndChangeNothing) {
         {"contribute", Value::Map{{"value", "5"}, {"testUid", uid}}, "INVALID_ARGUMENT"},
         {"contribute", Value::Map{{"value", 5}}, "INVALID_ARGUMENT"},
         {"contribute", Value::Map{{"value", 5}, {"testUid", "someone-else"}}, "PERMISSION_DENIED"},
-        {"contribute", Value::Map{{"value", 6}, {"testUid", uid}}, "INVALID_ARGUMENT"},  // past 64 bits
+        {"contribute", Value::Map{{"value", 6}, {"testUid", uid}},
+         "INVALID_ARGUMENT"},  // past 64 bits
         {"contribute", Value("5"), "INVALID_ARGUMENT"},
         {"updateBalance", Value::Map{{"value", -3}, {"testUid", uid}}, "INVALID_ARGUMENT"},
         {"updateBalance", Value::Map{{"value", 3}, {"testUid", 3}}, "INVALID_ARGUMENT"},

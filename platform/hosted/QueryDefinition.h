@@ -8,7 +8,7 @@ namespace frogjump::platform {
 
 // What a read or a watch asks for: a path of the tree and, for a ranked read, the child that
 // orders the children and how many of the first (or last) of them to return.
-struct QuerySpec {
+struct QueryDefinition {
     std::vector<std::string> segments;
     std::optional<std::string> orderBy;
     std::optional<int> limit;
@@ -17,7 +17,7 @@ struct QuerySpec {
     // "/users/abc"; "/" for the root.
     std::string Path() const;
     bool IsRanked() const { return orderBy || limit; }
-    bool operator==(const QuerySpec&) const = default;
+    bool operator==(const QueryDefinition&) const = default;
 };
 
 // The segments of a slash-separated path; empty segments are dropped ("/a//b/" is a, b).

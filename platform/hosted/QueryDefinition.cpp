@@ -1,8 +1,8 @@
-#include "platform/hosted/QuerySpec.h"
+#include "platform/hosted/QueryDefinition.h"
 
 namespace frogjump::platform {
 
-std::string QuerySpec::Path() const {
+std::string QueryDefinition::Path() const {
     std::string path;
     for (const std::string& segment : segments) {
         path += '/';
