@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Runtime.h"
 #include "platform/hosted/Auth.h"
@@ -70,6 +72,29 @@ class ClientSuiteFixture : public ::testing::Test {
     Runtime runtime;
     HeadlessDriver driver{runtime};
     Clients clients;
+};
+
+// Records every notification of the value-changed subscriptions it is attached to; throws
+// from the handler, after recording, when told to.
+struct ValueRecorder {
+    std::vector<ValueChangedEventArgs> seen;
+    bool fail = false;
+
+    void OnChanged(const Query&, const ValueChangedEventArgs& e) {
+        seen.push_back(e);
+        if (fail) {
+            throw std::invalid_argument("Snapshot doesn't exist");
+        }
+    }
+    // The delivered values; an error shows as the text "error".
+    std::vector<Value> Values() const {
+        std::vector<Value> values;
+        for (const ValueChangedEventArgs& e : seen) {
+            values.push_back(e.snapshot ? e.snapshot->GetValue() : Value("error"));
+        }
+        return values;
+    }
+    bool Saw(const Value& value) const { return !seen.empty() && Values().back() == value; }
 };
 
 struct ClientKindNames {

@@ -14,16 +14,6 @@ class ClientSuite : public ClientSuiteFixture<Clients> {};
 
 TYPED_TEST_SUITE(ClientSuite, ClientKinds, ClientKindNames);
 
-// Records every notification of a value-changed subscription.
-struct Recorder {
-    std::vector<ValueChangedEventArgs> seen;
-    void OnChanged(const Query&, const ValueChangedEventArgs& e) { seen.push_back(e); }
-    bool Saw(std::int64_t value) const {
-        return !seen.empty() && seen.back().snapshot && seen.back().snapshot->Exists() &&
-               seen.back().snapshot->GetValue() == Value(value);
-    }
-};
-
 TYPED_TEST(ClientSuite, MissingPathsReadAsMissingSnapshots) {
     App app = this->clients.NewApp();
     for (const char* path : {"/version", "/users/nobody", "/news/caption", "/nothing/here"}) {
@@ -210,8 +200,8 @@ TYPED_TEST(ClientSuite, AWatcherSeesEachChangeByAnotherClientOnce) {
     this->clients.SetTotalSeconds(100);
     App watcher = this->clients.NewApp();
     DatabaseReference total = Database::GetInstance(watcher).GetReference("/totalSeconds");
-    Recorder recorder;
-    total.ValueChanged.Add(&recorder, &Recorder::OnChanged);
+    ValueRecorder recorder;
+    total.ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
     ASSERT_TRUE(StepUntil(this->driver, [&] { return recorder.Saw(100); }));
 
     auto ann = this->SignUp("Ann");
@@ -222,18 +212,13 @@ TYPED_TEST(ClientSuite, AWatcherSeesEachChangeByAnotherClientOnce) {
     this->Call(ann.app, "contribute", Value::Map{{"value", 7}, {"testUid", uid}});
     ASSERT_TRUE(StepUntil(this->driver, [&] { return recorder.Saw(112); }));
 
-    std::vector<Value> values;
-    for (const ValueChangedEventArgs& e : recorder.seen) {
-        EXPECT_FALSE(e.error);
-        values.push_back(e.snapshot->GetValue());
-    }
-    EXPECT_EQ(values, (std::vector<Value>{100, 105, 112}));
+    EXPECT_EQ(recorder.Values(), (std::vector<Value>{100, 105, 112}));
     EXPECT_EQ(recorder.seen.back().snapshot->Key(), "totalSeconds");
 
     // Detached: a later change reaches a second recorder but no longer the first.
-    total.ValueChanged.Remove(&recorder, &Recorder::OnChanged);
-    Recorder later;
-    total.ValueChanged.Add(&later, &Recorder::OnChanged);
+    total.ValueChanged.Remove(&recorder, &ValueRecorder::OnChanged);
+    ValueRecorder later;
+    total.ValueChanged.Add(&later, &ValueRecorder::OnChanged);
     this->Call(ann.app, "contribute", Value::Map{{"value", 1}, {"testUid", uid}});
     ASSERT_TRUE(StepUntil(this->driver, [&] { return later.Saw(113); }));
     EXPECT_EQ(recorder.seen.size(), 3u);
@@ -241,12 +226,12 @@ TYPED_TEST(ClientSuite, AWatcherSeesEachChangeByAnotherClientOnce) {
 
 TYPED_TEST(ClientSuite, ARefusedWatchDeliversItsError) {
     App app = this->clients.NewApp();
-    Recorder recorder;
+    ValueRecorder recorder;
     Database::GetInstance(app)
         .GetReference("/users")
         .OrderByChild("displayName")
         .LimitToLast(3)
-        .ValueChanged.Add(&recorder, &Recorder::OnChanged);
+        .ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
     ASSERT_TRUE(StepUntil(this->driver, [&] { return !recorder.seen.empty(); }));
     ASSERT_TRUE(recorder.seen[0].error);
     EXPECT_EQ(recorder.seen[0].error->StatusName(), "INVALID_ARGUMENT");

@@ -43,21 +43,14 @@ class SilentListener {
 
 class HttpBackendTest : public ClientSuiteFixture<ServerClients> {};
 
-struct Recorder {
-    std::vector<Value> values;
-    void OnChanged(const Query&, const ValueChangedEventArgs& e) {
-        values.push_back(e.snapshot ? e.snapshot->GetValue() : Value("error"));
-    }
-};
-
 TEST_F(HttpBackendTest, AWatchReconnectsAfterTheServerRestartsAndReportsOnlyNewValues) {
     clients.SetTotalSeconds(100);
     App watcher = clients.NewApp();
-    Recorder recorder;
+    ValueRecorder recorder;
     Database::GetInstance(watcher)
         .GetReference("/totalSeconds")
-        .ValueChanged.Add(&recorder, &Recorder::OnChanged);
-    ASSERT_TRUE(StepUntil(driver, [&] { return recorder.values.size() == 1; }));
+        .ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
+    ASSERT_TRUE(StepUntil(driver, [&] { return recorder.seen.size() == 1; }));
 
     std::uint16_t port = clients.Server()->Port();
     clients.Server().reset();
@@ -71,9 +64,9 @@ TEST_F(HttpBackendTest, AWatchReconnectsAfterTheServerRestartsAndReportsOnlyNewV
     auto ann = SignUp("Ann");
     Call(ann.app, "contribute", Value::Map{{"value", 5}, {"testUid", ann.user.userId}});
 
-    ASSERT_TRUE(StepUntil(driver, [&] { return recorder.values.size() >= 2; }));
+    ASSERT_TRUE(StepUntil(driver, [&] { return recorder.seen.size() >= 2; }));
     // The value sent again on the new connection (100) is not reported a second time.
-    EXPECT_EQ(recorder.values, (std::vector<Value>{100, 105}));
+    EXPECT_EQ(recorder.Values(), (std::vector<Value>{100, 105}));
     std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
     EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& line) {
         return line.starts_with("The live watch of /totalSeconds dropped");

@@ -7,17 +7,6 @@ namespace {
 
 class InMemoryBackendTest : public ClientSuiteFixture<InMemoryClients> {};
 
-struct Recorder {
-    std::vector<ValueChangedEventArgs> seen;
-    bool fail = false;
-    void OnChanged(const Query&, const ValueChangedEventArgs& e) {
-        seen.push_back(e);
-        if (fail) {
-            throw std::invalid_argument("Snapshot doesn't exist");
-        }
-    }
-};
-
 TEST_F(InMemoryBackendTest, ResultsArriveOnTheFrameLoopNotDuringTheCall) {
     clients.SetVersion("1");
     App app = clients.NewApp();
@@ -31,10 +20,10 @@ TEST_F(InMemoryBackendTest, ResultsArriveOnTheFrameLoopNotDuringTheCall) {
 TEST_F(InMemoryBackendTest, ARemovedValueArrivesAsAMissingSnapshot) {
     clients.SetTotalSeconds(5);
     App app = clients.NewApp();
-    Recorder recorder;
+    ValueRecorder recorder;
     Database::GetInstance(app)
         .GetReference("/totalSeconds")
-        .ValueChanged.Add(&recorder, &Recorder::OnChanged);
+        .ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
     clients.Store().Set("/totalSeconds", nullptr);
     driver.Step();
     ASSERT_EQ(recorder.seen.size(), 2u);
@@ -46,11 +35,11 @@ TEST_F(InMemoryBackendTest, ARemovedValueArrivesAsAMissingSnapshot) {
 TEST_F(InMemoryBackendTest, AFailingHandlerIsLoggedAndKeepsItsWatch) {
     clients.SetTotalSeconds(5);
     App app = clients.NewApp();
-    Recorder recorder;
+    ValueRecorder recorder;
     recorder.fail = true;
     Database::GetInstance(app)
         .GetReference("/totalSeconds")
-        .ValueChanged.Add(&recorder, &Recorder::OnChanged);
+        .ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
     driver.Step();
     clients.SetTotalSeconds(6);
     driver.Step();
@@ -64,12 +53,12 @@ TEST_F(InMemoryBackendTest, TheSameHandlerAttachedTwiceIsCalledTwiceUntilDetache
     clients.SetTotalSeconds(5);
     App app = clients.NewApp();
     DatabaseReference total = Database::GetInstance(app).GetReference("/totalSeconds");
-    Recorder recorder;
-    total.ValueChanged.Add(&recorder, &Recorder::OnChanged);
-    total.ValueChanged.Add(&recorder, &Recorder::OnChanged);
+    ValueRecorder recorder;
+    total.ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
+    total.ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
     driver.Step();
     EXPECT_EQ(recorder.seen.size(), 2u);
-    total.ValueChanged.Remove(&recorder, &Recorder::OnChanged);
+    total.ValueChanged.Remove(&recorder, &ValueRecorder::OnChanged);
     clients.SetTotalSeconds(6);
     driver.Step();
     EXPECT_EQ(recorder.seen.size(), 3u);
