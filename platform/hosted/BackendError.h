@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "protocol/Status.h"
+
+namespace frogjump::platform {
+
+// A refusal or failure of the hosted backend: a status name such as "PERMISSION_DENIED" or
+// "UNAVAILABLE" and a message saying what went wrong.
+class BackendError : public std::runtime_error {
+  public:
+    BackendError(std::string statusName, const std::string& message)
+        : std::runtime_error(message), _statusName(std::move(statusName)) {}
+    BackendError(protocol::Status status, const std::string& message)
+        : BackendError(std::string(protocol::StatusName(status)), message) {}
+
+    const std::string& StatusName() const { return _statusName; }
+
+  private:
+    std::string _statusName;
+};
+
+}  // namespace frogjump::platform

@@ -1,0 +1,17 @@
+#include "platform/hosted/DependencyStatus.h"
+
+namespace frogjump::platform {
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+    switch (status) {
+        case DependencyStatus::Available:
+            return "available";
+        case DependencyStatus::Unreachable:
+            return "unreachable";
+        case DependencyStatus::Unhealthy:
+            return "unhealthy";
+    }
+    return "unknown";
+}
+
+}  // namespace frogjump::platform

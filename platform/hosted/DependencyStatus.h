@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace frogjump::platform {
+
+// What the start-up check found out about the configured backend.
+enum class DependencyStatus {
+    Available,    // it answered its health check
+    Unreachable,  // no answer: not running, wrong address, or too slow
+    Unhealthy,    // it answered, but not that it is available
+};
+
+// "available", "unreachable" or "unhealthy".
+std::string_view DependencyStatusName(DependencyStatus status);
+
+}  // namespace frogjump::platform

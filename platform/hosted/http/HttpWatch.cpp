@@ -1,0 +1,131 @@
+#include "platform/hosted/http/HttpWatch.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+
+#include "platform/hosted/BackendError.h"
+#include "platform/hosted/MainThread.h"
+#include "platform/hosted/ValueJson.h"
+#include "platform/hosted/http/EventStreamParser.h"
+#include "platform/hosted/http/HttpAnswer.h"
+#include "platform/services/Log.h"
+#include "protocol/Paths.h"
+
+namespace frogjump::platform {
+namespace {
+
+constexpr auto FIRST_RECONNECT_DELAY = std::chrono::milliseconds(250);
+constexpr auto LONGEST_RECONNECT_DELAY = std::chrono::milliseconds(30000);
+
+}  // namespace
+
+// Everything below but `dropped` is touched on the worker thread only.
+struct HttpWatch::State : std::enable_shared_from_this<State> {
+    CurlWorker& worker;
+    std::shared_ptr<Dispatcher> dispatcher;
+    std::string url;
+    std::string path;
+    Backend::WatchSink sink;
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
+    EventStreamParser parser;
+    std::optional<DataSnapshot> last;
+    std::chrono::milliseconds delay = FIRST_RECONNECT_DELAY;
+
+    State(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher, std::string url,
+          std::string path, Backend::WatchSink sink)
+        : worker(worker),
+          dispatcher(std::move(dispatcher)),
+          url(std::move(url)),
+          path(std::move(path)),
+          sink(std::move(sink)) {}
+
+    void Open(CurlWorker::Clock::time_point notBefore) {
+        parser = {};
+        CurlWorker::Transfer transfer;
+        transfer.request.url = url;
+        transfer.request.headers = {fmt::format("Accept: {}", protocol::EVENT_STREAM)};
+        transfer.onChunk = [self = shared_from_this()](std::string_view chunk) {
+            self->OnChunk(chunk);
+        };
+        transfer.onDone = [self = shared_from_this()](HttpResponse response) {
+            self->OnEnd(std::move(response));
+        };
+        transfer.cancelled = dropped;
+        transfer.notBefore = notBefore;
+        worker.Start(std::move(transfer));
+    }
+
+    void OnChunk(std::string_view chunk) {
+        for (const EventStreamParser::Event& event : parser.Feed(chunk)) {
+            if (event.name != "put") {
+                continue;
+            }
+            delay = FIRST_RECONNECT_DELAY;
+            try {
+                auto body = protocol::ParseJson(event.data);
+                if (!body || !body->is_object() || !body->contains("data")) {
+                    throw ValueConversionError("the event has no \"data\"");
+                }
+                OnValue(FromJson((*body)["data"]));
+            } catch (const std::exception& error) {
+                Log::Warning(
+                    fmt::format("Skipped an unreadable update of {}: {}", path, error.what()));
+            }
+        }
+    }
+
+    void OnValue(Value value) {
+        std::string key = path == "/" ? "" : path.substr(path.rfind('/') + 1);
+        DataSnapshot snapshot(std::move(key), std::move(value));
+        if (last == snapshot) {
+            return;  // the value sent again on a reconnection
+        }
+        last = snapshot;
+        ValueChangedEventArgs args;
+        args.snapshot = std::move(snapshot);
+        Deliver(std::move(args));
+    }
+
+    void OnEnd(HttpResponse response) {
+        if (response.status >= 400 && response.status < 500) {
+            ValueChangedEventArgs args;
+            try {
+                JsonAnswer(response, "watching " + path);
+            } catch (const BackendError& refusal) {
+                args.error = refusal;
+            }
+            Deliver(std::move(args));
+            return;
+        }
+        std::string reason = !response.transportError.empty()
+                                 ? response.transportError
+                                 : fmt::format("the stream ended (HTTP {})", response.status);
+        Log::Warning(fmt::format("The live watch of {} dropped ({}); reconnecting in {} ms", path,
+                                 reason, delay.count()));
+        Open(CurlWorker::Clock::now() + delay);
+        delay = std::min(delay * 2, LONGEST_RECONNECT_DELAY);
+    }
+
+    void Deliver(ValueChangedEventArgs args) {
+        PostToMainThread(*dispatcher, [self = shared_from_this(), args = std::move(args)] {
+            if (!self->dropped->load()) {
+                self->sink(args);
+            }
+        });
+    }
+};
+
+HttpWatch::HttpWatch(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher, std::string url,
+                     std::string path, Backend::WatchSink sink)
+    : _state(std::make_shared<State>(worker, std::move(dispatcher), std::move(url), std::move(path),
+                                     std::move(sink))) {
+    _state->Open(CurlWorker::Clock::now());
+}
+
+HttpWatch::~HttpWatch() {
+    _state->dropped->store(true);
+    _state->worker.Wake();
+}
+
+}  // namespace frogjump::platform

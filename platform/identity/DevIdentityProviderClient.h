@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/hosted/http/CurlWorker.h"
+#include "platform/identity/IdentityProvider.h"
+
+namespace frogjump::platform {
+
+// The development identity provider of frogjump-server (/v1/idp/...), over HTTP. Make it on
+// the main thread of a runtime.
+class DevIdentityProviderClient : public IdentityProvider {
+  public:
+    // `baseUrl`: where frogjump-server listens, "http://127.0.0.1:8787".
+    explicit DevIdentityProviderClient(
+        std::string baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    Task<Account> CreateAccount(std::string displayName) override;
+    Task<std::string> IssueIdToken(std::string refreshToken, std::string audience) override;
+
+  private:
+    std::string _baseUrl;
+    std::chrono::milliseconds _timeout;
+    CurlWorker _worker;
+};
+
+}  // namespace frogjump::platform

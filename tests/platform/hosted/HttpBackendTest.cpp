@@ -1,0 +1,105 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tests/platform/hosted/ClientSuiteFixture.h"
+
+namespace frogjump::platform::testing {
+namespace {
+
+// A loopback socket that listens but never answers; its port is free of servers once closed.
+class SilentListener {
+  public:
+    SilentListener() {
+        _socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(_socket, 8) != 0 ||
+            getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        _port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { Close(); }
+    void Close() {
+        if (_socket >= 0) {
+            close(_socket);
+            _socket = -1;
+        }
+    }
+    std::string BaseUrl() const { return fmt::format("http://127.0.0.1:{}", _port); }
+
+  private:
+    int _socket = -1;
+    std::uint16_t _port = 0;
+};
+
+class HttpBackendTest : public ClientSuiteFixture<ServerClients> {};
+
+TEST_F(HttpBackendTest, AWatchReconnectsAfterTheServerRestartsAndReportsOnlyNewValues) {
+    clients.SetTotalSeconds(100);
+    App watcher = clients.NewApp();
+    ValueRecorder recorder;
+    Database::GetInstance(watcher)
+        .GetReference("/totalSeconds")
+        .ValueChanged.Add(&recorder, &ValueRecorder::OnChanged);
+    ASSERT_TRUE(StepUntil(driver, [&] { return recorder.seen.size() == 1; }));
+
+    std::uint16_t port = clients.Server()->Port();
+    clients.Server().reset();
+    clients.Server() = std::make_unique<server::testing::ServerProcess>(
+        clients.DataFolder(),
+        std::vector<std::string>{"--listen", fmt::format("127.0.0.1:{}", port)});
+    // Once the watch is back, the new server sends it the current value again.
+    ASSERT_TRUE(StepUntil(driver, [&] {
+        return clients.Server()->Output().find("GET /v1/db/totalSeconds 200") != std::string::npos;
+    }));
+    auto ann = SignUp("Ann");
+    Call(ann.app, "contribute", Value::Map{{"value", 5}, {"testUid", ann.user.userId}});
+
+    ASSERT_TRUE(StepUntil(driver, [&] { return recorder.seen.size() >= 2; }));
+    // The value sent again on the new connection (100) is not reported a second time.
+    EXPECT_EQ(recorder.Values(), (std::vector<Value>{100, 105}));
+    std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& line) {
+        return line.starts_with("The live watch of /totalSeconds dropped");
+    }));
+}
+
+TEST_F(HttpBackendTest, ARequestWithoutAnAnswerTimesOut) {
+    SilentListener silent;
+    App app(std::make_shared<HttpBackend>(
+        HttpBackendOptions{silent.BaseUrl(), std::chrono::milliseconds(200)}));
+    try {
+        Read(app, "/version");
+        FAIL() << "the read succeeded";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.StatusName(), "UNAVAILABLE");
+        EXPECT_NE(std::string(error.what()).find("did not answer in time"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(HttpBackendTest, TheDependencyCheckReportsAnUnreachableBackend) {
+    SilentListener closed;
+    std::string url = closed.BaseUrl();
+    closed.Close();
+    App::SetDefaultInstance(App(std::make_shared<HttpBackend>(HttpBackendOptions{url})));
+    Completion<DependencyStatus> status;
+    DependencyCheck::CheckAndFixDependenciesAsync(
+        [status](DependencyStatus found) { status.SetResult(found); });
+    DependencyStatus found = Await(driver, status.GetTask());
+    EXPECT_EQ(found, DependencyStatus::Unreachable);
+    EXPECT_EQ(DependencyStatusName(found), "unreachable");
+    App::ClearDefaultInstance();
+}
+
+}  // namespace
+}  // namespace frogjump::platform::testing
