@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gameplay/Frog.h"
+#include "gameplay/JumpCharge.h"
 #include "gameplay/Score.h"
 #include "gameplay/StageManager.h"
 #include "platform/engine/GameObject.h"
@@ -126,15 +127,9 @@ float AutoplayBot::AimDistance(const GameObject& frog, bool miss, Vector3& direc
 }
 
 int AutoplayBot::HoldFrames(const GameObject& frog, float distance, bool atLeast) const {
-    // A charge d gives the launch velocity (factor * d / mass) * (1, 1.5) along the direction
-    // and up; the flight back to the same height covers 3 (factor d / mass)^2 / g. The physics
-    // step lands one fixed step early on average, so that step's travel is added back.
-    float factor = frog.GetComponent<Frog>()->factor;
-    float mass = frog.GetComponent<Rigidbody>()->Mass();
-    float gravity = -Runtime::Current().GetPhysics().Gravity().y;
-    float a = 3 * factor * factor / (mass * mass * gravity);
-    float b = factor * Runtime::FIXED_STEP_SECONDS / mass;
-    float charge = (b + std::sqrt(b * b + 4 * a * distance)) / (2 * a);
+    float charge = gameplay::ChargeForDistance(
+        distance, frog.GetComponent<Frog>()->factor, frog.GetComponent<Rigidbody>()->Mass(),
+        -Runtime::Current().GetPhysics().Gravity().y, Runtime::FIXED_STEP_SECONDS);
     // The input measures twice the time held.
     float frames = charge / (2 * FRAME);
     return std::clamp(static_cast<int>(atLeast ? std::ceil(frames) : std::lround(frames)), 1,
