@@ -149,13 +149,18 @@ BoxCollider& AddGround(Scene& scene, GameObject& frog) {
     return volume;
 }
 
+void Place(GameObject& element, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
+           Vector2 offsetMax) {
+    auto& rect = element.AddComponent<RectTransform>();
+    rect.anchorMin = anchorMin;
+    rect.anchorMax = anchorMax;
+    rect.offsetMin = offsetMin;
+    rect.offsetMax = offsetMax;
+}
+
 Text& AddScoreLabel(Scene& scene, GameObject& canvas) {
     GameObject& label = CreateChild(scene, "Score", canvas);
-    auto& rect = label.AddComponent<RectTransform>();
-    rect.anchorMin = {0.5f, 1};
-    rect.anchorMax = {0.5f, 1};
-    rect.offsetMin = {-300, -260};
-    rect.offsetMax = {300, -140};
+    Place(label, {0.5f, 1}, {0.5f, 1}, {-300, -260}, {300, -140});
     auto& text = label.AddComponent<Text>();
     text.text = "0 s";
     text.fontSize = 96;
@@ -167,11 +172,7 @@ Text& AddScoreLabel(Scene& scene, GameObject& canvas) {
 // activates it.
 GameObject& AddResultPanel(Scene& scene, GameObject& canvas) {
     GameObject& panel = CreateChild(scene, "ResultPanel", canvas);
-    auto& rect = panel.AddComponent<RectTransform>();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
-    rect.offsetMin = {0, 0};
-    rect.offsetMax = {0, 0};
+    Place(panel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     panel.AddComponent<Image>().color = Color{0, 0, 0, 0.6f};
     panel.SetActive(false);
     return panel;
