@@ -1,34 +1,103 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <random>
 
-#include "app/frogjump/DemoScene.h"
+#include "ads/GoogleMobileAdsManager.h"
+#include "app/frogjump/AutoplayBot.h"
+#include "platform/adservice/HouseAdService.h"
 #include "platform/engine/Runtime.h"
-#include "platform/engine/SceneManager.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
 #include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "scenes/GameScene.h"
+
+namespace {
+
+using namespace frogjump;
+
+// The game's own diagnostics are many short lines per jump; a bot evening shows only its own
+// report unless asked for them.
+void QuietInformation() {
+    platform::Log::SetSink([](const platform::LogLine& line) {
+        if (line.level != platform::LogLevel::Information) {
+            fmt::print(stderr, "{}\n", line.text);
+        }
+    });
+}
+
+// As the start-up scene will: the ads are initialised and requested before play.
+void StartAds() {
+    auto& ads = ads::GoogleMobileAdsManager::instance();
+    ads.Initialize();
+    ads.RequestBanner();
+    ads.RequestInterstitial();
+    ads.RequestRewardBasedVideo();
+}
+
+int PlayEvening(int runs, const app::RunPlan& plan) {
+    platform::Runtime runtime;
+    platform::HeadlessDriver driver(runtime);
+    scenes::RegisterGameScene();
+    StartAds();
+    app::AutoplayBot bot(driver);
+    int status = 0;
+    for (int run = 1; run <= runs; ++run) {
+        app::RunResult result = bot.PlayRun(plan, [&](const app::Landing& landing) {
+            fmt::print(
+                "run {} landing {}: charge {:.3f} s, stage at ({:.2f}, {:.2f}), {:.2f} off "
+                "centre\n",
+                run, landing.number, landing.charge, landing.stage.x, landing.stage.z,
+                landing.offCentre);
+        });
+        const char* end = result.fell    ? "fell"
+                          : result.stuck ? "got stuck"
+                                         : "stopped at the landing limit";
+        fmt::print("run {} ended: {} after {} landings in {} jumps, score {} s\n", run, end,
+                   result.landings, result.jumps, result.score);
+        status = result.stuck ? 1 : status;
+    }
+    platform::HouseAdService::Shared().Shutdown();
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace frogjump;
-
     CLI::App options{"frogjump: hold to charge, release to jump"};
     bool headless = false;
-    float seconds = 10;
+    bool autoplay = false;
+    bool verbose = false;
+    int runs = 1;
+    std::optional<uint32_t> seed;
+    app::RunPlan plan;
     options.add_flag("--headless", headless, "run without a window (the only front end so far)");
-    options.add_option("--seconds", seconds, "simulated seconds to run")
+    options.add_flag("--autoplay", autoplay, "let the built-in bot play");
+    options.add_option("--runs", runs, "runs to play")->check(CLI::PositiveNumber);
+    options.add_option("--seed", seed, "seed of the game's random numbers (stages, ads)");
+    options.add_option("--miss-after", plan.missAfter, "aim short after this many landings")
+        ->check(CLI::NonNegativeNumber);
+    options.add_option("--max-landings", plan.maxLandings, "landings after which a run stops")
+        ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    options.add_flag("--verbose", verbose, "show the game's information log");
     CLI11_PARSE(options, argc, argv);
 
     if (!headless) {
         platform::Log::Error("Only the headless front end exists so far: run with --headless");
         return 2;
     }
-    platform::Runtime runtime;
-    platform::HeadlessDriver driver(runtime);
-    app::RegisterDemoScene();
-    platform::SceneManager::LoadScene("Demo");
-    driver.StepSeconds(seconds);
-    platform::Log::Info(
-        fmt::format("ran {} frames, {:.1f} simulated seconds", runtime.FrameCount(), seconds));
-    return 0;
+    if (!autoplay) {
+        platform::Log::Error("Nobody would play a headless game: add --autoplay");
+        return 2;
+    }
+    if (!verbose) {
+        QuietInformation();
+    }
+    uint32_t used = seed.value_or(std::random_device{}());
+    platform::Random::InitState(used);
+    fmt::print("frogjump bot: {} run(s), seed {}\n", runs, used);
+    return PlayEvening(runs, plan);
 }
