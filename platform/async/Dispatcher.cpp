@@ -22,6 +22,17 @@ void Dispatcher::RunPending() {
     }
 }
 
+void Dispatcher::DiscardPending() {
+    std::deque<std::coroutine_handle<>> queue;
+    {
+        std::lock_guard lock(_mutex);
+        queue.swap(_queue);
+    }
+    for (std::coroutine_handle<> continuation : queue) {
+        continuation.destroy();
+    }
+}
+
 bool Dispatcher::HasPending() const {
     std::lock_guard lock(_mutex);
     return !_queue.empty();

@@ -15,6 +15,8 @@ class Dispatcher {
     // Resumes everything posted, including what is posted while it runs.
     void RunPending();
     bool HasPending() const;
+    // Frees the coroutines still queued, which will never run: used when the runtime ends.
+    void DiscardPending();
 
   private:
     mutable std::mutex _mutex;

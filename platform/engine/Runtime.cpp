@@ -43,6 +43,7 @@ Runtime::~Runtime() {
     }
     _persistentScene.RemoveDestroyed();
     _routines.reset();
+    _dispatcher->DiscardPending();
     currentRuntime = _previous;
 }
 

@@ -120,5 +120,26 @@ TEST_F(Tasks, ChainedWaitsAllResumeWithinOneFrame) {
     EXPECT_EQ(outer.Result(), 11);
 }
 
+// Sets a flag when the coroutine frame that holds it is freed.
+struct FreedFlag {
+    bool* freed;
+    ~FreedFlag() { *freed = true; }
+};
+
+TEST(TaskShutdown, ContinuationQueuedWhenTheRuntimeEndsIsFreed) {
+    bool freed = false;
+    {
+        Runtime runtime;
+        Completion<> gate;
+        auto waiter = [](Completion<> wait, bool* flag) -> Task<> {
+            FreedFlag guard{flag};
+            co_await wait.GetTask();
+        };
+        waiter(gate, &freed).Forget();
+        gate.SetResult();  // queued for the next frame, which never comes
+    }
+    EXPECT_TRUE(freed);
+}
+
 }  // namespace
 }  // namespace frogjump::platform::testing
