@@ -27,7 +27,8 @@ void SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
 
 void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds) {
     if (totalSeconds < 0) {
-        throw CallError(protocol::Status::InvalidArgument, "the total must not be negative");
+        throw protocol::CallError(protocol::Status::InvalidArgument,
+                                  "the total must not be negative");
     }
     PutMeta(storage, "totalSeconds", totalSeconds);
 }

@@ -11,7 +11,7 @@ namespace frogjump::server {
 void SetVersion(Storage& storage, const std::string& version);
 void SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
              const std::string& text);
-// Throws CallError for a negative count.
+// Throws protocol::CallError for a negative count.
 void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds);
 
 }  // namespace frogjump::server

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "protocol/CallError.h"
 #include "protocol/Paths.h"
-#include "server/CallError.h"
 #include "server/Functions.h"
 #include "server/TreeReads.h"
 #include "server/storage/SqlConnection.h"
@@ -34,7 +34,7 @@ ApiReply ErrorReply(Status status, std::string_view message) {
 // Hands a durable write's outcome to the caller, the answer wrapped by `wrap`.
 WriteDone Answer(Reply reply, std::function<Json(Json)> wrap) {
     return [reply = std::move(reply), wrap = std::move(wrap)](WriteOutcome outcome) {
-        if (auto* error = std::get_if<CallError>(&outcome)) {
+        if (auto* error = std::get_if<protocol::CallError>(&outcome)) {
             reply(ErrorReply(error->status, error->what()));
         } else {
             reply({200, wrap(std::get<Json>(std::move(outcome)))});
@@ -49,7 +49,8 @@ Json Unwrapped(Json value) {
 Json BodyOf(const HttpRequest& request) {
     auto body = protocol::ParseJson(request.body());
     if (!body || !body->is_object()) {
-        throw CallError(Status::InvalidArgument, "the request body must be a JSON object");
+        throw protocol::CallError(Status::InvalidArgument,
+                                  "the request body must be a JSON object");
     }
     return *body;
 }
@@ -58,8 +59,9 @@ std::string BearerToken(const HttpRequest& request) {
     constexpr std::string_view PREFIX = "Bearer ";
     std::string_view header = Std(request[http::field::authorization]);
     if (!header.starts_with(PREFIX) || header.size() == PREFIX.size()) {
-        throw CallError(Status::Unauthenticated,
-                        "sign in first: the call needs an Authorization: Bearer session token");
+        throw protocol::CallError(
+            Status::Unauthenticated,
+            "sign in first: the call needs an Authorization: Bearer session token");
     }
     return std::string(header.substr(PREFIX.size()));
 }
@@ -73,7 +75,7 @@ Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
 void Api::Handle(const HttpRequest& request, Reply reply) {
     try {
         Route(request, reply);
-    } catch (const CallError& error) {
+    } catch (const protocol::CallError& error) {
         reply(ErrorReply(error.status, error.what()));
     } catch (const StorageError& error) {
         reply(ErrorReply(Status::Unavailable, std::string("storage failed: ") + error.what()));
@@ -118,12 +120,13 @@ void Api::ReadTree(std::string_view target, Reply& reply) {
 void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply& reply) {
     std::optional<SessionRecord> caller = _sessions.Find(BearerToken(request), NowSeconds());
     if (!caller) {
-        throw CallError(Status::Unauthenticated, "the session token is unknown or has expired");
+        throw protocol::CallError(Status::Unauthenticated,
+                                  "the session token is unknown or has expired");
     }
     Json body = BodyOf(request);
     auto data = body.find("data");
     if (data == body.end()) {
-        throw CallError(Status::InvalidArgument, "the body must hold \"data\"");
+        throw protocol::CallError(Status::InvalidArgument, "the body must hold \"data\"");
     }
     WriteFunction write = PrepareCall(name, *data, *caller, NowMilliseconds());
     _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
@@ -134,7 +137,7 @@ void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply&
 void Api::SignIn(const Json& body, Reply& reply) {
     auto token = body.find("idToken");
     if (token == body.end() || !token->is_string()) {
-        throw CallError(Status::InvalidArgument, "\"idToken\" must be a string");
+        throw protocol::CallError(Status::InvalidArgument, "\"idToken\" must be a string");
     }
     VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), NowSeconds());
     WriteFunction write = _sessions.NewSession(identity, NowSeconds());

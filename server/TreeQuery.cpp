@@ -4,8 +4,8 @@
 
 #include <charconv>
 
+#include "protocol/CallError.h"
 #include "protocol/Paths.h"
-#include "server/CallError.h"
 
 namespace frogjump::server {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using protocol::Status;
 
 [[noreturn]] void Refuse(const std::string& message) {
-    throw CallError(Status::InvalidArgument, message);
+    throw protocol::CallError(Status::InvalidArgument, message);
 }
 
 std::string PercentDecoded(std::string_view text) {

@@ -26,7 +26,7 @@ struct TreeQuery {
 std::optional<std::string_view> TreeTarget(std::string_view requestTarget);
 
 // Parses the request target after the /v1/db prefix: "/users?orderBy=balance&limitToLast=50".
-// Throws CallError (INVALID_ARGUMENT) for a malformed path or query.
+// Throws protocol::CallError (INVALID_ARGUMENT) for a malformed path or query.
 TreeQuery ParseTreeQuery(std::string_view target);
 
 }  // namespace frogjump::server

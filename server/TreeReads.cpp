@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "protocol/CallError.h"
 #include "protocol/Paths.h"
-#include "server/CallError.h"
 
 namespace frogjump::server {
 namespace {
@@ -28,9 +28,10 @@ Ordering ByKey(const char* keyColumn) {
 
 void CheckWholeRead(std::size_t children) {
     if (children >= static_cast<std::size_t>(WHOLE_READ_LIMIT)) {
-        throw CallError(protocol::Status::ResourceExhausted,
-                        fmt::format("more than {} children: read them with orderBy and a limit",
-                                    protocol::MAX_WHOLE_CHILDREN));
+        throw protocol::CallError(
+            protocol::Status::ResourceExhausted,
+            fmt::format("more than {} children: read them with orderBy and a limit",
+                        protocol::MAX_WHOLE_CHILDREN));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "server/auth/DevIdentityProvider.h"
 
-#include "server/CallError.h"
+#include "protocol/CallError.h"
 #include "server/auth/Encoding.h"
 #include "server/auth/Jwt.h"
 
@@ -17,8 +17,8 @@ std::string RequiredString(const Json& body, const char* name) {
     auto found = body.is_object() ? body.find(name) : body.end();
     if (!body.is_object() || found == body.end() || !found->is_string() ||
         found->get<std::string>().empty()) {
-        throw CallError(Status::InvalidArgument,
-                        std::string("\"") + name + "\" must be a non-empty string");
+        throw protocol::CallError(Status::InvalidArgument,
+                                  std::string("\"") + name + "\" must be a non-empty string");
     }
     return found->get<std::string>();
 }
@@ -32,7 +32,7 @@ WriteFunction DevIdentityProvider::NewAccount(const Json& body) {
     IdpAccount account{RandomToken(USER_ID_BYTES), RequiredString(body, "displayName"), ""};
     if (auto photo = body.find("photoUrl"); photo != body.end()) {
         if (!photo->is_string()) {
-            throw CallError(Status::InvalidArgument, "\"photoUrl\" must be a string");
+            throw protocol::CallError(Status::InvalidArgument, "\"photoUrl\" must be a string");
         }
         account.photoUrl = photo->get<std::string>();
     }
@@ -50,7 +50,8 @@ Json DevIdentityProvider::IssueIdToken(const Json& body, std::int64_t nowSeconds
     std::optional<IdpAccount> account;
     _storage.Read([&](TreeReader& reader) { account = reader.IdpAccountByRefreshHash(hash); });
     if (!account) {
-        throw CallError(Status::Unauthenticated, "the refresh token is unknown or revoked");
+        throw protocol::CallError(Status::Unauthenticated,
+                                  "the refresh token is unknown or revoked");
     }
     Json claims = {{"iss", _issuer},
                    {"sub", account->userId},

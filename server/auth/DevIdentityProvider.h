@@ -20,9 +20,9 @@ class DevIdentityProvider {
     DevIdentityProvider(Storage& storage, RsaKey key, std::string issuer);
 
     // The write that makes an account: {"displayName", "photoUrl" (optional)} ->
-    // {"userId", "refreshToken"}. Throws CallError for a malformed body.
+    // {"userId", "refreshToken"}. Throws protocol::CallError for a malformed body.
     WriteFunction NewAccount(const protocol::Json& body);
-    // {"refreshToken", "audience"} -> {"idToken"}. Throws CallError.
+    // {"refreshToken", "audience"} -> {"idToken"}. Throws protocol::CallError.
     protocol::Json IssueIdToken(const protocol::Json& body, std::int64_t nowSeconds);
     protocol::Json Jwks() const;
 

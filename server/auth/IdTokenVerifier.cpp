@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "server/CallError.h"
+#include "protocol/CallError.h"
 #include "server/auth/Encoding.h"
 
 namespace frogjump::server {
@@ -16,7 +16,7 @@ using protocol::Json;
 constexpr std::int64_t LEEWAY_SECONDS = 60;
 
 [[noreturn]] void Refuse(const std::string& message) {
-    throw CallError(protocol::Status::Unauthenticated, message);
+    throw protocol::CallError(protocol::Status::Unauthenticated, message);
 }
 
 Json DecodedPart(std::string_view part, std::string_view what) {

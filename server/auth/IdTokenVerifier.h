@@ -28,7 +28,7 @@ class IdTokenVerifier {
   public:
     IdTokenVerifier(std::vector<TrustedIssuer> issuers, std::string audience);
 
-    // Throws CallError (UNAUTHENTICATED) saying what is wrong with the token.
+    // Throws protocol::CallError (UNAUTHENTICATED) saying what is wrong with the token.
     VerifiedIdentity Verify(std::string_view token, std::int64_t nowSeconds) const;
 
   private:

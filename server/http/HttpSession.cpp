@@ -86,7 +86,7 @@ void HttpSession::OnRead(const beast::error_code& error) {
             _stream.expires_never();
             _hub.Watch(_stream.release_socket(), std::move(query));
             return;
-        } catch (const CallError& refusal) {
+        } catch (const protocol::CallError& refusal) {
             Answer({protocol::HttpCode(refusal.status),
                     protocol::ErrorBody(refusal.status, refusal.what())},
                    request.keep_alive());

@@ -70,7 +70,7 @@ void SqlStorage::Write(WriteFunction write, WriteDone done) {
             return;
         }
     }
-    done(CallError(Status::Unavailable, "the server is shutting down"));
+    done(protocol::CallError(Status::Unavailable, "the server is shutting down"));
 }
 
 void SqlStorage::SetDelivery(Delivery delivery) {
@@ -135,8 +135,9 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
             // restarted database server), so the next group gets a new one.
             ReconnectWriter();
         }
-        outcomes.assign(batch.size(), CallError(Status::Unavailable,
-                                                std::string("storage failed: ") + error.what()));
+        outcomes.assign(batch.size(),
+                        protocol::CallError(Status::Unavailable,
+                                            std::string("storage failed: ") + error.what()));
         tree.SetChanges(0);
     }
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
@@ -165,15 +166,16 @@ void SqlStorage::ReconnectWriter() {
 WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write) {
     ChangeSet before = tree.Changes();
     _writer->Query("SAVEPOINT call");
-    WriteOutcome outcome = CallError(Status::Internal, "");
+    WriteOutcome outcome = protocol::CallError(Status::Internal, "");
     try {
         outcome = write(tree);
         _writer->Query("RELEASE call");
         return outcome;
-    } catch (const CallError& error) {
+    } catch (const protocol::CallError& error) {
         outcome = error;
     } catch (const std::exception& error) {
-        outcome = CallError(Status::Internal, std::string("the call failed: ") + error.what());
+        outcome =
+            protocol::CallError(Status::Internal, std::string("the call failed: ") + error.what());
     }
     // Undo this call only; a failure here fails the whole group.
     _writer->Query("ROLLBACK TO call");

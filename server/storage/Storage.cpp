@@ -10,7 +10,7 @@ protocol::Json WriteAndWait(Storage& storage, WriteFunction write) {
     storage.Write(std::move(write),
                   [&promise](WriteOutcome outcome) { promise.set_value(std::move(outcome)); });
     WriteOutcome outcome = future.get();
-    if (auto* error = std::get_if<CallError>(&outcome)) {
+    if (auto* error = std::get_if<protocol::CallError>(&outcome)) {
         throw *error;
     }
     return std::get<protocol::Json>(std::move(outcome));

@@ -3,13 +3,13 @@
 #include <functional>
 #include <variant>
 
+#include "protocol/CallError.h"
 #include "protocol/Json.h"
-#include "server/CallError.h"
 #include "server/storage/TreeStore.h"
 
 namespace frogjump::server {
 
-using WriteOutcome = std::variant<protocol::Json, CallError>;
+using WriteOutcome = std::variant<protocol::Json, protocol::CallError>;
 using WriteFunction = std::function<protocol::Json(TreeWriter&)>;
 using WriteDone = std::function<void(WriteOutcome)>;
 using ChangeListener = std::function<void(ChangeSet)>;
@@ -23,8 +23,8 @@ class Storage {
     // Runs `read` on a connection of its own; callable from any thread. Throws StorageError.
     virtual void Read(const std::function<void(TreeReader&)>& read) = 0;
 
-    // Queues `write`. It runs as one transaction of its own: a CallError it throws undoes all it
-    // did. Concurrent writes share one commit. `done` is called once the outcome is durable,
+    // Queues `write`. It runs as one transaction of its own: a protocol::CallError it throws undoes
+    // all it did. Concurrent writes share one commit. `done` is called once the outcome is durable,
     // on the writer thread or through the delivery, so it must only hand the outcome on.
     virtual void Write(WriteFunction write, WriteDone done) = 0;
 

@@ -88,7 +88,7 @@ TEST_P(StorageSuite, OverflowIsRefusedAndChangesNothing) {
     try {
         Call(*_storage, "contribute", {{"value", 2}, {"testUid", "bob"}}, "bob");
         FAIL() << "the overflow was accepted";
-    } catch (const CallError& error) {
+    } catch (const protocol::CallError& error) {
         EXPECT_EQ(error.status, Status::InvalidArgument);
     }
     EXPECT_EQ(Read(*_storage, "/totalSeconds"), max - 1);
@@ -105,14 +105,14 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
             [i](TreeWriter& writer) -> Json {
                 writer.PutPlayer({fmt::format("p{}", i), "n", "a", i, 0});
                 if (i == 1) {
-                    throw CallError(Status::InvalidArgument, "refused");
+                    throw protocol::CallError(Status::InvalidArgument, "refused");
                 }
                 return i;
             },
             [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
     }
     EXPECT_EQ(std::get<Json>(outcomes[0].get()), 0);
-    EXPECT_EQ(std::get<CallError>(outcomes[1].get()).status, Status::InvalidArgument);
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[1].get()).status, Status::InvalidArgument);
     EXPECT_EQ(std::get<Json>(outcomes[2].get()), 2);
     EXPECT_FALSE(Read(*_storage, "/users/p0").is_null());
     EXPECT_TRUE(Read(*_storage, "/users/p1").is_null());
@@ -156,7 +156,7 @@ TEST_P(StorageSuite, WholeReadOfAHugeCollectionIsRefusedButRankedReadWorks) {
         try {
             Read(*_storage, path);
             FAIL() << path << " was read whole";
-        } catch (const CallError& error) {
+        } catch (const protocol::CallError& error) {
             EXPECT_EQ(error.status, Status::ResourceExhausted);
         }
     }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/CallError.h"
+#include "protocol/CallError.h"
 #include "server/TreeQuery.h"
 
 namespace frogjump::server {

@@ -5,15 +5,15 @@
 
 #include "protocol/Status.h"
 
-namespace frogjump::server {
+namespace frogjump::protocol {
 
 // A refusal or failure that reaches the caller with its status and message.
 class CallError : public std::runtime_error {
   public:
-    CallError(protocol::Status status, const std::string& message)
+    CallError(Status status, const std::string& message)
         : std::runtime_error(message), status(status) {}
 
-    protocol::Status status;
+    Status status;
 };
 
-}  // namespace frogjump::server
+}  // namespace frogjump::protocol
