@@ -1,6 +1,5 @@
 #include "server/Functions.h"
 
-#include <fmt/format.h>
 
 #include "protocol/CallError.h"
 #include "protocol/FunctionArguments.h"
