@@ -39,7 +39,7 @@ public:
     platform::Task<std::shared_ptr<const platform::Sprite>> GetAvatarAsync();
 
     // The backend application of the player's sign-in; fails before the first Init.
-    platform::App App() const;
+    platform::App GetApp() const;
 
 private:
     bool _initialized = false;
