@@ -85,9 +85,7 @@ bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
     }
     _lastCounter = SDL_GetPerformanceCounter();
     ConnectAudio(runtime);
-    SceneContents contents = SceneContents::Collect(runtime);
-    FitCanvases(contents);
-    PumpEvents(contents.CanvasesTopmostFirst());
+    PumpEvents();
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());
     runtime.Frame(deltaSeconds);
     _ads.Update(deltaSeconds);
@@ -132,10 +130,8 @@ std::optional<std::string> DesktopFrontend::PickAccount(
     _picker = &dialog;
     SDL_StartTextInput();
     while (!dialog.IsDone() && !_quit) {
-        SceneContents contents = SceneContents::Collect(runtime);
-        FitCanvases(contents);
         SDL_WaitEventTimeout(nullptr, PICKER_WAIT_MILLISECONDS);
-        PumpEvents(contents.CanvasesTopmostFirst());
+        PumpEvents();
         DrawScene(runtime);
         _window->Swap();
     }
@@ -163,7 +159,18 @@ void DesktopFrontend::ConnectAudio(Runtime& runtime) {
     }
 }
 
-void DesktopFrontend::PumpEvents(const std::vector<Canvas*>& canvases) {
+std::vector<Canvas*> DesktopFrontend::ShownCanvases() const {
+    std::vector<Canvas*> canvases;
+    for (const Ref<Canvas>& canvas : _shownCanvases) {
+        if (canvas && canvas->IsActiveAndEnabled()) {
+            canvases.push_back(canvas.Get());
+        }
+    }
+    return canvases;
+}
+
+void DesktopFrontend::PumpEvents() {
+    std::vector<Canvas*> canvases = ShownCanvases();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         HandleEvent(event, canvases);
@@ -339,6 +346,7 @@ void DesktopFrontend::DrawScene(Runtime& runtime) {
         _picker->Draw(*_painter, *_uiRenderer, pixels);
     }
     _painter->End();
+    _shownCanvases.assign(contents.canvases.rbegin(), contents.canvases.rend());
     _texts->EndFrame();
     _textures->Purge();
     ++_framesDrawn;

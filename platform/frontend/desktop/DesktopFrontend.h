@@ -13,6 +13,7 @@
 #include "platform/frontend/desktop/Screenshot.h"
 #include "platform/frontend/desktop/TextEditBuffer.h"
 #include "platform/frontend/desktop/WindowOptions.h"
+#include "platform/ui/Canvas.h"
 
 union SDL_Event;
 
@@ -86,7 +87,8 @@ class DesktopFrontend {
     enum class PointerChange { Press, Release, Move };
 
     void ConnectAudio(Runtime& runtime);
-    void PumpEvents(const std::vector<Canvas*>& canvases);
+    void PumpEvents();
+    std::vector<Canvas*> ShownCanvases() const;
     void HandleEvent(const SDL_Event& event, const std::vector<Canvas*>& canvases);
     void HandlePointer(PointerChange change, Vector2 position,
                        const std::vector<Canvas*>& canvases);
@@ -109,6 +111,8 @@ class DesktopFrontend {
     // The field being typed into, and its text while editing.
     Ref<InputField> _editingField;
     std::optional<TextEditBuffer> _editing;
+    // The canvases of the last frame drawn, topmost first: presses go to what the player saw.
+    std::vector<Ref<Canvas>> _shownCanvases;
     std::optional<std::int64_t> _primaryFinger;
     // Whether the ads took the press being held, and so take its release.
     bool _adsOwnPress = false;

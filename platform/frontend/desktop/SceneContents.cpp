@@ -12,28 +12,38 @@ namespace frogjump::platform {
 
 namespace {
 
+// One pass over the object's components: long courses have many objects, and asking for each
+// kind of component separately would walk the list once per kind.
 void Visit(GameObject& object, SceneContents& contents) {
     if (!object.IsActiveSelf()) {
         return;
     }
-    if (const auto* camera = object.GetComponent<Camera>();
-        camera != nullptr && camera->IsActiveAndEnabled() && contents.camera == nullptr) {
-        contents.camera = camera;
+    const MeshRenderer* renderer = nullptr;
+    const MeshFilter* filter = nullptr;
+    bool dynamic = false;
+    for (const auto& component : object.Components()) {
+        Component* part = component.get();
+        // A mesh holder has nothing to enable; every other part counts only while enabled.
+        if (auto* found = dynamic_cast<MeshFilter*>(part)) {
+            filter = found;
+        } else if (!part->IsActiveAndEnabled()) {
+            continue;
+        } else if (auto* found = dynamic_cast<MeshRenderer*>(part)) {
+            renderer = found;
+        } else if (dynamic_cast<Rigidbody*>(part) != nullptr) {
+            dynamic = true;
+        } else if (auto* camera = dynamic_cast<Camera*>(part)) {
+            contents.camera = contents.camera ? contents.camera : camera;
+        } else if (auto* canvas = dynamic_cast<Canvas*>(part)) {
+            contents.canvases.push_back(canvas);
+        }
     }
-    if (auto* canvas = object.GetComponent<Canvas>();
-        canvas != nullptr && canvas->IsActiveAndEnabled()) {
-        contents.canvases.push_back(canvas);
-    }
-    const auto* renderer = object.GetComponent<MeshRenderer>();
-    const auto* filter = object.GetComponent<MeshFilter>();
-    if (renderer != nullptr && renderer->IsActiveAndEnabled() && filter != nullptr &&
-        filter->sharedMesh != nullptr) {
+    if (renderer != nullptr && filter != nullptr && filter->sharedMesh != nullptr) {
         const Transform& transform = object.GetTransform();
-        const auto* body = object.GetComponent<Rigidbody>();
         contents.meshes.push_back(
             {renderer, filter->sharedMesh,
              Matrix4::Placement(transform.Position(), transform.Rotation(), transform.LossyScale()),
-             body != nullptr && body->IsActiveAndEnabled()});
+             dynamic});
     }
     for (Transform* child : object.GetTransform().Children()) {
         Visit(child->GetGameObject(), contents);
@@ -50,10 +60,6 @@ SceneContents SceneContents::Collect(Runtime& runtime) {
         }
     }
     return contents;
-}
-
-std::vector<Canvas*> SceneContents::CanvasesTopmostFirst() const {
-    return {canvases.rbegin(), canvases.rend()};
 }
 
 }  // namespace frogjump::platform

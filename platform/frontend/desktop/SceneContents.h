@@ -31,8 +31,6 @@ struct SceneContents {
     std::vector<Canvas*> canvases;
 
     static SceneContents Collect(Runtime& runtime);
-    // The canvases topmost first, as pointer routing wants them.
-    std::vector<Canvas*> CanvasesTopmostFirst() const;
 };
 
 }  // namespace frogjump::platform
