@@ -1,0 +1,65 @@
+#include "platform/frontend/desktop/SceneContents.h"
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Runtime.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Canvas.h"
+
+namespace frogjump::platform {
+
+namespace {
+
+// One pass over the object's components: long courses have many objects, and asking for each
+// kind of component separately would walk the list once per kind.
+void Visit(GameObject& object, SceneContents& contents) {
+    if (!object.IsActiveSelf()) {
+        return;
+    }
+    const MeshRenderer* renderer = nullptr;
+    const MeshFilter* filter = nullptr;
+    bool dynamic = false;
+    for (const auto& component : object.Components()) {
+        Component* part = component.get();
+        // A mesh holder has nothing to enable; every other part counts only while enabled.
+        if (auto* found = dynamic_cast<MeshFilter*>(part)) {
+            filter = found;
+        } else if (!part->IsActiveAndEnabled()) {
+            continue;
+        } else if (auto* found = dynamic_cast<MeshRenderer*>(part)) {
+            renderer = found;
+        } else if (dynamic_cast<Rigidbody*>(part) != nullptr) {
+            dynamic = true;
+        } else if (auto* camera = dynamic_cast<Camera*>(part)) {
+            contents.camera = contents.camera ? contents.camera : camera;
+        } else if (auto* canvas = dynamic_cast<Canvas*>(part)) {
+            contents.canvases.push_back(canvas);
+        }
+    }
+    if (renderer != nullptr && filter != nullptr && filter->sharedMesh != nullptr) {
+        const Transform& transform = object.GetTransform();
+        contents.meshes.push_back(
+            {renderer, filter->sharedMesh,
+             Matrix4::Placement(transform.Position(), transform.Rotation(), transform.LossyScale()),
+             dynamic});
+    }
+    for (Transform* child : object.GetTransform().Children()) {
+        Visit(child->GetGameObject(), contents);
+    }
+}
+
+}  // namespace
+
+SceneContents SceneContents::Collect(Runtime& runtime) {
+    SceneContents contents;
+    for (Scene* scene : {&runtime.ActiveScene(), &runtime.PersistentScene()}) {
+        for (GameObject* root : scene->RootObjects()) {
+            Visit(*root, contents);
+        }
+    }
+    return contents;
+}
+
+}  // namespace frogjump::platform

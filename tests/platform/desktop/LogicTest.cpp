@@ -1,0 +1,59 @@
+// Parts of the front end that need no window: text editing and the view test.
+#include <gtest/gtest.h>
+
+#include "platform/frontend/desktop/Frustum.h"
+#include "platform/frontend/desktop/TextEditBuffer.h"
+
+namespace frogjump::platform::test {
+namespace {
+
+TEST(TextEditBufferTest, EditsWholeCharactersAndKeepsCompositionApart) {
+    TextEditBuffer buffer("登", 3);
+    buffer.SetComposition("lu");
+    buffer.Backspace();  // the IME edits its own composition
+    EXPECT_EQ(buffer.Text(), "登");
+    buffer.Insert("录失败");  // one character over the limit is dropped whole
+    EXPECT_EQ(buffer.Text(), "登录失");
+    EXPECT_EQ(buffer.Composition(), "");
+    buffer.Backspace();
+    buffer.Backspace();
+    EXPECT_EQ(buffer.Text(), "登");
+    buffer.Backspace();
+    buffer.Backspace();
+    EXPECT_EQ(buffer.Text(), "");
+}
+
+TEST(FrustumTest, KeepsWhatTheCameraCanSeeOnly) {
+    // A camera at the origin looking along +z.
+    Frustum frustum(Matrix4::Perspective(60, 1, 0.3f, 100) *
+                    Matrix4::View(Vector3::Zero(), Quaternion::Identity()));
+    struct Case {
+        const char* what;
+        Vector3 center;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, 10}, true},
+        {"behind", {0, 0, -10}, false},
+        {"far off to the side", {50, 0, 10}, false},
+        {"beyond the far plane", {0, 0, 150}, false},
+        {"straddling the left edge", {-6.2f, 0, 10}, true},
+        {"crossing the near plane", {0, 0, 0}, true},
+        {"wholly before the near plane", {0, 0, -0.3f}, false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(frustum.Intersects({test.center, {0.5f, 0.5f, 0.5f}}), test.visible) << test.what;
+    }
+}
+
+TEST(FrustumTest, TurnedBoxesGrowTheirBounds) {
+    Matrix4 turned = Matrix4::Placement({1, 2, 3}, Quaternion::Euler(0, 45, 0), {2, 1, 2});
+    Bounds bounds = Bounds::Transformed({{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, turned);
+    EXPECT_NEAR(bounds.center.x, 1, 1e-5f);
+    EXPECT_NEAR(bounds.center.z, 3, 1e-5f);
+    EXPECT_NEAR(bounds.extents.x, std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(bounds.extents.y, 0.5f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace frogjump::platform::test

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+
+#include "platform/frontend/desktop/AccountPickerDialog.h"
+#include "platform/frontend/desktop/AdOverlay.h"
+#include "tests/platform/desktop/DesktopFixture.h"
+
+namespace frogjump::platform::test {
+namespace {
+
+Vector2 Middle(const Rect& rect) {
+    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
+
+// Records what a full-screen ad reported.
+struct AdOutcome {
+    int completed = 0;
+    int closed = 0;
+};
+
+AdContent Video(AdOutcome& outcome, float seconds) {
+    return {AdKind::RewardedVideo, nullptr, seconds, [&outcome] { ++outcome.completed; },
+            [&outcome] { ++outcome.closed; }};
+}
+
+TEST_F(DesktopFixture, ClosingAVideoEarlyEarnsNothingAndTheGameSeesNoPress) {
+    AdOutcome outcome;
+    frontend.ShowAd(Video(outcome, 5));
+    ASSERT_TRUE(frontend.RunFrame(runtime, 1.0f));
+    EXPECT_EQ(frontend.Ads().SecondsLeft(), 4);
+    PushClick({60, 620});  // not the close button: the ad takes it, nothing happens
+    Frames(1);
+    EXPECT_TRUE(frontend.Ads().HasFullScreen());
+    PushClick(Middle(AdOverlay::CloseButtonRect(frontend.ScreenPixels())));
+    Frames(1);
+    EXPECT_FALSE(frontend.Ads().HasFullScreen());
+    EXPECT_EQ(outcome.completed, 0);
+    EXPECT_EQ(outcome.closed, 1);
+    EXPECT_EQ(jumper->presses + jumper->releases, 0);
+}
+
+TEST_F(DesktopFixture, WatchingAVideoToTheEndCompletesItOnceBeforeTheClose) {
+    AdOutcome outcome;
+    frontend.ShowAd(Video(outcome, 2));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(frontend.RunFrame(runtime, 0.5f));
+    }
+    EXPECT_EQ(outcome.completed, 1);
+    EXPECT_EQ(outcome.closed, 0);
+    EXPECT_TRUE(frontend.Ads().HasFullScreen());  // it stays until closed
+    PushClick(Middle(AdOverlay::CloseButtonRect(frontend.ScreenPixels())));
+    Frames(1);
+    EXPECT_EQ(outcome.closed, 1);
+}
+
+TEST_F(DesktopFixture, FullScreenAdCoversTheScreenWithItsCountdown) {
+    Frames(1);
+    Screenshot before = frontend.Capture(runtime);
+    AdOutcome outcome;
+    frontend.ShowAd(Video(outcome, 5));
+    Frames(1);
+    Screenshot shown = frontend.Capture(runtime);
+    // The blue button under it is hidden by the house-ad card.
+    EXPECT_LT(before.At(270, 150).r, 0.3f);
+    EXPECT_GT(shown.At(270, 150).r, 0.8f);
+    Rect close = AdOverlay::CloseButtonRect(frontend.ScreenPixels());
+    int light = 0;
+    for (int x = static_cast<int>(close.x); x < static_cast<int>(close.x + close.width); ++x) {
+        light += shown.At(x, static_cast<int>(close.y + close.height / 2)).r > 0.8f ? 1 : 0;
+    }
+    EXPECT_GT(light, 3) << "the close button's label";
+}
+
+TEST_F(DesktopFixture, BannerSitsAtTheBottomAndTakesPressesOnIt) {
+    frontend.ShowAd({AdKind::Banner,
+                     std::make_shared<Texture2D>(
+                         2, 1, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255}),
+                     0, nullptr, nullptr});
+    Frames(1);
+    Rect banner = AdOverlay::BannerRect(frontend.ScreenPixels());
+    EXPECT_FLOAT_EQ(banner.width, 480);  // 320 points of a 360-point-wide screen
+    EXPECT_FLOAT_EQ(banner.height, 75);
+    EXPECT_EQ(banner.y, 0);
+    Screenshot shot = frontend.Capture(runtime);
+    Color pixel = shot.At(static_cast<int>(Middle(banner).x), static_cast<int>(Middle(banner).y));
+    EXPECT_GT(pixel.r, 0.95f);
+    EXPECT_LT(pixel.g, 0.05f);
+    PushClick(Middle(banner));
+    Frames(1);
+    EXPECT_EQ(jumper->presses + jumper->releases, 0);
+    frontend.HideBanner();
+    PushClick(Middle(banner));
+    Frames(1);
+    EXPECT_EQ(jumper->releases, 1);
+}
+
+TEST_F(DesktopFixture, AccountPickerReturnsWhatThePlayerChose) {
+    const std::vector<std::string> known{"小明", "Alice", "青蛙王子"};
+    Frames(1);
+    Vector2 screen = frontend.ScreenPixels();
+    // Laid out like the dialog the front end shows, to find where to click.
+    AccountPickerDialog layout(known);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a known account", [&] { PushClick(Middle(layout.RowRect(1, screen))); }, "Alice"},
+        {"a typed name, trimmed",
+         [&] {
+             PushText(SDL_TEXTEDITING, "xin");
+             PushText(SDL_TEXTINPUT, "  新玩家 ");
+             PushKey(SDLK_RETURN);
+         },
+         "新玩家"},
+        {"the confirm button",
+         [&] {
+             PushText(SDL_TEXTINPUT, "蛙");
+             PushClick(Middle(layout.ConfirmRect(screen)));
+         },
+         "蛙"},
+        {"backspace takes a whole character",
+         [&] {
+             PushText(SDL_TEXTINPUT, "青蛙");
+             PushKey(SDLK_BACKSPACE);
+             PushKey(SDLK_RETURN);
+         },
+         "青"},
+        {"a blank name is not taken",
+         [&] {
+             PushText(SDL_TEXTINPUT, "   ");
+             PushKey(SDLK_RETURN);
+             PushClick(Middle(layout.CancelRect(screen)));
+         },
+         std::nullopt},
+        {"escape cancels", [&] { PushKey(SDLK_ESCAPE); }, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test.act();
+        EXPECT_EQ(frontend.PickAccount(runtime, known), test.expected);
+    }
+    EXPECT_EQ(jumper->presses + jumper->releases, 0);
+    EXPECT_EQ(runtime.FrameCount(), 1u) << "the game waits while the dialog is up";
+}
+
+TEST_F(DesktopFixture, ClosingTheWindowCancelsTheAccountPicker) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(frontend.PickAccount(runtime, {"小明"}), std::nullopt);
+    EXPECT_FALSE(frontend.RunFrame(runtime, FRAME));
+}
+
+TEST(AccountPickerDialogTest, LongNamesStopAtTheLimitAndLongListsAtTheRowLimit) {
+    AccountPickerDialog dialog(std::vector<std::string>(10, "x"));
+    EXPECT_EQ(dialog.RowCount(), AccountPickerDialog::MAX_ROWS);
+    std::string longName;
+    for (size_t i = 0; i < AccountPickerDialog::MAX_NAME_LENGTH + 5; ++i) {
+        longName += "蛙";
+    }
+    dialog.Type(longName);
+    dialog.Confirm();
+    ASSERT_TRUE(dialog.IsDone());
+    EXPECT_EQ(*dialog.Choice(), longName.substr(0, AccountPickerDialog::MAX_NAME_LENGTH * 3));
+}
+
+}  // namespace
+}  // namespace frogjump::platform::test
