@@ -57,15 +57,15 @@ Task<std::int32_t> CallAmountFunction(std::string name, std::int64_t amount, std
 }  // namespace
 
 Task<Value::Map> FirebaseHelper::GetNews(App app) {
-    Value news = co_await ReadRequired(Database::GetInstance(app).GetReference("/news"),
-                                       "新闻获取错误");
+    Value news =
+        co_await ReadRequired(Database::GetInstance(app).GetReference("/news"), "新闻获取错误");
     Log::Info(news.TypeName());
     co_return news.AsMap();
 }
 
 Task<std::string> FirebaseHelper::GetVersion(App app) {
-    Value version = co_await ReadRequired(Database::GetInstance(app).GetReference("/version"),
-                                          "版本获取错误");
+    Value version =
+        co_await ReadRequired(Database::GetInstance(app).GetReference("/version"), "版本获取错误");
     co_return version.AsString();
 }
 
@@ -77,9 +77,9 @@ Task<std::int64_t> FirebaseHelper::InitTotalSeconds(App app) {
 }
 
 Task<Value::Map> FirebaseHelper::GetPlayerData(std::string userId, App app) {
-    DataSnapshot snapshot =
-        co_await Database::GetInstance(app).GetReference(fmt::format("/users/{}", userId))
-            .GetValueAsync();
+    DataSnapshot snapshot = co_await Database::GetInstance(app)
+                                .GetReference(fmt::format("/users/{}", userId))
+                                .GetValueAsync();
     if (snapshot.Exists()) {
         co_return snapshot.GetValue().AsMap();
     }

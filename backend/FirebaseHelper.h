@@ -20,7 +20,7 @@ namespace frogjump::backend {
 // operation starts on the main thread and resumes there. Only the reads of the news, the
 // version and the shared counter speak to the player themselves (through a message box).
 class FirebaseHelper {
-public:
+  public:
     // Raised with every new value of "/totalSeconds" while it is watched.
     static inline platform::Event<std::int64_t> onTotalSecondsChanged;
 
@@ -39,7 +39,7 @@ public:
     static platform::Task<std::int32_t> UpdateBalance(std::int64_t balance, std::string testUid,
                                                       platform::App app);
 
-private:
+  private:
     // The change-handler object that the counter's watch calls; made once, kept for good.
     static FirebaseHelper& ChangeHandler();
     void OnTotalSecondsValueChanged(const platform::Query& sender,

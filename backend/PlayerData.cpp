@@ -32,9 +32,10 @@ Task<std::shared_ptr<const Sprite>> PlayerData::GetAvatarAsync() {
         co_return _avatar;
     }
     std::shared_ptr<const Texture2D> texture = co_await DownloadImage(avatarUrl);
-    _avatar = Sprite::Create(texture, Rect{0, 0, static_cast<float>(texture->Width()),
-                                           static_cast<float>(texture->Height())},
-                             Vector2{0, 0});
+    _avatar = Sprite::Create(
+        texture,
+        Rect{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())},
+        Vector2{0, 0});
     co_return _avatar;
 }
 

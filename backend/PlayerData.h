@@ -15,7 +15,7 @@ namespace frogjump::backend {
 
 // The signed-in player's profile, for the whole process.
 class PlayerData {
-public:
+  public:
     // Raised at the end of every Init.
     static inline platform::Event<> OnInitialized;
 
@@ -41,7 +41,7 @@ public:
     // The backend application of the player's sign-in; fails before the first Init.
     platform::App GetApp() const;
 
-private:
+  private:
     bool _initialized = false;
     std::shared_ptr<const platform::Sprite> _avatar;
 };

@@ -50,14 +50,16 @@ Version Version::Parse(const std::string& s) {
 }
 
 Version Version::now() {
-    const auto& asset = platform::Resources::Load<VersionScriptableObject>(
-        VersionScriptableObject::path);
+    const auto& asset =
+        platform::Resources::Load<VersionScriptableObject>(VersionScriptableObject::path);
     if (asset.version.empty()) {
         throw std::runtime_error("Version data not exist.");
     }
     return Parse(asset.version);
 }
 
-std::string Version::ToString() const { return fmt::format("{}{}{}{:02}", stage, _splitStr, major, patch); }
+std::string Version::ToString() const {
+    return fmt::format("{}{}{}{:02}", stage, _splitStr, major, patch);
+}
 
 }  // namespace frogjump::backend

@@ -8,7 +8,7 @@ namespace frogjump::backend {
 
 // The build's version stamp as a data asset.
 class VersionScriptableObject : public platform::Asset {
-public:
+  public:
     static constexpr const char* path = "Version";
     std::string version;
 };

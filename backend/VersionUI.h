@@ -10,17 +10,17 @@ namespace frogjump::backend {
 // Shows the local version stamp and, after each sign-in, advises an upgrade when the server's
 // version differs.
 class VersionUI : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Text> text;
 
     static constexpr auto Settings() { return std::tuple{&VersionUI::text}; }
 
-protected:
+  protected:
     void OnEnable() override;
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     void OnPlayerDataInitialized();
     platform::Task<> CheckVersion();
 };

@@ -15,10 +15,16 @@ Application::UrlOpener& Opener() {
 
 }  // namespace
 
-std::string Application::identifier() { return "com.frogjump.game"; }
+std::string Application::identifier() {
+    return "com.frogjump.game";
+}
 
-void Application::OpenURL(const std::string& url) { Opener()(url); }
+void Application::OpenURL(const std::string& url) {
+    Opener()(url);
+}
 
-void Application::SetUrlOpener(UrlOpener opener) { Opener() = std::move(opener); }
+void Application::SetUrlOpener(UrlOpener opener) {
+    Opener() = std::move(opener);
+}
 
 }  // namespace frogjump::platform

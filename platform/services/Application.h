@@ -7,7 +7,7 @@ namespace frogjump::platform {
 
 // The app's own identity and the operating system's handler for links.
 class Application {
-public:
+  public:
     using UrlOpener = std::function<void(const std::string& url)>;
 
     // The app's package identifier.
