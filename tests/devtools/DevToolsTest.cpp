@@ -1,0 +1,134 @@
+#include <gmock/gmock.h>
+
+#include "backend/PlayerData.h"
+#include "devtools/DecimalInput.h"
+#include "devtools/EasingNumberTest.h"
+#include "devtools/FirebaseFunctionsTest.h"
+#include "platform/engine/GameObject.h"
+#include "platform/hosted/Functions.h"
+#include "platform/ui/Text.h"
+#include "tests/backend/BackendFixture.h"
+
+namespace frogjump::devtools::testing {
+namespace {
+
+using namespace platform;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(DecimalInput, ReadsSigned32BitNumbersOnly) {
+    EXPECT_EQ(ParseInt32(" 42 "), 42);
+    EXPECT_EQ(ParseInt32("-7"), -7);
+    EXPECT_EQ(ParseInt32("+7"), 7);
+    EXPECT_EQ(ParseInt32("2147483647"), 2147483647);
+    for (const char* bad : {"", "abc", "1.5", "12x", "--1"}) {
+        EXPECT_THROW(ParseInt32(bad), std::invalid_argument) << bad;
+    }
+    EXPECT_THROW(ParseInt32("2147483648"), std::out_of_range);
+}
+
+class DevToolsTest : public backend::testing::BackendFixture {
+  protected:
+    FirebaseFunctionsTest& functions = MakeFunctionsScreen();
+
+    DevToolsTest() {
+        App::SetDefaultInstance(app);
+        backend::PlayerData::instance().Init(
+            player.userId, player.displayName, "",
+            {{"balance", std::int64_t{0}}, {"contribution", std::int64_t{0}}}, Auth::GetAuth(app));
+    }
+    ~DevToolsTest() override { App::ClearDefaultInstance(); }
+
+    FirebaseFunctionsTest& MakeFunctionsScreen() {
+        GameObject& screen = GameObject::Create("FunctionsTest");
+        auto& component = screen.AddComponent<FirebaseFunctionsTest>();
+        component.valueInputField = &GameObject::Create("Value").AddComponent<InputField>();
+        component.testUidInputField = &GameObject::Create("Uid").AddComponent<InputField>();
+        component.text = &GameObject::Create("Label").AddComponent<Text>();
+        return component;
+    }
+};
+
+TEST_F(DevToolsTest, SendShowsTheStoredMessage) {
+    functions.valueInputField->text = "你好";
+    functions.OnSend();
+    StepUntil([&] { return functions.text->text == "你好"; });
+    EXPECT_EQ(functions.text->text, "你好");
+}
+
+TEST_F(DevToolsTest, UnreadableAmountIsShownUnderFailedAndCallsNothing) {
+    functions.valueInputField->text = "lots";
+    functions.testUidInputField->text = player.userId;
+    functions.OnContribute();
+    StepUntil([] { return VisibleDialog() != nullptr; });
+    ASSERT_NE(VisibleDialog(), nullptr);
+    EXPECT_EQ(Dialog().caption->text, "Failed");
+    EXPECT_THAT(Dialog().messageBoxText->text, HasSubstr("\"lots\" is not a whole number"));
+    EXPECT_TRUE(store->Get("/totalSeconds").IsNull());
+    EXPECT_THAT(log.Texts(LogLevel::Error), ElementsAre(HasSubstr("\"lots\"")));
+}
+
+TEST_F(DevToolsTest, EmptyUidIsSentAndTheRefusalIsShown) {
+    functions.valueInputField->text = "5";
+    functions.OnUpdateBalance();
+    StepUntil([] { return VisibleDialog() != nullptr; });
+    ASSERT_NE(VisibleDialog(), nullptr);
+    EXPECT_EQ(Dialog().messageBoxText->text, "a player may change only their own record");
+}
+
+TEST_F(DevToolsTest, ContributeWithItsOwnUidRaisesTheCounter) {
+    functions.valueInputField->text = "12";
+    functions.testUidInputField->text = player.userId;
+    functions.OnContribute();
+    StepUntil([&] { return !store->Get("/totalSeconds").IsNull(); });
+    EXPECT_EQ(store->Get("/totalSeconds").AsInt64(), 12);
+    EXPECT_EQ(VisibleDialog(), nullptr);
+}
+
+TEST_F(DevToolsTest, NewsButtonQueuesFiveDialogsInOrder) {
+    functions.GetNews();
+    for (const char* expected : {"0", "1", "2", "3", "4"}) {
+        StepUntil([] { return VisibleDialog() != nullptr; });
+        ASSERT_NE(VisibleDialog(), nullptr);
+        EXPECT_EQ(Dialog().messageBoxText->text, expected);
+        Dialog().ok->Click();
+        driver.Step();
+    }
+    driver.StepFrames(2);
+    EXPECT_EQ(VisibleDialog(), nullptr);
+}
+
+TEST_F(DevToolsTest, LeaderboardLogsEachContributionsKeyThenValue) {
+    Finish(Functions::GetInstance(app)
+               .GetHttpsCallable("contribute")
+               .CallAsync(Value::Map{{"value", std::int64_t{3}}, {"testUid", player.userId}}));
+    functions.GetLeaderboard();
+    driver.StepFrames(3);
+    std::vector<std::string> lines = log.Texts(LogLevel::Information);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines.back(), HasSubstr("\"contribution\":3"));
+}
+
+TEST_F(DevToolsTest, EasingScreenSetsTheTypedTargetAndLogsUnreadableInput) {
+    GameObject& label = GameObject::Create("Number");
+    label.AddComponent<Text>();
+    auto& number = label.AddComponent<uikit::EasingNumber>();
+    auto& screen = GameObject::Create("EasingTest").AddComponent<EasingNumberTest>();
+    screen.easingNumber = &number;
+    screen.target = &GameObject::Create("Target").AddComponent<InputField>();
+    screen.duration = &GameObject::Create("Duration").AddComponent<InputField>();
+    driver.Step();
+
+    screen.target->text = "250";
+    screen.duration->text = "0";
+    screen.UpdateText();
+    driver.StepFrames(2);
+    EXPECT_EQ(label.GetComponent<Text>()->text, "250");
+
+    screen.duration->text = "soon";
+    screen.UpdateText();
+    EXPECT_THAT(log.Texts(LogLevel::Error), ElementsAre(HasSubstr("\"soon\"")));
+}
+
+}  // namespace
+}  // namespace frogjump::devtools::testing
