@@ -12,6 +12,12 @@ void BannerView::LoadAd(const AdRequest& request) {
     StartLoad(request, _adUnitId);
 }
 
+void BannerView::Loaded() {
+    if (std::shared_ptr<AdScreen> screen = Service().Screen()) {
+        screen->ShowBanner(Creative());
+    }
+}
+
 InterstitialAd::InterstitialAd(HouseAdService& service, std::string adUnitId)
     : HouseAd(service), _adUnitId(std::move(adUnitId)) {}
 
@@ -30,12 +36,19 @@ void InterstitialAd::Show() {
             self->OnAdOpening.Raise(self.get(), EventArgs{});
         }
     });
-    worker.Post(AdWorker::Milliseconds(Service().Settings().viewMilliseconds), [self] {
+    auto close = [self] {
         if (self->IsLive()) {
             self->EndShow();
             self->OnAdClosed.Raise(self.get(), EventArgs{});
         }
-    });
+    };
+    if (std::shared_ptr<AdScreen> screen = Service().Screen()) {
+        screen->ShowFullScreen(
+            AdScreen::FullScreenKind::Interstitial, Creative(), [] {},
+            [&worker, close] { worker.Post(AdWorker::Milliseconds(0), close); });
+        return;
+    }
+    worker.Post(AdWorker::Milliseconds(Service().Settings().viewMilliseconds), close);
 }
 
 void RewardBasedVideoAd::LoadAd(const AdRequest& request, const std::string& adUnitId) {
@@ -56,13 +69,24 @@ void RewardBasedVideoAd::Show() {
     Reward reward;
     reward.type = settings.rewardType;
     reward.amount = settings.rewardAmount;
-    bool watches = settings.viewer == HeadlessViewer::WatchToReward;
-    worker.Post(AdWorker::Milliseconds(settings.viewMilliseconds), [self, reward, watches] {
-        if (watches) {
-            self->OnAdRewarded.Raise(self.get(), reward);
-        }
+    auto rewarded = [self, reward] { self->OnAdRewarded.Raise(self.get(), reward); };
+    auto close = [self] {
         self->EndShow();
         self->OnAdClosed.Raise(self.get(), EventArgs{});
+    };
+    if (std::shared_ptr<AdScreen> screen = Service().Screen()) {
+        screen->ShowFullScreen(
+            AdScreen::FullScreenKind::RewardedVideo, Creative(),
+            [&worker, rewarded] { worker.Post(AdWorker::Milliseconds(0), rewarded); },
+            [&worker, close] { worker.Post(AdWorker::Milliseconds(0), close); });
+        return;
+    }
+    bool watches = settings.viewer == HeadlessViewer::WatchToReward;
+    worker.Post(AdWorker::Milliseconds(settings.viewMilliseconds), [rewarded, close, watches] {
+        if (watches) {
+            rewarded();
+        }
+        close();
     });
 }
 

@@ -18,6 +18,9 @@ class BannerView : public HouseAd {
     // Whether the banner is on screen: loaded and not destroyed.
     bool IsShown() const { return IsLoaded() && !IsDestroyed(); }
 
+  protected:
+    void Loaded() override;
+
   private:
     std::string _adUnitId;
     AdSize _size;

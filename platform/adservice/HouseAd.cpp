@@ -67,6 +67,7 @@ void HouseAd::FinishLoad(uint64_t load, const std::string& adUnitId) {
     }
     if (fill.filled) {
         OnAdLoaded.Raise(this, EventArgs{});
+        Loaded();
     } else {
         AdFailedToLoadEventArgs failure;
         failure.message = fill.creativeOrMessage;

@@ -49,6 +49,8 @@ class HouseAd : public std::enable_shared_from_this<HouseAd> {
     void EndShow();
     bool IsLive() const;
     HouseAdService& Service() const { return _service; }
+    // After a successful load has been announced, on the worker thread.
+    virtual void Loaded() {}
 
   private:
     void FinishLoad(uint64_t load, const std::string& adUnitId);

@@ -81,4 +81,14 @@ HouseAdService::Fill HouseAdService::DrawFill(const std::string& adUnitId) {
     return {true, creative};
 }
 
+void HouseAdService::SetScreen(std::shared_ptr<AdScreen> screen) {
+    std::lock_guard lock(_mutex);
+    _screen = std::move(screen);
+}
+
+std::shared_ptr<AdScreen> HouseAdService::Screen() const {
+    std::lock_guard lock(_mutex);
+    return _screen;
+}
+
 }  // namespace frogjump::platform

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/adservice/AdKinds.h"
+#include "platform/adservice/AdScreen.h"
 #include "platform/adservice/AdSettings.h"
 #include "platform/adservice/AdWorker.h"
 
@@ -39,6 +40,9 @@ class HouseAdService {
 
     const HouseAdSettings& Settings() const { return _settings; }
     AdWorker& Worker() { return _worker; }
+    // Shows later ads on `screen` instead of the scripted viewer; none goes back to the viewer.
+    void SetScreen(std::shared_ptr<AdScreen> screen);
+    std::shared_ptr<AdScreen> Screen() const;
     // Ends the worker; nothing is raised afterwards. Programs call it before they exit.
     void Shutdown() { _worker.Stop(); }
 
@@ -54,6 +58,7 @@ class HouseAdService {
     const HouseAdSettings _settings;
     mutable std::mutex _mutex;
     std::string _appId;
+    std::shared_ptr<AdScreen> _screen;
     bool _pauseOnBackground = false;
     std::mt19937 _fillDraws;
     size_t _nextCreative = 0;

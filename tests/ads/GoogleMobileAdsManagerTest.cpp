@@ -175,6 +175,46 @@ TEST_F(AdsManagerTest, TheBannerIsMadeOnceAtTheBottomWithTheStandardSize) {
     EXPECT_TRUE(banner->IsShown());
 }
 
+// Stands for the desktop overlay: keeps what it was asked to show and lets the test play the
+// player.
+struct RecordingAdScreen : AdScreen {
+    std::vector<FullScreenKind> shown;
+    std::vector<std::string> banners;
+    std::function<void()> watched;
+    std::function<void()> closed;
+
+    void ShowFullScreen(FullScreenKind kind, const std::string&, std::function<void()> w,
+                        std::function<void()> c) override {
+        shown.push_back(kind);
+        watched = std::move(w);
+        closed = std::move(c);
+    }
+    void ShowBanner(const std::string& creative) override { banners.push_back(creative); }
+};
+
+TEST_F(AdsManagerTest, OnAScreenThePlayerDecidesWhetherTheVideoEarnsItsReward) {
+    auto screen = std::make_shared<RecordingAdScreen>();
+    service.SetScreen(screen);
+    manager.RequestBanner();
+    manager.RequestRewardBasedVideo();
+    Advance(LOAD_MS);
+    EXPECT_EQ(screen->banners.size(), 1u) << "the loaded banner goes on screen";
+
+    for (bool watchToTheEnd : {true, false}) {
+        SCOPED_TRACE(watchToTheEnd ? "watched" : "closed early");
+        Task<bool> show = manager.ShowRewardBasedVideo();
+        ASSERT_EQ(screen->shown.back(), AdScreen::FullScreenKind::RewardedVideo);
+        Advance(VIEW_MS * 10);
+        EXPECT_FALSE(show.IsCompleted()) << "nothing ends the video but the player";
+        if (watchToTheEnd) {
+            screen->watched();
+        }
+        screen->closed();
+        EXPECT_EQ(Finish(show), watchToTheEnd);
+        Advance(LOAD_MS);
+    }
+}
+
 class AdsManagerFailingTest : public AdsManagerTest {
   protected:
     AdsManagerFailingTest() : AdsManagerTest(Settings(HeadlessViewer::WatchToReward, "offline")) {}

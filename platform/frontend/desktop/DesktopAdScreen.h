@@ -1,0 +1,33 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/adservice/AdScreen.h"
+
+namespace frogjump::platform {
+
+class DesktopFrontend;
+
+// Puts the house-ad service's ads on the desktop overlay: full-screen ads with their countdown
+// and close button, and the banner at the bottom.
+class DesktopAdScreen : public AdScreen {
+  public:
+    static constexpr float FULL_SCREEN_SECONDS = 5;
+
+    explicit DesktopAdScreen(DesktopFrontend& frontend) : _frontend(frontend) {}
+
+    void ShowFullScreen(FullScreenKind kind, const std::string& creative,
+                        std::function<void()> watched, std::function<void()> closed) override;
+    // Banners load on the service's worker; the main loop shows them with ShowPendingBanner.
+    void ShowBanner(const std::string& creative) override;
+    void ShowPendingBanner();
+
+  private:
+    DesktopFrontend& _frontend;
+    std::mutex _mutex;
+    std::optional<std::string> _pendingBanner;
+};
+
+}  // namespace frogjump::platform
