@@ -132,6 +132,14 @@ Task<IdentityAccount> InteractiveSignIn(std::shared_ptr<IdentityProvider> provid
 
 }  // namespace
 
+std::vector<std::string> IdentitySignIn::KnownAccountNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, account] : StoredAccounts().items()) {
+        names.push_back(name);
+    }
+    return names;
+}
+
 IdentitySignIn::IdentitySignIn(std::shared_ptr<IdentityProvider> provider,
                                std::shared_ptr<AccountPicker> picker)
     : _provider(std::move(provider)), _picker(std::move(picker)) {

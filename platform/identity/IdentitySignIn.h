@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/async/Task.h"
 #include "platform/identity/AccountPicker.h"
@@ -27,6 +29,8 @@ class IdentitySignIn {
     static void SetConfiguration(SignInConfiguration configuration);
     static SignInConfiguration& Configuration();
 
+    // The names of the accounts signed in on this device, for the picker to offer.
+    static std::vector<std::string> KnownAccountNames();
     // The account last signed in on this device, without any UI. Fails when there is none,
     // or when the provider no longer knows its credential (which is then forgotten).
     Task<IdentityAccount> SignInSilently();

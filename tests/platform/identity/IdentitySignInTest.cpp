@@ -65,6 +65,8 @@ TYPED_TEST(IdentitySignInTest, AnInteractiveSignInIsRememberedForSilentOnes) {
     // Choosing the same name again is the same account, another name a new one.
     EXPECT_EQ(Await(this->driver, this->SignInAs("Ann").SignIn()).userId, first.userId);
     EXPECT_NE(Await(this->driver, this->SignInAs("Bob").SignIn()).userId, first.userId);
+    EXPECT_EQ(IdentitySignIn::KnownAccountNames(), (std::vector<std::string>{"Ann", "Bob"}))
+        << "the picker offers both";
 }
 
 TYPED_TEST(IdentitySignInTest, ACredentialTheProviderDoesNotKnowIsRefusedAndForgotten) {
