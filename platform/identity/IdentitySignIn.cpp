@@ -134,7 +134,8 @@ Task<IdentityAccount> InteractiveSignIn(std::shared_ptr<IdentityProvider> provid
 
 std::vector<std::string> IdentitySignIn::KnownAccountNames() {
     std::vector<std::string> names;
-    for (const auto& [name, account] : StoredAccounts().items()) {
+    Json accounts = StoredAccounts();
+    for (const auto& [name, account] : accounts.items()) {
         names.push_back(name);
     }
     return names;
