@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ ServerProcess::ServerProcess(const std::filesystem::path& dataDir,
     }
     _pid = fork();
     if (_pid == 0) {
+        // A test that dies (a failed assertion under a sanitizer) takes its server with it,
+        // so that no orphan holds the test runner's output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
