@@ -79,9 +79,11 @@ Task<> LeaderboardUI::Fetch() {
     std::vector<DataSnapshot> children;
     try {
         App app = PlayerData::instance().GetApp();
-        DataSnapshot snapshot =
-            co_await (contributionBoard ? FirebaseHelper::GetContributionLeaderboard(app)
-                                        : FirebaseHelper::GetBalanceLeaderboard(app));
+        // Named: GCC 12 destroys a conditional's temporary task twice across a co_await.
+        Task<DataSnapshot> fetch = contributionBoard
+                                       ? FirebaseHelper::GetContributionLeaderboard(app)
+                                       : FirebaseHelper::GetBalanceLeaderboard(app);
+        DataSnapshot snapshot = co_await fetch;
         // Ranked reads come in ascending order: the largest value first.
         children.assign(snapshot.Children().rbegin(), snapshot.Children().rend());
     } catch (const std::exception& error) {

@@ -67,6 +67,19 @@ class ScreensFixture : public uikit::testing::UiKitFixture {
         backend::PlayerData::instance() = backend::PlayerData();
     }
 
+    // Timed waits still running (eased labels, rows coming in, the birds of "Game" appearing
+    // one by one over six seconds) and dialogs still up are seen to their end, so that no
+    // operation is left suspended when the runtime goes.
+    void TearDown() override {
+        for (int frame = 0; frame < 7 * 60; ++frame) {
+            if (auto* dialog = VisibleDialog()) {
+                dialog->OnOkClicked();
+            }
+            driver.Step();
+        }
+        UiKitFixture::TearDown();
+    }
+
     // Sign-in through the in-memory provider; the picker answers `account` ("" fails).
     void InstallPicker(const std::string& account) {
         picker = std::make_shared<CountingPicker>(account);
