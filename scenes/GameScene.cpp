@@ -23,10 +23,11 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/CanvasRoot.h"
+#include "scenes/ResultPanel.h"
 #include "scenes/StageAtlas.h"
 
 namespace frogjump::scenes {
@@ -168,20 +169,10 @@ Text& AddScoreLabel(Scene& scene, GameObject& canvas) {
     return text;
 }
 
-// Stands in for the result screen, which brings its own content; the run controller only
-// activates it.
-GameObject& AddResultPanel(Scene& scene, GameObject& canvas) {
-    GameObject& panel = CreateChild(scene, "ResultPanel", canvas);
-    Place(panel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    panel.AddComponent<Image>().color = Color{0, 0, 0, 0.6f};
-    panel.SetActive(false);
-    return panel;
-}
-
 void BuildGameScene(Scene& scene) {
     GameObject& canvas = AddCanvas(scene);
     Text& scoreLabel = AddScoreLabel(scene, canvas);
-    GameObject& resultPanel = AddResultPanel(scene, canvas);
+    ResultPanel result = AddResultPanel(canvas);
     // Made before the stage manager, so that it starts first and catches the first spawn.
     GameObject& camera = AddCamera(scene);
     AddBirds(scene, camera);
@@ -199,7 +190,9 @@ void BuildGameScene(Scene& scene) {
     }
     manager.AddComponent<InputManager>().frog = frog.GetComponent<Frog>();
     manager.AddComponent<Score>().label = &scoreLabel;
-    manager.AddComponent<Game>().resultUI = &resultPanel;
+    auto& game = manager.AddComponent<Game>();
+    game.resultUI = &result.panel;
+    result.back.onClick.Add(&game, &Game::OnBackToMain);
     manager.AddComponent<JumpDetector>();
 }
 

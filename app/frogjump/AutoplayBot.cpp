@@ -74,6 +74,11 @@ RunResult AutoplayBot::PlayRun(const RunPlan& plan,
     SceneManager::LoadScene(scenes::GAME_SCENE);
     // The load happens at the end of this frame; the scene starts in the next.
     _driver.StepFrames(2, FRAME);
+    return PlayLoadedRun(plan, onLanding);
+}
+
+RunResult AutoplayBot::PlayLoadedRun(const RunPlan& plan,
+                                     const std::function<void(const Landing&)>& onLanding) {
     GameObject* frog = GameObject::Find("Frog");
     Settle(*frog);
     RunResult run;

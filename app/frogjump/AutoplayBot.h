@@ -51,6 +51,9 @@ class AutoplayBot {
 
     // Loads "Game" afresh and plays it until the frog falls or the plan's landings are done.
     RunResult PlayRun(const RunPlan& plan, const std::function<void(const Landing&)>& onLanding);
+    // Plays the "Game" scene that has just started.
+    RunResult PlayLoadedRun(const RunPlan& plan,
+                            const std::function<void(const Landing&)>& onLanding);
 
   private:
     enum class Outcome { None, Succeed, Same, Fail };

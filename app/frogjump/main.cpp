@@ -2,17 +2,23 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <random>
 
 #include "ads/GoogleMobileAdsManager.h"
 #include "app/frogjump/AutoplayBot.h"
+#include "app/frogjump/OnlineClient.h"
+#include "app/frogjump/ScriptedPlayer.h"
 #include "platform/adservice/HouseAdService.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
 #include "platform/services/Random.h"
+#include "scenes/AllScenes.h"
 #include "scenes/GameScene.h"
+#include "screens/OnlineSettings.h"
 
 namespace {
 
@@ -63,6 +69,34 @@ int PlayEvening(int runs, const app::RunPlan& plan) {
     return status;
 }
 
+// Each scripted account is a device of its own: its remembered sign-in lives in a folder of
+// preferences named after it, so that a silent sign-in finds that account and no other.
+void OpenAccountPreferences(const std::string& account) {
+    std::filesystem::path defaultFile = platform::Preferences::DefaultFile();
+    if (!defaultFile.empty()) {
+        platform::Preferences::Open(defaultFile.parent_path() / "accounts" / account /
+                                    defaultFile.filename());
+    }
+}
+
+// The real scenes from start-up against the server, played by the scripted player.
+int PlayOnlineEvening(const std::string& account, int runs, bool contribute,
+                      const app::RunPlan& plan) {
+    platform::Runtime runtime;
+    platform::HeadlessDriver driver(runtime);
+    app::OnlineClient client(screens::OnlineSettings::Shared().backendUrl, account);
+    OpenAccountPreferences(account);
+    scenes::RegisterAllScenes();
+    bool played = false;
+    {
+        app::ScriptedPlayer player(driver, contribute,
+                                   [](const std::string& line) { fmt::print("{}\n", line); });
+        played = player.PlayEvening(runs, plan);
+    }
+    platform::HouseAdService::Shared().Shutdown();
+    return played ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +116,13 @@ int main(int argc, char** argv) {
     options.add_option("--max-landings", plan.maxLandings, "landings after which a run stops")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    std::optional<std::string> server;
+    std::string account;
+    bool contribute = false;
+    options.add_option("--server", server,
+                       "play online against the frogjump-server at this loopback address");
+    options.add_option("--account", account, "the account the scripted player signs in with");
+    options.add_flag("--contribute", contribute, "contribute at each result instead of going back");
     options.add_flag("--verbose", verbose, "show the game's information log");
     CLI11_PARSE(options, argc, argv);
 
@@ -89,8 +130,12 @@ int main(int argc, char** argv) {
         platform::Log::Error("Only the headless front end exists so far: run with --headless");
         return 2;
     }
-    if (!autoplay) {
-        platform::Log::Error("Nobody would play a headless game: add --autoplay");
+    if (!autoplay && !server) {
+        platform::Log::Error("Nobody would play a headless game: add --autoplay or --server");
+        return 2;
+    }
+    if (server && account.empty()) {
+        platform::Log::Error("An online evening needs the account to sign in with: --account");
         return 2;
     }
     if (!verbose) {
@@ -98,6 +143,24 @@ int main(int argc, char** argv) {
     }
     uint32_t used = seed.value_or(std::random_device{}());
     platform::Random::InitState(used);
-    fmt::print("frogjump bot: {} run(s), seed {}\n", runs, used);
-    return PlayEvening(runs, plan);
+    if (!server) {
+        fmt::print("frogjump bot: {} run(s), seed {}\n", runs, used);
+        return PlayEvening(runs, plan);
+    }
+    try {
+        auto& settings = screens::OnlineSettings::Shared();
+        settings = screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) /
+                                                 "online.json");
+        settings.backendUrl = *server;
+        app::OnlineClient::RequireLoopback(settings.backendUrl);
+        app::OnlineClient::RequirePlainAccountName(account);
+        // A result screen comes only after a fall: online runs miss on purpose in the end.
+        plan.missAfter = plan.missAfter.value_or(3);
+        fmt::print("frogjump: {} plays {} run(s) against {}, seed {}\n", account, runs,
+                   settings.backendUrl, used);
+        return PlayOnlineEvening(account, runs, contribute, plan);
+    } catch (const std::exception& error) {
+        platform::Log::Error(error.what());
+        return 2;
+    }
 }

@@ -1,0 +1,52 @@
+#include "app/frogjump/OnlineClient.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <regex>
+#include <stdexcept>
+
+#include "platform/hosted/App.h"
+#include "platform/hosted/http/HttpBackend.h"
+#include "platform/identity/AccountPicker.h"
+#include "platform/identity/DevIdentityProviderClient.h"
+#include "platform/identity/IdentitySignIn.h"
+
+namespace frogjump::app {
+
+using namespace platform;
+
+OnlineClient::OnlineClient(const std::string& serverUrl, const std::string& account) {
+    RequireLoopback(serverUrl);
+    RequirePlainAccountName(account);
+    App::SetDefaultInstance(App(std::make_shared<HttpBackend>(HttpBackendOptions{serverUrl})));
+    IdentitySignIn::SetDefaultInstance(
+        std::make_shared<IdentitySignIn>(std::make_shared<DevIdentityProviderClient>(serverUrl),
+                                         std::make_shared<HeadlessAccountPicker>(account)));
+}
+
+OnlineClient::~OnlineClient() {
+    IdentitySignIn::ClearDefaultInstance();
+    App::ClearDefaultInstance();
+}
+
+void OnlineClient::RequireLoopback(const std::string& url) {
+    static const std::regex loopback(
+        R"(http://(127\.\d{1,3}\.\d{1,3}\.\d{1,3}|\[::1\]|localhost)(:\d{1,5})?)");
+    if (!std::regex_match(url, loopback)) {
+        throw std::invalid_argument(
+            fmt::format("\"{}\" is not an http address on this machine's loopback, such as "
+                        "http://127.0.0.1:8787",
+                        url));
+    }
+}
+
+void OnlineClient::RequirePlainAccountName(const std::string& account) {
+    static const std::regex plain(R"([A-Za-z0-9_-]{1,64})");
+    if (!std::regex_match(account, plain)) {
+        throw std::invalid_argument(fmt::format(
+            "\"{}\" is not an account name of 1 to 64 letters, digits, '-' or '_'", account));
+    }
+}
+
+}  // namespace frogjump::app

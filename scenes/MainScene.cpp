@@ -1,0 +1,131 @@
+#include "scenes/MainScene.h"
+
+#include "backend/VersionUI.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "scenes/AudioObjects.h"
+#include "scenes/CanvasRoot.h"
+#include "scenes/CounterDisplay.h"
+#include "scenes/LeaderboardItemTemplate.h"
+#include "scenes/UiElement.h"
+#include "scenes/UiWidgets.h"
+#include "screens/LeaderboardUI.h"
+#include "screens/Main.h"
+#include "screens/OnlineSettings.h"
+#include "screens/PanelButton.h"
+#include "screens/PersonalInfoUI.h"
+#include "screens/RowStack.h"
+#include "screens/SignInUI.h"
+#include "screens/TelegramButtonUI.h"
+
+namespace frogjump::scenes {
+
+using namespace platform;
+
+namespace {
+
+constexpr Placement STRETCHED{{0, 0}, {1, 1}, {0, 0}, {0, 0}};
+constexpr Color SKY{0.55f, 0.8f, 0.95f, 1};
+constexpr Color SHEET{1, 1, 1, 0.95f};
+constexpr Vector2 WIDE_BUTTON{600, 140};
+constexpr Vector2 SMALL_BUTTON{300, 120};
+
+void AddPanelButton(GameObject& parent, std::string name, Placement placement, std::string label,
+                    GameObject& panel, bool opens) {
+    GameObject& button =
+        AddTextButton(parent, std::move(name), placement, std::move(label)).GetGameObject();
+    auto& switcher = button.AddComponent<screens::PanelButton>();
+    switcher.panel = &panel;
+    switcher.opens = opens;
+}
+
+// A sheet over the whole screen, closed until its button opens it.
+GameObject& AddSheet(GameObject& canvas, std::string name, const std::string& closeName) {
+    GameObject& sheet = AddPanel(canvas, std::move(name), STRETCHED, SHEET).GetGameObject();
+    AddPanelButton(sheet, closeName, Centered({0, -820}, WIDE_BUTTON), "关闭", sheet, false);
+    sheet.SetActive(false);
+    return sheet;
+}
+
+GameObject& AddLeaderboardPanel(GameObject& canvas) {
+    GameObject& sheet = AddSheet(canvas, "LeaderboardPanel", "LeaderboardCloseButton");
+    auto& board = sheet.AddComponent<screens::LeaderboardUI>();
+    board.caption = &AddText(sheet, "Caption", {{0, 1}, {1, 1}, {0, -200}, {0, -80}}, "", 64);
+    board.contributionOrBalance =
+        &AddText(sheet, "ColumnTitle", {{0.55f, 1}, {1, 1}, {0, -290}, {-20, -210}}, "", 40);
+    RectTransform& content = AddUiElement(sheet, "Content", {0, 0}, {1, 1}, {40, 260}, {-40, -300});
+    content.GetGameObject().AddComponent<screens::RowStack>();
+    board.content = &content;
+    board.prefab =
+        Resources::LoadTemplate(LEADERBOARD_ITEM_PATH).GetComponent<screens::LeaderboardUIItem>();
+    return sheet;
+}
+
+GameObject& AddPersonalInfoPanel(GameObject& canvas) {
+    GameObject& sheet = AddSheet(canvas, "PersonalInfoPanel", "PersonalInfoCloseButton");
+    auto& card = sheet.AddComponent<screens::PersonalInfoUI>();
+    card.avatar = &AddPanel(sheet, "Avatar", Centered({0, 500}, {300, 300}), Color::White());
+    card.displayName = &AddText(sheet, "DisplayName", Centered({0, 270}, {900, 100}), "", 56);
+    AddText(sheet, "ContributionTitle", Centered({-220, 100}, {400, 80}), "贡献", 40);
+    card.contribution = &AddText(sheet, "Contribution", Centered({220, 100}, {400, 80}), "", 48);
+    AddText(sheet, "BalanceTitle", Centered({-220, -20}, {400, 80}), "拥有的时间", 40);
+    card.balance = &AddText(sheet, "Balance", Centered({220, -20}, {400, 80}), "", 48);
+    return sheet;
+}
+
+void AddSignInPanel(GameObject& canvas) {
+    GameObject& panel = AddPanel(canvas, "SignInPanel", STRETCHED, SKY).GetGameObject();
+    AddText(panel, "Title", Centered({0, 300}, {900, 200}), "frogjump", 120);
+    auto& signIn = panel.AddComponent<screens::SignInUI>();
+    signIn.webClientId = screens::OnlineSettings::Shared().webClientId;
+    signIn.signInButton =
+        &AddTextButton(panel, "SignInButton", Centered({0, -200}, WIDE_BUTTON), "使用谷歌登录");
+}
+
+void BuildMainScene(Scene& scene) {
+    GameObject& canvas = AddCanvas(scene);
+    AddPanel(canvas, "Background", STRETCHED, SKY);
+    AddText(canvas, "Title", {{0, 1}, {1, 1}, {0, -260}, {0, -120}}, "frogjump", 96);
+
+    GameObject& play = AddTextButton(canvas, "PlayButton", Centered({0, -150}, WIDE_BUTTON), "开始")
+                           .GetGameObject();
+    play.AddComponent<screens::Main>();
+    GameObject& channel =
+        AddTextButton(canvas, "TelegramButton", Centered({0, -650}, SMALL_BUTTON), "频道")
+            .GetGameObject();
+    channel.AddComponent<screens::TelegramButtonUI>();
+    Text& version =
+        AddText(canvas, "VersionLabel", {{0, 0}, {0.5f, 0}, {20, 80}, {0, 140}}, "", 32);
+    version.GetGameObject().AddComponent<backend::VersionUI>().text = &version;
+
+    GameObject& leaderboard = AddLeaderboardPanel(canvas);
+    GameObject& card = AddPersonalInfoPanel(canvas);
+    AddPanelButton(canvas, "LeaderboardButton", Centered({-170, -400}, SMALL_BUTTON), "排行榜",
+                   leaderboard, true);
+    AddPanelButton(canvas, "PersonalInfoButton", Centered({170, -400}, SMALL_BUTTON), "我的", card,
+                   true);
+    // Sheets drawn over the buttons that open them.
+    leaderboard.GetTransform().SetAsLastSibling();
+    card.GetTransform().SetAsLastSibling();
+    AddAudioToggle(canvas);
+    // Last: it covers everything else until the player has signed in.
+    AddSignInPanel(canvas);
+
+    AddAudioAutoPlay(scene);
+    AddCounterDisplayOnce(scene);
+}
+
+}  // namespace
+
+void RegisterMainScene() {
+    RegisterLeaderboardItemTemplate();
+    SceneManager::Register(MAIN_SCENE, &BuildMainScene);
+}
+
+}  // namespace frogjump::scenes

@@ -1,0 +1,49 @@
+#include "screens/OnlineSettings.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace frogjump::screens {
+
+namespace {
+
+void ReadString(const nlohmann::json& json, const char* key, const std::filesystem::path& file,
+                std::string& target) {
+    auto found = json.find(key);
+    if (found == json.end()) {
+        return;
+    }
+    if (!found->is_string() || found->get<std::string>().empty()) {
+        throw std::runtime_error(
+            fmt::format("{}: \"{}\" must be a text that is not empty", file.string(), key));
+    }
+    target = found->get<std::string>();
+}
+
+}  // namespace
+
+OnlineSettings OnlineSettings::Load(const std::filesystem::path& file) {
+    OnlineSettings settings;
+    std::ifstream in(file);
+    if (!in) {
+        return settings;
+    }
+    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        throw std::runtime_error(fmt::format("{}: not a JSON object", file.string()));
+    }
+    ReadString(json, "channelLink", file, settings.channelLink);
+    ReadString(json, "webClientId", file, settings.webClientId);
+    ReadString(json, "backendUrl", file, settings.backendUrl);
+    return settings;
+}
+
+OnlineSettings& OnlineSettings::Shared() {
+    static OnlineSettings shared;
+    return shared;
+}
+
+}  // namespace frogjump::screens

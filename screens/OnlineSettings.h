@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace frogjump::screens {
+
+// The configuration of the outside services the screens reach: where the chat channel is,
+// the client the identity provider issues ID tokens for, and where the backend listens. Read
+// from a JSON file (assets/online.json in the source tree); every key is optional.
+struct OnlineSettings {
+    std::string channelLink = "http://127.0.0.1:8787/";
+    std::string webClientId = "frogjump-local";
+    std::string backendUrl = "http://127.0.0.1:8787";
+
+    // A missing file gives the defaults. Fails with std::runtime_error naming the file and the
+    // key on unreadable JSON, a value that is not a string or an empty one.
+    static OnlineSettings Load(const std::filesystem::path& file);
+    // The settings of the process; the defaults until the program replaces them.
+    static OnlineSettings& Shared();
+};
+
+}  // namespace frogjump::screens

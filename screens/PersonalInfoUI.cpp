@@ -1,0 +1,43 @@
+#include "screens/PersonalInfoUI.h"
+
+#include <fmt/format.h>
+
+#include "backend/PlayerData.h"
+#include "screens/AvatarPlaceholder.h"
+#include "screens/ReportFailure.h"
+#include "uikit/LoadingIndicator.h"
+
+namespace frogjump::screens {
+
+using namespace platform;
+using backend::PlayerData;
+using uikit::LoadingIndicator;
+
+void PersonalInfoUI::OnEnable() {
+    Refresh().Forget();
+}
+
+Task<> PersonalInfoUI::Refresh() {
+    Ref<PersonalInfoUI> self(this);
+    LoadingIndicator::Show();
+    PlayerData& player = PlayerData::instance();
+    std::shared_ptr<const Sprite> picture = AvatarPlaceholder();
+    if (!player.avatarUrl.empty()) {
+        try {
+            picture = co_await player.GetAvatarAsync();
+        } catch (const std::exception& error) {
+            ReportFailure(error);
+            throw;
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    self->avatar->sprite = picture;
+    self->displayName->text = player.displayName;
+    self->contribution->text = fmt::format("{}s", player.contributionSeconds);
+    self->balance->text = fmt::format("{}s", player.balanceSeconds);
+    LoadingIndicator::Hide();
+}
+
+}  // namespace frogjump::screens

@@ -1,0 +1,123 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "app/frogjump/OnlineClient.h"
+#include "app/frogjump/ScriptedPlayer.h"
+#include "backend/PlayerData.h"
+#include "platform/adservice/HouseAdService.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Runtime.h"
+#include "platform/frontend/headless/HeadlessDriver.h"
+#include "scenes/AllScenes.h"
+#include "scenes/CounterDisplay.h"
+#include "screens/TotalSecondsUI.h"
+#include "tests/platform/services/TemporaryPreferences.h"
+#include "tests/server/support/ServerProcess.h"
+#include "tests/server/support/TempDir.h"
+
+namespace frogjump::screens::testing {
+namespace {
+
+using namespace platform;
+using server::testing::ServerProcess;
+using server::testing::TempDir;
+using ::testing::Contains;
+
+constexpr std::int64_t LIFETIME = 6'000'000'000;
+
+void Admin(const TempDir& data, const std::string& command) {
+    std::string line = fmt::format("{} admin --data {} {} >/dev/null", ServerProcess::Binary(),
+                                   data.Path().string(), command);
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
+// The game program's whole evening in a process of its own; its output once it has ended.
+class GameProcess {
+  public:
+    GameProcess(const std::string& arguments, const TempDir& home)
+        : _thread([this, arguments, &home] {
+              std::string line = fmt::format("FROGJUMP_DATA_DIR={} {} {} 2>&1",
+                                             home.Path().string(), FROGJUMP_GAME_BINARY, arguments);
+              if (FILE* pipe = ::popen(line.c_str(), "r")) {
+                  char buffer[4096];
+                  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+                      _output += buffer;
+                  }
+                  _status = ::pclose(pipe);
+              }
+              _done = true;
+          }) {}
+    ~GameProcess() { _thread.join(); }
+
+    bool Done() const { return _done; }
+    // Valid once Done.
+    const std::string& Output() const { return _output; }
+    int Status() const { return _status; }
+
+  private:
+    std::string _output;
+    int _status = -1;
+    std::atomic<bool> _done{false};
+    std::thread _thread;
+};
+
+TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboards) {
+    TempDir data;
+    TempDir aliceHome;
+    Admin(data, "set-version \"release v25122301\"");
+    Admin(data, "set-news --show true --caption 今晚有雨 --text 公告");
+    Admin(data, fmt::format("set-total-seconds {}", LIFETIME));
+    ServerProcess server(data.Path());
+    std::string url = fmt::format("http://127.0.0.1:{}", server.Port());
+
+    // Bob plays in this process, through the same scripted player as the program.
+    platform::testing::TemporaryPreferences preferences;
+    backend::PlayerData::instance() = backend::PlayerData();
+    Runtime runtime;
+    HeadlessDriver driver(runtime);
+    app::OnlineClient client(url, "bob");
+    scenes::RegisterAllScenes();
+    std::vector<std::string> bobSaw;
+    app::ScriptedPlayer bob(driver, false,
+                            [&](const std::string& line) { bobSaw.push_back(line); });
+    ASSERT_TRUE(bob.StartUp());
+    ASSERT_TRUE(bob.SignIn());
+    EXPECT_THAT(bobSaw, Contains("MessageBox: 公告 | 今晚有雨 | 确定"));
+    auto& display = *GameObject::Find(scenes::COUNTER_DISPLAY)->GetComponent<TotalSecondsUI>();
+    ASSERT_TRUE(
+        bob.StepUntil([&] { return display._timeSpan.count() == LIFETIME; }, "the counter"));
+
+    std::string amountText;
+    {
+        GameProcess alice(
+            fmt::format("--headless --server {} --account alice --runs 1 --contribute --seed 1",
+                        url),
+            aliceHome);
+        ASSERT_TRUE(bob.StepUntil([&] { return alice.Done(); }, "alice's evening"));
+        ASSERT_EQ(alice.Status(), 0) << alice.Output();
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(alice.Output(), found, std::regex("成功续了 (\\d+) s")))
+            << alice.Output();
+        amountText = found[1];
+        std::string afterContribution = alice.Output().substr(found.position(0));
+        EXPECT_TRUE(std::regex_search(afterContribution,
+                                      std::regex("LeaderboardUIItem: \\d+ \\| alice \\|")))
+            << "alice sees herself on her leaderboard";
+    }
+    std::int64_t amount = std::stoll(amountText);
+    ASSERT_GT(amount, 0);
+
+    EXPECT_TRUE(bob.StepUntil([&] { return display._timeSpan.count() == LIFETIME + amount; },
+                              "the new counter through the watch"));
+    EXPECT_THAT(bob.ViewLeaderboard(), Contains("alice"));
+    HouseAdService::Shared().Shutdown();
+}
+
+}  // namespace
+}  // namespace frogjump::screens::testing

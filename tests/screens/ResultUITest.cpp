@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ads/GoogleMobileAdsManager.h"
+#include "gameplay/Game.h"
+#include "gameplay/Score.h"
+#include "platform/adservice/HouseAdService.h"
+#include "screens/ResultUI.h"
+#include "tests/screens/ScreensFixture.h"
+
+namespace frogjump::screens::testing {
+namespace {
+
+using namespace platform;
+using backend::PlayerData;
+using gameplay::Score;
+
+constexpr const char* CONFIRMATION =
+    "续给 Ta 意味着你拥有的时间将会减少，并且需要观看一段广告，继续吗";
+
+// The result screen of the real "Game" scene for a player with a balance of 120 and 30
+// contributed, after a run of 7 seconds.
+class ResultUITest : public ScreensFixture {
+  protected:
+    void SetUp() override {
+        SignInDirectly("alice", Record(120, 30));
+        userPath = "/users/" + PlayerData::instance().userId;
+        Load("Game");
+        Score::Instance().SetValue(7);
+        Find("GameManager")->GetComponent<gameplay::Game>()->resultUI->SetActive(true);
+        driver.Step();
+        result = Find("ResultPanel")->GetComponent<ResultUI>();
+    }
+
+    // Presses contribute and answers the confirmation.
+    void Contribute(bool confirm) {
+        Press("ContributeButton");
+        ASSERT_EQ(DialogText(), CONFIRMATION);
+        EXPECT_TRUE(Dialog().cancel->GetGameObject().IsActiveSelf());
+        confirm ? Dialog().ok->Click() : Dialog().cancel->Click();
+        driver.StepFrames(3);
+    }
+
+    void ExpectNothingChanged() {
+        EXPECT_EQ(PlayerData::instance().balanceSeconds, 120);
+        EXPECT_EQ(Score::Instance().Value(), 7);
+        EXPECT_EQ(result->totalTime->text, "120s");
+        EXPECT_TRUE(store->Get(userPath).IsNull()) << "nothing sent";
+        EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
+    }
+
+    std::string userPath;
+    ResultUI* result = nullptr;
+};
+
+TEST_F(ResultUITest, ShowsTheRunTheBalanceBeforeItAndTheContribution) {
+    EXPECT_EQ(result->newTime->text, "7s");
+    EXPECT_EQ(result->totalTime->text, "120s");
+    EXPECT_EQ(result->contributionTime->text, "30s");
+}
+
+TEST_F(ResultUITest, ContributingSendsBalanceAndRunThenReportsAndGoesBackToMain) {
+    // No rewarded video has loaded in this process: the contribution goes ahead without one.
+    Contribute(true);
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "成功续了 127 s");
+    EXPECT_EQ(Dialog().caption->text, "Exciting!");
+    EXPECT_FALSE(IndicatorUp());
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, 0);
+    EXPECT_EQ(PlayerData::instance().contributionSeconds, 30) << "left as it was";
+    EXPECT_EQ(Score::Instance().Value(), 0);
+    EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'127}));
+    EXPECT_EQ(store->Get(userPath + "/contribution"), Value(127));
+
+    Dialog().ok->Click();
+    driver.StepFrames(3);
+    EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Main");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, 0) << "leaving banks a run of 0";
+    EXPECT_EQ(store->Get(userPath + "/balance"), Value(0));
+}
+
+TEST_F(ResultUITest, GoingBackBanksTheRunOnce) {
+    Press("BackButton");
+    driver.StepFrames(3);
+    EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Main");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, 127);
+    EXPECT_EQ(store->Get(userPath + "/balance"), Value(127));
+    EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
+}
+
+TEST_F(ResultUITest, CancellingTheConfirmationChangesNothing) {
+    Contribute(false);
+    EXPECT_EQ(VisibleDialog(), nullptr);
+    ExpectNothingChanged();
+}
+
+TEST_F(ResultUITest, AFailedContributionIsReportedAndKeepsBalanceAndRun) {
+    // The backend refuses to add to a counter that is not a number.
+    store->Set("/totalSeconds", "many");
+    Contribute(true);
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_THAT(DialogText(), ::testing::Not(::testing::StartsWith("成功")));
+    EXPECT_FALSE(IndicatorUp());
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, 120);
+    EXPECT_EQ(Score::Instance().Value(), 7);
+    EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Game");
+}
+
+TEST_F(ResultUITest, AVideoClosedBeforeItsRewardChangesNothing) {
+    auto& ads = ads::GoogleMobileAdsManager::instance();
+    ads.Initialize();
+    ads.RequestRewardBasedVideo();
+    auto& video = *HouseAdService::Shared().RewardBasedVideo();
+    // The house-ad service loads on its own thread, in real time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!video.IsLoaded() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(video.IsLoaded());
+
+    Press("ContributeButton");
+    Dialog().ok->Click();
+    driver.Step();
+    // The viewer closes the video long before its reward would come.
+    ads.HandleRewardBasedVideoClosed(nullptr, EventArgs{});
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "需要看完广告才能续，广告将帮助开发者支付服务器费用及维护");
+    ExpectNothingChanged();
+    HouseAdService::Shared().Shutdown();
+}
+
+}  // namespace
+}  // namespace frogjump::screens::testing
