@@ -97,7 +97,8 @@ GameObject& AddCamera(Scene& scene) {
     camera.GetTransform().SetPosition(CAMERA_OFFSET);
     // Looking down at the course along the diagonal between +x and +z, where it grows.
     camera.GetTransform().SetRotation(Quaternion::Euler(25, 45, 0));
-    camera.AddComponent<Camera>();
+    // Wide enough on a portrait screen to hold both stages of the coming jump side by side.
+    camera.AddComponent<Camera>().fieldOfView = 75;
     camera.AddComponent<SKCamera>().offset = CAMERA_OFFSET;
     return camera;
 }

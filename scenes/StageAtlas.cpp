@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine/Resources.h"
+#include "platform/render/TextureAsset.h"
+
 namespace frogjump::scenes {
 
 using namespace platform;
@@ -50,11 +53,8 @@ std::shared_ptr<const Texture2D> DrawStageAtlas() {
 }
 
 void RegisterStageAtlas() {
-    Resources::RegisterAsset(STAGE_ATLAS_PATH, [] {
-        auto asset = std::make_unique<TextureAsset>();
-        asset->texture = DrawStageAtlas();
-        return asset;
-    });
+    Resources::RegisterAsset(STAGE_ATLAS_PATH,
+                             [] { return std::make_unique<TextureAsset>(DrawStageAtlas()); });
 }
 
 }  // namespace frogjump::scenes

@@ -2,15 +2,9 @@
 
 #include <memory>
 
-#include "platform/engine/Resources.h"
 #include "platform/ui/Texture2D.h"
 
 namespace frogjump::scenes {
-
-// A texture as a data asset, for renderers that name textures by resource path.
-struct TextureAsset : platform::Asset {
-    std::shared_ptr<const platform::Texture2D> texture;
-};
 
 // Where the stage atlas is registered.
 inline constexpr const char* STAGE_ATLAS_PATH = "Textures/StageAtlas";

@@ -16,29 +16,15 @@ namespace frogjump::app {
 
 using namespace platform;
 
-OnlineClient::OnlineClient(const std::string& serverUrl, const std::string& account) {
-    RequireLoopback(serverUrl);
-    RequirePlainAccountName(account);
+OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<AccountPicker> picker) {
     App::SetDefaultInstance(App(std::make_shared<HttpBackend>(HttpBackendOptions{serverUrl})));
-    IdentitySignIn::SetDefaultInstance(
-        std::make_shared<IdentitySignIn>(std::make_shared<DevIdentityProviderClient>(serverUrl),
-                                         std::make_shared<HeadlessAccountPicker>(account)));
+    IdentitySignIn::SetDefaultInstance(std::make_shared<IdentitySignIn>(
+        std::make_shared<DevIdentityProviderClient>(serverUrl), std::move(picker)));
 }
 
 OnlineClient::~OnlineClient() {
     IdentitySignIn::ClearDefaultInstance();
     App::ClearDefaultInstance();
-}
-
-void OnlineClient::RequireLoopback(const std::string& url) {
-    static const std::regex loopback(
-        R"(http://(127\.\d{1,3}\.\d{1,3}\.\d{1,3}|\[::1\]|localhost)(:\d{1,5})?)");
-    if (!std::regex_match(url, loopback)) {
-        throw std::invalid_argument(
-            fmt::format("\"{}\" is not an http address on this machine's loopback, such as "
-                        "http://127.0.0.1:8787",
-                        url));
-    }
 }
 
 void OnlineClient::RequirePlainAccountName(const std::string& account) {

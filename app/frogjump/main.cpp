@@ -10,6 +10,8 @@
 #include "app/frogjump/AutoplayBot.h"
 #include "app/frogjump/OnlineClient.h"
 #include "app/frogjump/ScriptedPlayer.h"
+#include "app/frogjump/WindowRun.h"
+#include "platform/identity/AccountPicker.h"
 #include "platform/adservice/HouseAdService.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
@@ -84,7 +86,8 @@ int PlayOnlineEvening(const std::string& account, int runs, bool contribute,
                       const app::RunPlan& plan) {
     platform::Runtime runtime;
     platform::HeadlessDriver driver(runtime);
-    app::OnlineClient client(screens::OnlineSettings::Shared().backendUrl, account);
+    app::OnlineClient client(screens::OnlineSettings::Shared().backendUrl,
+                             std::make_shared<platform::HeadlessAccountPicker>(account));
     OpenAccountPreferences(account);
     scenes::RegisterAllScenes();
     bool played = false;
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
     int runs = 1;
     std::optional<uint32_t> seed;
     app::RunPlan plan;
-    options.add_flag("--headless", headless, "run without a window (the only front end so far)");
+    options.add_flag("--headless", headless, "run without a window (bots, tests, CI)");
     options.add_flag("--autoplay", autoplay, "let the built-in bot play");
     options.add_option("--runs", runs, "runs to play")->check(CLI::PositiveNumber);
     options.add_option("--seed", seed, "seed of the game's random numbers (stages, ads)");
@@ -124,11 +127,31 @@ int main(int argc, char** argv) {
     options.add_option("--account", account, "the account the scripted player signs in with");
     options.add_flag("--contribute", contribute, "contribute at each result instead of going back");
     options.add_flag("--verbose", verbose, "show the game's information log");
+    app::WindowRunOptions window;
+    options.add_option("--screenshot", window.screenshotPath,
+                       "render --frames frames in a window, write this PNG and stop");
+    options.add_option("--frames", window.frames, "frames before the screenshot")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    options.add_option("--scene", window.scene, "the scene to begin with (default: start-up)");
     CLI11_PARSE(options, argc, argv);
 
     if (!headless) {
-        platform::Log::Error("Only the headless front end exists so far: run with --headless");
-        return 2;
+        if (!app::HasDisplay()) {
+            platform::Log::Error("There is no display for a window: run with --headless");
+            return 2;
+        }
+        try {
+            auto& settings = screens::OnlineSettings::Shared();
+            settings = screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) /
+                                                     "online.json");
+            window.serverUrl = server.value_or(settings.backendUrl);
+            settings.backendUrl = window.serverUrl;
+            return app::PlayInWindow(window);
+        } catch (const std::exception& error) {
+            platform::Log::Error(error.what());
+            return 1;
+        }
     }
     if (!autoplay && !server) {
         platform::Log::Error("Nobody would play a headless game: add --autoplay or --server");
@@ -152,7 +175,6 @@ int main(int argc, char** argv) {
         settings = screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) /
                                                  "online.json");
         settings.backendUrl = *server;
-        app::OnlineClient::RequireLoopback(settings.backendUrl);
         app::OnlineClient::RequirePlainAccountName(account);
         // A result screen comes only after a fall: online runs miss on purpose in the end.
         plan.missAfter = plan.missAfter.value_or(3);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/frogjump/OnlineClient.h"
+#include "platform/identity/AccountPicker.h"
 #include "app/frogjump/ScriptedPlayer.h"
 #include "backend/PlayerData.h"
 #include "platform/adservice/HouseAdService.h"
@@ -81,7 +82,7 @@ TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboard
     backend::PlayerData::instance() = backend::PlayerData();
     Runtime runtime;
     HeadlessDriver driver(runtime);
-    app::OnlineClient client(url, "bob");
+    app::OnlineClient client(url, std::make_shared<platform::HeadlessAccountPicker>("bob"));
     scenes::RegisterAllScenes();
     std::vector<std::string> bobSaw;
     app::ScriptedPlayer bob(driver, false,
