@@ -11,10 +11,10 @@
 #include "app/frogjump/OnlineClient.h"
 #include "app/frogjump/ScriptedPlayer.h"
 #include "app/frogjump/WindowRun.h"
-#include "platform/identity/AccountPicker.h"
 #include "platform/adservice/HouseAdService.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
+#include "platform/identity/AccountPicker.h"
 #include "platform/services/Log.h"
 #include "platform/services/Preferences.h"
 #include "platform/services/Random.h"
@@ -100,6 +100,16 @@ int PlayOnlineEvening(const std::string& account, int runs, bool contribute,
     return played ? 0 : 1;
 }
 
+// The shipped settings, with the server named on the command line, if any, in place of the
+// configured one.
+const screens::OnlineSettings& LoadOnlineSettings(const std::optional<std::string>& server) {
+    auto& settings = screens::OnlineSettings::Shared();
+    settings =
+        screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) / "online.json");
+    settings.backendUrl = server.value_or(settings.backendUrl);
+    return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +133,7 @@ int main(int argc, char** argv) {
     std::string account;
     bool contribute = false;
     options.add_option("--server", server,
-                       "play online against the frogjump-server at this loopback address");
+                       "the frogjump-server to play against (default: the configured one)");
     options.add_option("--account", account, "the account the scripted player signs in with");
     options.add_flag("--contribute", contribute, "contribute at each result instead of going back");
     options.add_flag("--verbose", verbose, "show the game's information log");
@@ -142,11 +152,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         try {
-            auto& settings = screens::OnlineSettings::Shared();
-            settings = screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) /
-                                                     "online.json");
-            window.serverUrl = server.value_or(settings.backendUrl);
-            settings.backendUrl = window.serverUrl;
+            window.serverUrl = LoadOnlineSettings(server).backendUrl;
             return app::PlayInWindow(window);
         } catch (const std::exception& error) {
             platform::Log::Error(error.what());
@@ -171,10 +177,7 @@ int main(int argc, char** argv) {
         return PlayEvening(runs, plan);
     }
     try {
-        auto& settings = screens::OnlineSettings::Shared();
-        settings = screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) /
-                                                 "online.json");
-        settings.backendUrl = *server;
+        const auto& settings = LoadOnlineSettings(server);
         app::OnlineClient::RequirePlainAccountName(account);
         // A result screen comes only after a fall: online runs miss on purpose in the end.
         plan.missAfter = plan.missAfter.value_or(3);
