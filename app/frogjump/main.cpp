@@ -144,6 +144,10 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     options.add_option("--scene", window.scene, "the scene to begin with (default: start-up)");
+    // The last of a repeated option counts, so that ./run's defaults can be overridden.
+    for (CLI::Option* option : options.get_options()) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
     CLI11_PARSE(options, argc, argv);
 
     if (!headless) {
