@@ -1,5 +1,6 @@
 #include "scenes/AllScenes.h"
 
+#include "scenes/DevToolsScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/StartupScene.h"
@@ -14,6 +15,7 @@ void RegisterAllScenes() {
     RegisterStartupScene();
     RegisterMainScene();
     RegisterGameScene();
+    RegisterDevToolsScene();
 }
 
 }  // namespace frogjump::scenes

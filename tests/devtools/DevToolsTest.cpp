@@ -4,9 +4,12 @@
 #include "devtools/DecimalInput.h"
 #include "devtools/EasingNumberTest.h"
 #include "devtools/FirebaseFunctionsTest.h"
+#include "devtools/TotalSecondsUITest.h"
 #include "platform/engine/GameObject.h"
 #include "platform/hosted/Functions.h"
+#include "platform/services/Random.h"
 #include "platform/ui/Text.h"
+#include "scenes/CounterDisplay.h"
 #include "tests/backend/BackendFixture.h"
 
 namespace frogjump::devtools::testing {
@@ -128,6 +131,20 @@ TEST_F(DevToolsTest, EasingScreenSetsTheTypedTargetAndLogsUnreadableInput) {
     screen.duration->text = "soon";
     screen.UpdateText();
     EXPECT_THAT(log.Texts(LogLevel::Error), ElementsAre(HasSubstr("\"soon\"")));
+}
+
+TEST_F(DevToolsTest, CounterScreenPutsARandomLifetimeOnTheDisplay) {
+    scenes::AddCounterDisplayOnce(runtime.ActiveScene());
+    auto& screen = GameObject::Create("CounterTest").AddComponent<TotalSecondsUITest>();
+    screen.totalSecondsUI =
+        GameObject::Find(scenes::COUNTER_DISPLAY)->GetComponent<screens::TotalSecondsUI>();
+    driver.Step();
+    Random::InitState(7);
+    screen.SetTotalSeconds();
+    std::int64_t seconds = screen.totalSecondsUI->_timeSpan.count();
+    EXPECT_GE(seconds, 3'500'000'000);
+    EXPECT_LE(seconds, 9'000'000'000);
+    EXPECT_THAT(log.Texts(LogLevel::Information), ::testing::Contains(HasSubstr("seconds: ")));
 }
 
 }  // namespace
