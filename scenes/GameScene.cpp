@@ -116,6 +116,21 @@ void AddBirds(Scene& scene, GameObject& camera) {
     }
 }
 
+// Two bulging eyes on top of the front (+z, the way the frog faces), so that it reads as a frog.
+void AddEyes(Scene& scene, GameObject& frog) {
+    for (float side : {-1.0f, 1.0f}) {
+        GameObject& eye = CreateChild(scene, "Eye", frog);
+        eye.GetTransform().SetLocalPosition({side * 0.1f, FROG_SIDE, FROG_SIDE * 0.3f});
+        eye.GetTransform().SetLocalScale({0.13f, 0.13f, 0.13f});
+        AddCube(eye, Color::White());
+        GameObject& pupil = CreateChild(scene, "Pupil", frog);
+        pupil.GetTransform().SetLocalPosition(
+            {side * 0.1f, FROG_SIDE + 0.01f, FROG_SIDE * 0.3f + 0.06f});
+        pupil.GetTransform().SetLocalScale({0.06f, 0.06f, 0.03f});
+        AddCube(pupil, Color::Black());
+    }
+}
+
 GameObject& AddFrog(Scene& scene) {
     GameObject& frog = scene.CreateObject("Frog");
     // A little above the stage: its first contact then comes after the stage manager has
@@ -135,6 +150,7 @@ GameObject& AddFrog(Scene& scene) {
     look.GetTransform().SetLocalPosition({0, FROG_SIDE / 2, 0});
     look.GetTransform().SetLocalScale({FROG_SIDE, FROG_SIDE, FROG_SIDE});
     AddCube(look, Color{0.35f, 0.75f, 0.3f, 1});
+    AddEyes(scene, frog);
     return frog;
 }
 
