@@ -145,6 +145,7 @@ TEST_F(DevToolsTest, CounterScreenPutsARandomLifetimeOnTheDisplay) {
     EXPECT_GE(seconds, 3'500'000'000);
     EXPECT_LE(seconds, 9'000'000'000);
     EXPECT_THAT(log.Texts(LogLevel::Information), ::testing::Contains(HasSubstr("seconds: ")));
+    driver.StepSeconds(0.6f);  // the eased update's pause ends before the runtime does
 }
 
 }  // namespace
