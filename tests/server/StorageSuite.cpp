@@ -187,19 +187,23 @@ TEST_P(StorageSuite, CommittedWritesSurviveReopening) {
 }
 
 TEST_P(StorageSuite, ListenersHearWhichNodesEachCommitTouched) {
-    std::mutex mutex;
-    std::condition_variable heard;
-    ChangeSet changes = 0;
-    _storage->Subscribe([&](ChangeSet touched) {
-        std::lock_guard lock(mutex);
-        changes |= touched;
-        heard.notify_all();
+    // Shared with the listener, which may hear more (a late notification) after the test body.
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        ChangeSet changes = 0;
+    };
+    auto heard = std::make_shared<Heard>();
+    _storage->Subscribe([heard](ChangeSet touched) {
+        std::lock_guard lock(heard->mutex);
+        heard->changes |= touched;
+        heard->changed.notify_all();
     });
     Call(*_storage, "contribute", {{"value", 1}, {"testUid", "ann"}}, "ann");
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(heard->mutex);
     ChangeSet expected = TOTAL_SECONDS_NODE | USERS_NODE | CONTRIBUTIONS_NODE;
-    EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(10),
-                               [&] { return (changes & expected) == expected; }));
+    EXPECT_TRUE(heard->changed.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return (heard->changes & expected) == expected; }));
 }
 
 TEST_P(StorageSuite, ConcurrentContributionsAddUpExactly) {
