@@ -1,6 +1,12 @@
 #include "app/frogjump/WindowRun.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "app/frogjump/OnlineClient.h"
 #include "platform/adservice/HouseAdService.h"
@@ -9,6 +15,8 @@
 #include "platform/frontend/desktop/DesktopAccountPicker.h"
 #include "platform/frontend/desktop/DesktopAdScreen.h"
 #include "platform/frontend/desktop/DesktopFrontend.h"
+#include "platform/services/Application.h"
+#include "platform/services/Log.h"
 #include "scenes/AllScenes.h"
 #include "scenes/StartupScene.h"
 
@@ -22,6 +30,23 @@ bool HasDisplay() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+namespace {
+
+// Hands a link to the desktop's handler. The link is one argument of xdg-open, never shell
+// text; the wait happens off the main thread.
+void OpenWithDesktop(const std::string& url) {
+    std::string program = "xdg-open";
+    std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
+        Log::Error("Cannot open " + url + ": xdg-open is not available");
+        return;
+    }
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
 int PlayInWindow(const WindowRunOptions& options) {
     Runtime runtime;
     DesktopFrontend frontend;
@@ -29,6 +54,7 @@ int PlayInWindow(const WindowRunOptions& options) {
     OnlineClient client(options.serverUrl,
                         std::make_shared<DesktopAccountPicker>(frontend, runtime));
     scenes::RegisterAllScenes();
+    Application::SetUrlOpener(OpenWithDesktop);
     auto adScreen = std::make_shared<DesktopAdScreen>(frontend);
     HouseAdService& ads = HouseAdService::Shared();
     ads.SetScreen(adScreen);
