@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/storage/Storage.h"
 
@@ -13,5 +14,15 @@ void SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
              const std::string& text);
 // Throws protocol::CallError for a negative count.
 void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds);
+
+// What a fresh tree holds, so that the game gets past sign-in on a server nobody has set up.
+struct StartingContent {
+    std::string version;
+    std::int64_t totalSeconds = 0;
+};
+
+// Writes those of "/version", "/news" (not shown) and "/totalSeconds" that are missing, in one
+// transaction, and names them with their values for the log; what an operator set stays.
+std::vector<std::string> WriteMissingContent(Storage& storage, const StartingContent& content);
 
 }  // namespace frogjump::server

@@ -5,6 +5,7 @@
 #include "protocol/CallError.h"
 #include "protocol/Paths.h"
 #include "server/Functions.h"
+#include "server/HomePage.h"
 #include "server/TreeReads.h"
 #include "server/storage/SqlConnection.h"
 
@@ -88,7 +89,9 @@ void Api::Route(const HttpRequest& request, Reply& reply) {
     std::string_view target = Std(request.target());
     bool get = request.method() == http::verb::get;
     bool post = request.method() == http::verb::post;
-    if (get && target == protocol::HEALTH_PATH) {
+    if (get && target == "/") {
+        reply({200, Json(), "text/html; charset=utf-8", std::string(HomePage())});
+    } else if (get && target == protocol::HEALTH_PATH) {
         reply({200, {{"status", "available"}}});
     } else if (auto tree = TreeTarget(target); get && tree) {
         ReadTree(*tree, reply);

@@ -21,6 +21,9 @@ inline std::string_view Std(boost::beast::string_view text) {
 struct ApiReply {
     unsigned status;
     protocol::Json body;
+    // Set for a page rather than JSON: its media type and text.
+    std::string mediaType = {};
+    std::string text = {};
 };
 using Reply = std::function<void(ApiReply)>;
 

@@ -7,9 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "server/Admin.h"
 #include "server/Api.h"
+#include "server/DataFolderLock.h"
 #include "server/Log.h"
 #include "server/auth/DevIdentityProvider.h"
+#include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WatchHub.h"
@@ -31,20 +34,39 @@ int ThreadCount() {
     return std::max(1, CPU_COUNT(&cpus));
 }
 
+std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options,
+                                          DevIdentityProvider* devIdp) {
+    std::vector<TrustedIssuer> issuers;
+    if (devIdp != nullptr) {
+        issuers.push_back(devIdp->Trusted(options.webClientId));
+    }
+    for (const IssuerOptions& outside : options.trustedIssuers) {
+        LogLine(fmt::format("trusting {} for the client id {}, keys from {}", outside.issuer,
+                            outside.audience, outside.jwksUrl));
+        issuers.push_back(
+            {outside.issuer, outside.audience, std::make_shared<JwksKeySource>(outside.jwksUrl)});
+    }
+    return issuers;
+}
+
+void WriteStartingContent(Storage& storage, const ServerOptions& options) {
+    for (const std::string& written :
+         WriteMissingContent(storage, {options.version, options.initialTotalSeconds})) {
+        LogLine("fresh tree: wrote " + written);
+    }
+}
+
+}  // namespace
+
 void MakeDataDir(const fs::path& dataDir) {
     if (fs::create_directories(dataDir)) {
         fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::replace);
     }
 }
 
-std::vector<TrustedIssuer> DevIssuers(DevIdentityProvider* devIdp) {
-    if (devIdp == nullptr) {
-        return {};
-    }
-    return {devIdp->Trusted()};
+fs::path SqliteFileIn(const fs::path& dataDir) {
+    return dataDir / "frogjump.sqlite";
 }
-
-}  // namespace
 
 std::unique_ptr<Storage> OpenStorage(const fs::path& dataDir,
                                      const std::optional<std::string>& postgresUrl) {
@@ -52,12 +74,17 @@ std::unique_ptr<Storage> OpenStorage(const fs::path& dataDir,
         return std::make_unique<PostgresStorage>(*postgresUrl);
     }
     MakeDataDir(dataDir);
-    return std::make_unique<SqliteStorage>((dataDir / "frogjump.sqlite").string());
+    return std::make_unique<SqliteStorage>(SqliteFileIn(dataDir).string());
 }
 
 void RunServer(const ServerOptions& options) {
     MakeDataDir(options.dataDir);
+    auto lock = DataFolderLock::TryTake(options.dataDir, DataFolderLock::Kind::Shared);
+    if (!lock) {
+        throw std::runtime_error("a restore is running in " + options.dataDir.string());
+    }
     std::unique_ptr<Storage> storage = OpenStorage(options.dataDir, options.postgresUrl);
+    WriteStartingContent(*storage, options);
     int threads = ThreadCount();
     asio::io_context io(threads);
     auto acceptor = HttpServer::Listen(
@@ -72,7 +99,7 @@ void RunServer(const ServerOptions& options) {
         devIdp.emplace(*storage, RsaKey::LoadOrCreate(options.dataDir / "idp-private-key.pem"),
                        fmt::format("http://{}/v1/idp", address));
     }
-    IdTokenVerifier verifier(DevIssuers(devIdp ? &*devIdp : nullptr), options.webClientId);
+    IdTokenVerifier verifier(TrustedIssuers(options, devIdp ? &*devIdp : nullptr));
     Sessions sessions(*storage);
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });

@@ -5,10 +5,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/storage/Storage.h"
 
 namespace frogjump::server {
+
+// An outside identity provider whose ID tokens sign players in.
+struct IssuerOptions {
+    std::string issuer;
+    std::string jwksUrl;
+    std::string audience;
+};
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
@@ -17,7 +25,18 @@ struct ServerOptions {
     std::optional<std::string> postgresUrl;
     bool devIdp = true;
     std::string webClientId = "frogjump-local";
+    std::vector<IssuerOptions> trustedIssuers;
+    // What a fresh tree starts with: the build's version stamp, and a lifetime of about 190
+    // years from the counter's birth date, some 90 of them left.
+    std::string version;
+    std::int64_t initialTotalSeconds = 6'000'000'000;
 };
+
+// Makes the data folder, readable by the owner only, when it is missing.
+void MakeDataDir(const std::filesystem::path& dataDir);
+
+// The SQLite file of a data folder.
+std::filesystem::path SqliteFileIn(const std::filesystem::path& dataDir);
 
 // PostgreSQL when a URL is given, else the SQLite file in the data folder (made if missing).
 std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,

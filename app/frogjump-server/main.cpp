@@ -11,23 +11,58 @@
 #include <vector>
 
 #include "server/Admin.h"
+#include "server/Backup.h"
 #include "server/Server.h"
 
 namespace {
 
+using frogjump::server::IssuerOptions;
 using frogjump::server::ServerOptions;
 
-constexpr std::string_view USAGE =
-    "usage: frogjump-server [--listen HOST:PORT] [--data DIR] [--postgres URL] [--no-dev-idp]\n"
-    "                       [--web-client-id ID]\n"
-    "       frogjump-server admin [--data DIR] [--postgres URL] COMMAND\n"
-    "commands: set-version TEXT\n"
-    "          set-news --show true|false --caption TEXT --text TEXT\n"
-    "          set-total-seconds N\n";
+constexpr std::string_view USAGE = R"(usage: frogjump-server [OPTION]...
+       frogjump-server admin [--data DIR | --postgres URL] COMMAND
+       frogjump-server --help | --version
+
+Serves the game's backend on HTTP until SIGTERM or SIGINT.
+  --listen HOST:PORT        where to listen (default 127.0.0.1:8787; port 0: any free one)
+  --data DIR                data folder: the SQLite database and the development
+                            provider's key (default ./data)
+  --postgres URL            keep the tree in PostgreSQL instead of SQLite
+  --no-dev-idp              turn the development identity provider off
+  --web-client-id ID        the client id that its ID tokens must name (frogjump-local)
+  --trust-issuer ISSUER     trust the ID tokens of an outside identity provider; follow it
+    --jwks-url URL          with the address of its JSON Web Key Set
+    --audience ID           and our client id there; repeat the three for each provider
+  --initial-total-seconds N the counter a fresh tree starts with (6000000000)
+
+Commands, on the database of --data or --postgres:
+  set-version TEXT          the version the game compares its own with
+  set-news --show true|false --caption TEXT --text TEXT
+                            the news shown after sign-in
+  set-total-seconds N       the world's counter
+  backup --to FILE          a consistent copy of the SQLite database, while it serves
+  restore --from FILE       the database from a backup, into a stopped server's folder
+)";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// --help or --version was asked for: printed, the program ends well.
+struct Answered {};
+
+// Handles --help and --version wherever an option may stand; false for any other name.
+bool TakeInformationOption(std::string_view name) {
+    if (name == "--help" || name == "-h") {
+        std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+        throw Answered();
+    }
+    if (name == "--version") {
+        std::printf("frogjump-server %s\n", FROGJUMP_VERSION_STAMP);
+        throw Answered();
+    }
+    return false;
+}
 
 class Arguments {
   public:
@@ -72,6 +107,9 @@ void ParseListen(const std::string& text, ServerOptions& options) {
 
 // Options shared by the server and the operator commands; false when `name` is not one.
 bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOptions& options) {
+    if (TakeInformationOption(name)) {
+        return true;
+    }
     if (name == "--data") {
         options.dataDir = arguments.Take("the folder after --data");
     } else if (name == "--postgres") {
@@ -80,6 +118,32 @@ bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOption
         return false;
     }
     return true;
+}
+
+std::int64_t CountOf(const std::string& text) {
+    std::int64_t count = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
+    }
+    return count;
+}
+
+// The last --trust-issuer, which --jwks-url and --audience complete.
+IssuerOptions& LastIssuer(ServerOptions& options, std::string_view name) {
+    if (options.trustedIssuers.empty()) {
+        throw UsageError(fmt::format("{} belongs after a --trust-issuer", name));
+    }
+    return options.trustedIssuers.back();
+}
+
+void CheckIssuers(const ServerOptions& options) {
+    for (const IssuerOptions& issuer : options.trustedIssuers) {
+        if (issuer.jwksUrl.empty() || issuer.audience.empty()) {
+            throw UsageError(
+                fmt::format("--trust-issuer {} needs --jwks-url and --audience", issuer.issuer));
+        }
+    }
 }
 
 ServerOptions ParseServerOptions(Arguments& arguments) {
@@ -95,10 +159,23 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             options.devIdp = false;
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
+        } else if (name == "--trust-issuer") {
+            options.trustedIssuers.emplace_back().issuer =
+                arguments.Take("the issuer after --trust-issuer");
+        } else if (name == "--jwks-url") {
+            LastIssuer(options, name).jwksUrl = arguments.Take("the URL after --jwks-url");
+        } else if (name == "--audience") {
+            LastIssuer(options, name).audience = arguments.Take("the id after --audience");
+        } else if (name == "--initial-total-seconds") {
+            options.initialTotalSeconds = CountOf(arguments.Take("the seconds after " + name));
+            if (options.initialTotalSeconds < 0) {
+                throw UsageError("--initial-total-seconds must not be negative");
+            }
         } else {
             throw UsageError(fmt::format("unknown option \"{}\"", name));
         }
     }
+    CheckIssuers(options);
     return options;
 }
 
@@ -109,13 +186,32 @@ bool BoolOf(const std::string& text) {
     return text == "true";
 }
 
-std::int64_t CountOf(const std::string& text) {
-    std::int64_t count = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
+// One --to or --from FILE after a backup or restore command; SQLite only.
+std::filesystem::path FileOption(Arguments& arguments, std::string_view flag,
+                                 const ServerOptions& options, std::string_view postgresTools) {
+    std::string name = arguments.Take(fmt::format("{} FILE", flag));
+    if (name != flag) {
+        throw UsageError(fmt::format("expected {} FILE, not \"{}\"", flag, name));
     }
-    return count;
+    if (options.postgresUrl) {
+        throw UsageError(fmt::format("a PostgreSQL database is {}", postgresTools));
+    }
+    return arguments.Take(fmt::format("the file after {}", flag));
+}
+
+// backup and restore work on the SQLite file, not through the storage.
+int RunCopy(const std::string& command, Arguments& arguments, const ServerOptions& options) {
+    bool backup = command == "backup";
+    std::filesystem::path file =
+        backup ? FileOption(arguments, "--to", options, "backed up with pg_dump")
+               : FileOption(arguments, "--from", options, "restored with pg_restore");
+    if (!arguments.Empty()) {
+        throw UsageError(fmt::format("unexpected \"{}\"", arguments.Peek()));
+    }
+    std::string report = backup ? frogjump::server::BackupDataFolder(options.dataDir, file)
+                                : frogjump::server::RestoreDataFolder(options.dataDir, file);
+    std::puts(report.c_str());
+    return 0;
 }
 
 int RunAdmin(Arguments& arguments) {
@@ -155,6 +251,8 @@ int RunAdmin(Arguments& arguments) {
         action = [count = CountOf(arguments.Take("the number of seconds"))](auto& storage) {
             frogjump::server::SetTotalSeconds(storage, count);
         };
+    } else if (command == "backup" || command == "restore") {
+        return RunCopy(command, arguments, options);
     } else {
         throw UsageError(fmt::format("unknown command \"{}\"", command));
     }
@@ -181,18 +279,17 @@ void RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     Arguments arguments(argc, argv);
-    if (!arguments.Empty() && (arguments.Peek() == "--help" || arguments.Peek() == "-h")) {
-        std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
-        return 0;
-    }
     try {
         if (!arguments.Empty() && arguments.Peek() == "admin") {
             arguments.Take("admin");
             return RunAdmin(arguments);
         }
         ServerOptions options = ParseServerOptions(arguments);
+        options.version = FROGJUMP_VERSION_STAMP;
         RaiseDescriptorLimit();
         frogjump::server::RunServer(options);
+        return 0;
+    } catch (const Answered&) {
         return 0;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "frogjump-server: %s\n%.*s", error.what(),

@@ -26,7 +26,10 @@ class DevIdentityProvider {
     protocol::Json IssueIdToken(const protocol::Json& body, std::int64_t nowSeconds);
     protocol::Json Jwks() const;
 
-    TrustedIssuer Trusted() const { return {_issuer, {_key}}; }
+    // Trust in this provider's tokens when they are meant for `audience`.
+    TrustedIssuer Trusted(std::string audience) const {
+        return {_issuer, std::move(audience), std::make_shared<FixedKeys>(std::vector{_key})};
+    }
 
   private:
     Storage& _storage;

@@ -55,20 +55,14 @@ bool AudienceHolds(const Json& claims, const std::string& audience) {
 
 }  // namespace
 
-IdTokenVerifier::IdTokenVerifier(std::vector<TrustedIssuer> issuers, std::string audience)
-    : _issuers(std::move(issuers)), _audience(std::move(audience)) {}
+IdTokenVerifier::IdTokenVerifier(std::vector<TrustedIssuer> issuers)
+    : _issuers(std::move(issuers)) {}
 
-const RsaKey& IdTokenVerifier::KeyFor(const std::string& issuer, const std::string& keyId) const {
+const TrustedIssuer& IdTokenVerifier::IssuerOf(const std::string& issuer) const {
     for (const TrustedIssuer& trusted : _issuers) {
-        if (trusted.issuer != issuer) {
-            continue;
+        if (trusted.issuer == issuer) {
+            return trusted;
         }
-        for (const RsaKey& key : trusted.keys) {
-            if (key.KeyId() == keyId) {
-                return key;
-            }
-        }
-        Refuse(fmt::format("the ID token's key id \"{}\" is not a key of its issuer", keyId));
     }
     Refuse(fmt::format("the ID token's issuer \"{}\" is not trusted", issuer));
 }
@@ -90,13 +84,18 @@ VerifiedIdentity IdTokenVerifier::Verify(std::string_view token, std::int64_t no
                            algorithm));
     }
     Json claims = DecodedPart(token.substr(firstDot + 1, secondDot - firstDot - 1), "payload");
-    const RsaKey& key = KeyFor(StringClaim(claims, "iss"), StringClaim(header, "kid"));
+    const TrustedIssuer& trusted = IssuerOf(StringClaim(claims, "iss"));
+    std::string keyId = StringClaim(header, "kid");
+    std::optional<RsaKey> key = trusted.keys->Key(keyId);
+    if (!key) {
+        Refuse(fmt::format("the ID token's key id \"{}\" is not a key of its issuer", keyId));
+    }
     auto signature = Base64UrlDecode(token.substr(secondDot + 1));
-    if (!signature || !key.Verify(token.substr(0, secondDot), *signature)) {
+    if (!signature || !key->Verify(token.substr(0, secondDot), *signature)) {
         Refuse("the ID token's signature is invalid");
     }
-    if (!AudienceHolds(claims, _audience)) {
-        Refuse(fmt::format("the ID token is not meant for this client ({})", _audience));
+    if (!AudienceHolds(claims, trusted.audience)) {
+        Refuse(fmt::format("the ID token is not meant for this client ({})", trusted.audience));
     }
     if (TimeClaim(claims, "exp") + LEEWAY_SECONDS <= nowSeconds) {
         Refuse("the ID token has expired");

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "server/auth/RsaKey.h"
+#include "server/auth/KeySource.h"
 
 namespace frogjump::server {
 
-// An identity provider whose ID tokens are accepted, with its signing keys.
+// An identity provider whose ID tokens are accepted when they are meant for `audience` (our
+// client id at that provider), with the source of its signing keys.
 struct TrustedIssuer {
     std::string issuer;
-    std::vector<RsaKey> keys;
+    std::string audience;
+    std::shared_ptr<KeySource> keys;
 };
 
 struct VerifiedIdentity {
@@ -22,20 +25,19 @@ struct VerifiedIdentity {
 };
 
 // Checks an ID token as OpenID Connect requires: RS256 whatever the header says, the
-// signature against the key its `kid` names, `iss` exactly, `aud` holding our client id,
+// signature against the key its `kid` names, `iss` exactly, `aud` holding our client id there,
 // `exp` in the future and `iat` not in the future, both within a small leeway.
 class IdTokenVerifier {
   public:
-    IdTokenVerifier(std::vector<TrustedIssuer> issuers, std::string audience);
+    explicit IdTokenVerifier(std::vector<TrustedIssuer> issuers);
 
     // Throws protocol::CallError (UNAUTHENTICATED) saying what is wrong with the token.
     VerifiedIdentity Verify(std::string_view token, std::int64_t nowSeconds) const;
 
   private:
-    const RsaKey& KeyFor(const std::string& issuer, const std::string& keyId) const;
+    const TrustedIssuer& IssuerOf(const std::string& issuer) const;
 
     std::vector<TrustedIssuer> _issuers;
-    std::string _audience;
 };
 
 }  // namespace frogjump::server

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -67,7 +68,54 @@ EVP_PKEY* CreateKey(const std::filesystem::path& path) {
     return key;
 }
 
+using BigNumber = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+
+BigNumber BigNumberOf(const protocol::Json& jwk, const char* name) {
+    auto found = jwk.find(name);
+    auto bytes = found != jwk.end() && found->is_string()
+                     ? Base64UrlDecode(found->get<std::string>())
+                     : std::nullopt;
+    if (!bytes || bytes->empty()) {
+        throw std::runtime_error(std::string("the key's \"") + name + "\" is not base64url");
+    }
+    return BigNumber(BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes->data()),
+                               static_cast<int>(bytes->size()), nullptr),
+                     &BN_free);
+}
+
+EVP_PKEY* PublicKeyOf(const BIGNUM* modulus, const BIGNUM* exponent) {
+    std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> builder(OSSL_PARAM_BLD_new(),
+                                                                            &OSSL_PARAM_BLD_free);
+    if (!builder || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, modulus) ||
+        !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, exponent)) {
+        throw std::runtime_error("cannot build the RSA key");
+    }
+    std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(
+        OSSL_PARAM_BLD_to_param(builder.get()), &OSSL_PARAM_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+        EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr), &EVP_PKEY_CTX_free);
+    EVP_PKEY* key = nullptr;
+    if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
+        throw std::runtime_error("the key is not a valid RSA public key");
+    }
+    return key;
+}
+
 }  // namespace
+
+RsaKey::RsaKey(EVP_PKEY* key, std::string keyId)
+    : _key(key, &EVP_PKEY_free), _keyId(std::move(keyId)) {}
+
+RsaKey RsaKey::FromJwk(const protocol::Json& jwk) {
+    auto keyId = jwk.find("kid");
+    if (keyId == jwk.end() || !keyId->is_string() || keyId->get<std::string>().empty()) {
+        throw std::runtime_error("the key has no \"kid\"");
+    }
+    BigNumber modulus = BigNumberOf(jwk, "n");
+    BigNumber exponent = BigNumberOf(jwk, "e");
+    return RsaKey(PublicKeyOf(modulus.get(), exponent.get()), keyId->get<std::string>());
+}
 
 RsaKey::RsaKey(EVP_PKEY* key) : _key(key, &EVP_PKEY_free) {
     unsigned char* der = nullptr;

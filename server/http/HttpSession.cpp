@@ -108,9 +108,10 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
     _response = {};
     _response.result(reply.status);
     _response.version(11);
-    _response.set(http::field::content_type, "application/json");
+    bool json = reply.mediaType.empty();
+    _response.set(http::field::content_type, json ? "application/json" : reply.mediaType);
     _response.keep_alive(keepAlive && !_stopping);
-    _response.body() = protocol::DumpJson(reply.body);
+    _response.body() = json ? protocol::DumpJson(reply.body) : std::move(reply.text);
     _response.prepare_payload();
     Log(reply.status);
     http::async_write(

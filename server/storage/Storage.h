@@ -30,7 +30,7 @@ class Storage {
 
     // Hands the answers of each committed group, all in one function, to `delivery` instead of
     // running them on the writer thread: one hand-over per group rather than one per write.
-    // Set before the first write.
+    // Set while no write is queued.
     virtual void SetDelivery(Delivery delivery) = 0;
 
     // `listener` is called after every committed change with the nodes it touched, including

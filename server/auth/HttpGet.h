@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace frogjump::server {
+
+struct HttpPage {
+    long status = 0;
+    std::string contentType;
+    std::string cacheControl;
+    std::string body;
+};
+
+// A GET of an http or https URL with libcurl: bounded in time and size, no redirects, the
+// certificate checked against the system's store. Throws std::runtime_error when no answer
+// comes.
+HttpPage HttpGet(const std::string& url);
+
+}  // namespace frogjump::server
