@@ -89,7 +89,7 @@ void Api::Route(const HttpRequest& request, Reply& reply) {
     std::string_view target = Std(request.target());
     bool get = request.method() == http::verb::get;
     bool post = request.method() == http::verb::post;
-    if (get && target == "/") {
+    if (get && target.substr(0, target.find('?')) == "/") {
         reply({200, Json(), "text/html; charset=utf-8", std::string(HomePage())});
     } else if (get && target == protocol::HEALTH_PATH) {
         reply({200, {{"status", "available"}}});

@@ -18,7 +18,7 @@ TEST(PostgresServerTest, ChangeThroughOneProcessReachesWatcherOfTheOther) {
     HttpClient clientA(a.Port());
 
     EventStream watch(b.Port(), "/v1/db/totalSeconds");
-    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), protocol::Json());
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 0);
     TestPlayer ann = SignUp(clientA, "Ann");
     ASSERT_EQ(
         clientA.Call("contribute", {{"value", 77}, {"testUid", ann.uid}}, ann.sessionToken).status,

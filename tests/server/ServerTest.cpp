@@ -31,8 +31,8 @@ TEST_F(ServerTest, UnknownEndpointsAreNotFound) {
 }
 
 TEST_F(ServerTest, MissingPathsReadNull) {
-    for (const char* path : {"", "/", "/version", "/news", "/totalSeconds", "/users",
-                             "/users/nobody", "/contributions", "/messages", "/nothing/here"}) {
+    for (const char* path :
+         {"/users", "/users/nobody", "/contributions", "/messages", "/nothing/here"}) {
         EXPECT_TRUE(Read(path).is_null()) << path;
     }
 }
@@ -167,9 +167,10 @@ TEST_F(ServerTest, RefusedCallsSayWhyAndChangeNothing) {
 
 TEST_F(ServerTest, CallsWithoutAValidSessionAreUnauthenticated) {
     Json data = {{"value", 1}, {"testUid", "x"}};
+    Json before = Read("/");
     EXPECT_EQ(_client->Call("contribute", data, "").status, 401u);
     EXPECT_EQ(_client->Call("contribute", data, "forged-token").status, 401u);
-    EXPECT_TRUE(Read("/").is_null());
+    EXPECT_EQ(Read("/"), before);
 }
 
 TEST_F(ServerTest, MalformedBodiesAreRefused) {
@@ -217,7 +218,7 @@ TEST_F(ServerTest, ConcurrentClientsContributionsAllCount) {
 
 TEST_F(ServerTest, WatcherSeesAnotherClientsChange) {
     EventStream watch(_server->Port(), "/v1/db/totalSeconds");
-    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), Json());
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 0);
     TestPlayer ann = SignUp(*_client, "Ann");
     _client->Call("contribute", {{"value", 42}, {"testUid", ann.uid}}, ann.sessionToken);
     EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 42);
@@ -237,7 +238,7 @@ TEST_F(ServerTest, LogHasOneLinePerRequestAndNoToken) {
 
 TEST_F(ServerTest, AdminCommandsSetTheOperatorsContent) {
     EventStream watch(_server->Port(), "/v1/db/version");
-    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), Json());
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), Read("/version"));
     std::string admin = ServerProcess::Binary() + " admin --data " + _data.Path().string();
     ASSERT_EQ(std::system((admin + " set-version 250101003 >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system(

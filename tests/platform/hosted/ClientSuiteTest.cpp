@@ -16,7 +16,7 @@ TYPED_TEST_SUITE(ClientSuite, ClientKinds, ClientKindNames);
 
 TYPED_TEST(ClientSuite, MissingPathsReadAsMissingSnapshots) {
     App app = this->clients.NewApp();
-    for (const char* path : {"/version", "/users/nobody", "/news/caption", "/nothing/here"}) {
+    for (const char* path : {"/users/nobody", "/users/nobody/balance", "/nothing/here"}) {
         DataSnapshot snapshot = this->Read(app, path);
         EXPECT_FALSE(snapshot.Exists()) << path;
         EXPECT_TRUE(snapshot.GetValue().IsNull()) << path;

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "server/auth/Jwt.h"
+#include "server/auth/RsaKey.h"
+#include "tests/server/support/HttpClient.h"
+#include "tests/server/support/ServerProcess.h"
+#include "tests/server/support/TempDir.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+
+constexpr const char* CLIENT_ID = "frogjump-outside";
+
+std::string Origin(const ServerProcess& server) {
+    return "http://127.0.0.1:" + std::to_string(server.Port());
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// One server's development provider is the outside issuer of a second server that has no
+// provider of its own; a third server's provider is trusted by nobody.
+class TrustedIssuerTest : public ::testing::Test {
+  protected:
+    TrustedIssuerTest()
+        : _issuer(_issuerData.Path()),
+          _server(_serverData.Path(),
+                  {"--no-dev-idp", "--trust-issuer", Issuer(_issuer), "--jwks-url",
+                   Issuer(_issuer) + "/jwks", "--audience", CLIENT_ID}),
+          _stranger(_strangerData.Path()),
+          _client(_server.Port()) {}
+
+    static std::string Issuer(const ServerProcess& server) { return Origin(server) + "/v1/idp"; }
+
+    // {"userId", "idToken"} of a new account at `provider`'s development identity provider.
+    static Json AccountToken(const ServerProcess& provider, const std::string& audience) {
+        HttpClient client(provider.Port());
+        HttpAnswer account = client.Post("/v1/idp/accounts", {{"displayName", "Frog"}});
+        HttpAnswer token = client.Post(
+            "/v1/idp/token",
+            {{"refreshToken", account.body.at("refreshToken")}, {"audience", audience}});
+        return {{"userId", account.body.at("userId")}, {"idToken", token.body.at("idToken")}};
+    }
+
+    HttpAnswer SignIn(const std::string& idToken) {
+        return _client.Post("/v1/auth/signInWithIdToken", {{"idToken", idToken}});
+    }
+
+    TempDir _issuerData, _serverData, _strangerData;
+    ServerProcess _issuer;
+    ServerProcess _server;
+    ServerProcess _stranger;
+    HttpClient _client;
+};
+
+TEST_F(TrustedIssuerTest, TokenOfTheOutsideIssuerSignsInAndPlays) {
+    Json account = AccountToken(_issuer, CLIENT_ID);
+    HttpAnswer answer = SignIn(account["idToken"]);
+
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    std::string uid = answer.body["uid"];
+    EXPECT_EQ(uid, account["userId"]);
+    EXPECT_EQ(answer.body["displayName"], "Frog");
+    HttpAnswer call = _client.Call("updateBalance", {{"value", 9}, {"testUid", uid}},
+                                   answer.body["sessionToken"]);
+    EXPECT_EQ(call.body, (Json{{"result", 9}}));
+    EXPECT_NE(_server.Output().find("keys from " + Issuer(_issuer) + "/jwks: 1 signing key"),
+              std::string::npos)
+        << _server.Output();
+}
+
+TEST_F(TrustedIssuerTest, TokensTheIssuerDidNotSignForUsAreRefused) {
+    RsaKey strangerKey = RsaKey::LoadOrCreate(_strangerData.Path() / "idp-private-key.pem");
+    Json claimsOfTheIssuer = {{"iss", Issuer(_issuer)}, {"sub", "frog-1"},    {"aud", CLIENT_ID},
+                              {"iat", Now()},           {"exp", Now() + 600}, {"name", "Frog"}};
+    struct Refused {
+        const char* what;
+        std::string idToken;
+        const char* messagePart;
+    };
+    const std::vector<Refused> refusals = {
+        {"a token of the third server", AccountToken(_stranger, CLIENT_ID)["idToken"],
+         "not trusted"},
+        {"the issuer's name signed with the third server's key",
+         EncodeJwt(strangerKey, claimsOfTheIssuer), "key id"},
+        {"a token of the issuer for another client",
+         AccountToken(_issuer, "frogjump-local")["idToken"], "not meant"},
+    };
+    for (const Refused& refused : refusals) {
+        HttpAnswer answer = SignIn(refused.idToken);
+        EXPECT_EQ(answer.status, 401u) << refused.what;
+        EXPECT_NE(answer.body["error"]["message"].get<std::string>().find(refused.messagePart),
+                  std::string::npos)
+            << refused.what << ": " << answer.body;
+    }
+}
+
+TEST_F(TrustedIssuerTest, ServerWithoutItsOwnProviderHasNoProviderEndpoints) {
+    EXPECT_EQ(_client.Post("/v1/idp/accounts", {{"displayName", "Frog"}}).status, 404u);
+    EXPECT_EQ(_client.Get("/v1/idp/jwks").status, 404u);
+}
+
+TEST(TrustedIssuerUnreachableTest, SignInIsUnavailableWhileTheKeysCannotBeFetched) {
+    TempDir issuerData, serverData;
+    std::string issuer;
+    {
+        ServerProcess gone(issuerData.Path());
+        issuer = Origin(gone) + "/v1/idp";
+    }
+    ServerProcess server(serverData.Path(), {"--trust-issuer", issuer, "--jwks-url",
+                                             issuer + "/jwks", "--audience", CLIENT_ID});
+    RsaKey key = RsaKey::LoadOrCreate(issuerData.Path() / "idp-private-key.pem");
+    Json claims = {{"iss", issuer},
+                   {"sub", "frog-1"},
+                   {"aud", CLIENT_ID},
+                   {"iat", Now()},
+                   {"exp", Now() + 600}};
+
+    HttpAnswer answer =
+        HttpClient(server.Port())
+            .Post("/v1/auth/signInWithIdToken", {{"idToken", EncodeJwt(key, claims)}});
+
+    EXPECT_EQ(answer.status, 503u) << answer.body;
+    EXPECT_EQ(answer.body["error"]["status"], "UNAVAILABLE");
+    EXPECT_NE(server.Output().find("cannot be fetched"), std::string::npos) << server.Output();
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing

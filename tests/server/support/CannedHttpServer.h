@@ -1,0 +1,40 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace frogjump::server::testing {
+
+// A loopback HTTP server on a free port that answers every request with the answer the test
+// set last, and counts the requests. One request per connection.
+class CannedHttpServer {
+  public:
+    CannedHttpServer();
+    ~CannedHttpServer();
+    CannedHttpServer(const CannedHttpServer&) = delete;
+    CannedHttpServer& operator=(const CannedHttpServer&) = delete;
+
+    // An empty `cacheControl` sends no Cache-Control header.
+    void SetAnswer(unsigned status, std::string body, std::string cacheControl = "");
+    int Requests() const;
+    std::string Url(const std::string& path) const;
+
+  private:
+    void Accept();
+    void Answer(boost::asio::ip::tcp::socket& socket);
+
+    boost::asio::io_context _io;
+    boost::asio::ip::tcp::acceptor _acceptor;
+    mutable std::mutex _mutex;
+    unsigned _status = 404;
+    std::string _body;
+    std::string _cacheControl;
+    int _requests = 0;
+    std::thread _thread;
+};
+
+}  // namespace frogjump::server::testing
