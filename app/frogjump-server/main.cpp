@@ -33,7 +33,8 @@ Serves the game's backend on HTTP until SIGTERM or SIGINT.
   --trust-issuer ISSUER     trust the ID tokens of an outside identity provider; follow it
     --jwks-url URL          with the address of its JSON Web Key Set
     --audience ID           and our client id there; repeat the three for each provider
-  --initial-total-seconds N the counter a fresh tree starts with (6000000000)
+  --initial-total-seconds N
+                            the counter a fresh tree starts with (6000000000)
 
 Commands, on the database of --data or --postgres:
   set-version TEXT          the version the game compares its own with
