@@ -1,5 +1,6 @@
 #include "server/Functions.h"
 
+
 #include "protocol/CallError.h"
 #include "protocol/FunctionArguments.h"
 

@@ -24,9 +24,9 @@ std::string ServerProcess::Binary() {
 ServerProcess::ServerProcess(const std::filesystem::path& dataDir,
                              const std::vector<std::string>& extraArguments) {
     // Tests count the world's counter from zero.
-    std::vector<std::string> arguments = {Binary(), "--listen",       "127.0.0.1:0",
-                                          "--data", dataDir.string(), "--initial-total-seconds",
-                                          "0"};
+    std::vector<std::string> arguments = {Binary(), "--listen", "127.0.0.1:0", "--data",
+                                          dataDir.string()};
+    arguments.insert(arguments.end(), {"--initial-total-seconds", "0"});
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
