@@ -279,5 +279,41 @@ TEST(AdsManagerThreadTest, EventsComeFromTheWorkerThreadAndTheShowResumesOnTheMa
     service.Shutdown();
 }
 
+// On the runtime clock an ad loads and plays out in game time, in the frame loop, however little
+// real time the stepped frames take.
+TEST(AdsManagerRuntimeClockTest, LoadsAndShowsFollowTheGameClockOnTheMainThread) {
+    LogCapture log;
+    Runtime runtime;
+    HeadlessDriver driver(runtime);
+    HouseAdService service(Settings(), AdWorker::Mode::RuntimeClock);
+    GoogleMobileAdsManager manager(service, AdUnitIds{});
+    manager.Initialize();
+    std::thread::id rewardThread;
+    struct Witness {
+        std::thread::id* thread;
+        void OnRewarded(HouseAd*, const Reward&) { *thread = std::this_thread::get_id(); }
+    } witness{&rewardThread};
+    service.RewardBasedVideo()->OnAdRewarded.Add(&witness, &Witness::OnRewarded);
+
+    manager.RequestRewardBasedVideo();
+    driver.StepFrames(5, 0.019f);
+    EXPECT_FALSE(service.RewardBasedVideo()->IsLoaded()) << "95 ms of game time";
+    driver.Step(0.01f);
+    ASSERT_TRUE(service.RewardBasedVideo()->IsLoaded());
+
+    Task<bool> show = manager.ShowRewardBasedVideo();
+    driver.StepSeconds(0.9f);
+    EXPECT_FALSE(show.IsCompleted());
+    driver.StepSeconds(0.2f);
+    ASSERT_TRUE(show.IsCompleted());
+    EXPECT_TRUE(show.Result());
+    EXPECT_EQ(rewardThread, std::this_thread::get_id());
+
+    service.Shutdown();
+    manager.RequestInterstitial();
+    driver.StepSeconds(1);
+    EXPECT_FALSE(manager.Interstitial()->IsLoaded()) << "nothing runs once the service is down";
+}
+
 }  // namespace
 }  // namespace frogjump::ads::testing
