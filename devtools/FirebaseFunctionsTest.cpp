@@ -9,7 +9,9 @@
 #include "platform/hosted/Functions.h"
 #include "platform/hosted/Query.h"
 #include "platform/hosted/ValueJson.h"
+#include "platform/identity/SignInConfiguration.h"
 #include "platform/services/Log.h"
+#include "screens/SignInUI.h"
 #include "uikit/MessageBox.h"
 
 namespace frogjump::devtools {
@@ -31,6 +33,16 @@ namespace {
 }
 
 }  // namespace
+
+void FirebaseFunctionsTest::Start() {
+    if (backend::PlayerData::instance().initialized()) {
+        return;
+    }
+    SignInConfiguration configuration;
+    configuration.webClientId = webClientId;
+    configuration.requestIdToken = true;
+    screens::SignInUI::SignInPlayer(configuration).Forget();
+}
 
 void FirebaseFunctionsTest::OnSend() {
     Send().Forget();
@@ -55,9 +67,13 @@ void FirebaseFunctionsTest::GetNews() {
 }
 
 Task<> FirebaseFunctionsTest::Send() {
+    Ref<FirebaseFunctionsTest> self(this);
     try {
         std::string stored = co_await addMessage(valueInputField->text);
-        text->text = stored;
+        // The screen may have gone while the call was on its way.
+        if (self && self->text) {
+            self->text->text = stored;
+        }
     } catch (...) {
         ReportAndRethrow();
     }

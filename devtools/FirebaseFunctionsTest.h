@@ -17,10 +17,13 @@ class FirebaseFunctionsTest : public platform::Component {
     platform::Ref<platform::InputField> valueInputField;
     platform::Ref<platform::InputField> testUidInputField;
     platform::Ref<platform::Text> text;
+    // The client the identity provider issues ID tokens for, as on the sign-in screen.
+    std::string webClientId;
 
     static constexpr auto Settings() {
         return std::tuple{&FirebaseFunctionsTest::valueInputField,
-                          &FirebaseFunctionsTest::testUidInputField, &FirebaseFunctionsTest::text};
+                          &FirebaseFunctionsTest::testUidInputField, &FirebaseFunctionsTest::text,
+                          &FirebaseFunctionsTest::webClientId};
     }
 
     void OnSend();
@@ -28,6 +31,11 @@ class FirebaseFunctionsTest : public platform::Component {
     void OnUpdateBalance();
     void GetLeaderboard();
     void GetNews();
+
+  protected:
+    // The backend calls need a signed-in player: the developer opening this screen signs in as
+    // on the sign-in screen, unless someone already has.
+    void Start() override;
 
   private:
     platform::Task<> Send();

@@ -78,6 +78,9 @@ void Frog::Orient(Vector3 orientation) {
 }
 
 void Frog::OnCollisionEnter(const Collision& collision) {
+    if (_fallen) {
+        return;
+    }
     const GameObject* other = collision.gameObject.Get();
     if (IsColliderObjectOf(other, StageManager::NextStage())) {
         RaiseLanding(collision, "成功着陆", JumpSucceed);
@@ -105,9 +108,10 @@ void Frog::OnCollisionExit(const Collision&) {
 
 void Frog::OnTriggerEnter(Collider&) {
     Log::Info("Frog: OnTriggerEnter");
-    if (!ground) {
+    if (!ground || _fallen) {
         return;
     }
+    _fallen = true;
     Log::Info("掉下去");
     Body().SetConstraints(RigidbodyConstraints::None);
     Body().SetVelocity(Vector3::Zero());

@@ -69,6 +69,8 @@ class Frog : public platform::Component {
     platform::Routine DebugJumpRoutine();
 
     platform::Vector3 _direction{1, 0, 0};
+    // Set by the fall: the run is over, and no later contact or trigger is judged again.
+    bool _fallen = false;
 };
 
 }  // namespace frogjump::gameplay

@@ -14,12 +14,14 @@ void InputManager::Start() {
     Frog::JumpSucceed.Add(this, &InputManager::OnFrogJumpSucceed);
     Frog::JumpSame.Add(this, &InputManager::OnFrogJumpSucceed);
     Frog::JumpStart.Add(this, &InputManager::OnFrogCollisionExit);
+    Frog::JumpFail.Add(this, &InputManager::OnFrogJumpFail);
 }
 
 void InputManager::OnDestroy() {
     Frog::JumpSucceed.Remove(this, &InputManager::OnFrogJumpSucceed);
     Frog::JumpSame.Remove(this, &InputManager::OnFrogJumpSucceed);
     Frog::JumpStart.Remove(this, &InputManager::OnFrogCollisionExit);
+    Frog::JumpFail.Remove(this, &InputManager::OnFrogJumpFail);
 }
 
 void InputManager::OnFrogJumpSucceed(Object*, const EventArgs*) {
@@ -27,6 +29,12 @@ void InputManager::OnFrogJumpSucceed(Object*, const EventArgs*) {
 }
 
 void InputManager::OnFrogCollisionExit(Object*, const Frog::JumpEventArgs*) {
+    _enableInput = false;
+}
+
+// A landing may come before the fall (touching the side of the next stage, then sliding off),
+// so the fall switches input off again; the frog announces no landing after it.
+void InputManager::OnFrogJumpFail(Object*, const EventArgs*) {
     _enableInput = false;
 }
 

@@ -8,7 +8,7 @@ namespace frogjump::gameplay {
 
 // The one-button control: holding the primary pointer charges a jump (twice real time) and
 // squashes the frog; releasing makes it jump. Input is off from the release until the frog has
-// landed again.
+// landed again, and for good once it has fallen.
 class InputManager : public platform::Component {
   public:
     platform::Ref<Frog> frog;
@@ -28,6 +28,7 @@ class InputManager : public platform::Component {
   private:
     void OnFrogJumpSucceed(platform::Object* sender, const platform::EventArgs* e);
     void OnFrogCollisionExit(platform::Object* sender, const Frog::JumpEventArgs* e);
+    void OnFrogJumpFail(platform::Object* sender, const platform::EventArgs* e);
     void Squash(float charge);
     void Release(float charge);
 

@@ -13,6 +13,7 @@
 #include "scenes/CanvasRoot.h"
 #include "scenes/CounterDisplay.h"
 #include "scenes/UiWidgets.h"
+#include "screens/OnlineSettings.h"
 #include "uikit/EasingNumber.h"
 
 namespace frogjump::scenes {
@@ -47,6 +48,7 @@ void AddFunctionsScreen(GameObject& canvas) {
     screen.valueInputField = &AddInputField(canvas, "Value", {0, 800}, "0");
     screen.testUidInputField = &AddInputField(canvas, "TestUid", {0, 690}, "");
     screen.text = &AddText(canvas, "Result", Centered({0, 590}, FIELD), "", 36, Color::White());
+    screen.webClientId = screens::OnlineSettings::Shared().webClientId;
     using devtools::FirebaseFunctionsTest;
     AddButton(canvas, "Send", {-330, 480}, "addMessage", screen, &FirebaseFunctionsTest::OnSend);
     AddButton(canvas, "Contribute", {0, 480}, "contribute", screen,

@@ -71,8 +71,15 @@ void SignInUI::DebugSignIn() {
 
 Task<> SignInUI::SignIn() {
     Ref<SignInUI> self(this);
+    Auth auth = co_await SignInPlayer(_configuration);
+    if (self) {
+        co_await self->FinishSignIn(auth);
+    }
+}
+
+Task<Auth> SignInUI::SignInPlayer(SignInConfiguration configuration) {
     LoadingIndicator::Show();
-    IdentitySignIn::SetConfiguration(_configuration);
+    IdentitySignIn::SetConfiguration(configuration);
     IdentitySignIn::Configuration().useGameSignIn = false;
     IdentitySignIn::Configuration().requestIdToken = true;
     IdentitySignIn& identity = IdentitySignIn::DefaultInstance();
@@ -124,9 +131,7 @@ Task<> SignInUI::SignIn() {
         throw;
     }
     LoadingIndicator::Hide();
-    if (self) {
-        co_await self->FinishSignIn(auth);
-    }
+    co_return auth;
 }
 
 Task<> SignInUI::SignInForDebugging() {

@@ -27,6 +27,10 @@ class SignInUI : public platform::Component {
     void OnSignIn();
     // A developer shortcut: a random local test player, without either sign-in service.
     void DebugSignIn();
+    // The sign-in up to the filled profile: the identity provider (the remembered account, else
+    // the picker), the backend and the player's record, each failure reported to the player.
+    // The developer scene signs in through it too.
+    static platform::Task<platform::Auth> SignInPlayer(platform::SignInConfiguration configuration);
 
   protected:
     void Awake() override;

@@ -88,8 +88,7 @@ RunResult AutoplayBot::PlayLoadedRun(const RunPlan& plan,
         Vector3 direction;
         float distance = AimDistance(*frog, miss, direction);
         float charge = Jump(HoldFrames(*frog, distance, miss));
-        // Only what follows the release decides the turn: while the frog squashes under the
-        // charge its contact with the stage may end and begin again, which announces JumpSame.
+        // Only what follows the release decides the turn.
         _outcome = Outcome::None;
         ++run.jumps;
         Outcome outcome = AwaitOutcome();
@@ -107,7 +106,9 @@ RunResult AutoplayBot::PlayLoadedRun(const RunPlan& plan,
         // A landing on the side of a stage may still slide off into the fall volume.
         if (_outcome == Outcome::Fail) {
             run.fell = true;
+            int scoreAtFall = gameplay::Score::Instance().Value();
             _driver.StepFrames(FALL_FRAMES, FRAME);
+            run.scoredAfterFall = gameplay::Score::Instance().Value() != scoreAtFall;
             break;
         }
     }

@@ -37,6 +37,8 @@ struct RunResult {
     bool fell = false;
     // The frog neither landed nor fell within the time a jump can take.
     bool stuck = false;
+    // The score changed while the fallen frog sank: the run was not over at its fall.
+    bool scoredAfterFall = false;
 };
 
 // Plays the "Game" scene through the headless driver as a player would: for each turn it works

@@ -56,6 +56,7 @@ int PlayInWindow(const WindowRunOptions& options) {
     scenes::RegisterAllScenes();
     Application::SetUrlOpener(OpenWithDesktop);
     auto adScreen = std::make_shared<DesktopAdScreen>(frontend);
+    HouseAdService::RunSharedInRealTime();
     HouseAdService& ads = HouseAdService::Shared();
     ads.SetScreen(adScreen);
     SceneManager::LoadScene(options.scene.value_or(scenes::STARTUP_SCENE));

@@ -65,7 +65,10 @@ int PlayEvening(int runs, const app::RunPlan& plan) {
                                          : "stopped at the landing limit";
         fmt::print("run {} ended: {} after {} landings in {} jumps, score {} s\n", run, end,
                    result.landings, result.jumps, result.score);
-        status = result.stuck ? 1 : status;
+        if (result.scoredAfterFall) {
+            fmt::print("run {} scored after its fall\n", run);
+        }
+        status = result.stuck || result.scoredAfterFall ? 1 : status;
     }
     platform::HouseAdService::Shared().Shutdown();
     return status;

@@ -3,7 +3,21 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/async/Delay.h"
+
 namespace frogjump::platform {
+
+namespace {
+
+Task<> RunOnRuntimeClock(AdWorker::Milliseconds delay, std::shared_ptr<std::atomic<bool>> stopped,
+                         std::function<void()> job) {
+    co_await Delay(static_cast<int>(std::max(delay, AdWorker::Milliseconds(0)).count()));
+    if (!*stopped) {
+        job();
+    }
+}
+
+}  // namespace
 
 AdWorker::AdWorker(Mode mode) : _mode(mode) {
     if (_mode == Mode::Thread) {
@@ -16,6 +30,12 @@ AdWorker::~AdWorker() {
 }
 
 void AdWorker::Post(Milliseconds delay, std::function<void()> job) {
+    if (_mode == Mode::RuntimeClock) {
+        if (!*_stopped) {
+            RunOnRuntimeClock(delay, _stopped, std::move(job)).Forget();
+        }
+        return;
+    }
     std::lock_guard lock(_mutex);
     if (_stopping) {
         return;
@@ -73,6 +93,7 @@ void AdWorker::Stop() {
         _stopping = true;
         _jobs.clear();
     }
+    *_stopped = true;
     _wake.notify_all();
     if (_thread.joinable()) {
         _thread.join();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,10 +14,13 @@ namespace frogjump::platform {
 
 // The ad service's own thread: its events reach the game from here, as those of real ad
 // services do. A manual worker runs nothing by itself; tests advance its clock to run what is
-// due on the test's thread, so every order of events can be played deterministically.
+// due on the test's thread, so every order of events can be played deterministically. A worker
+// on the runtime clock waits on the current runtime's clock and runs its jobs in the frame loop,
+// on the main thread: a headless run that steps frames faster than real time sees its ads load
+// and close in game time; jobs still waiting when that runtime ends are dropped with it.
 class AdWorker {
   public:
-    enum class Mode { Thread, Manual };
+    enum class Mode { Thread, Manual, RuntimeClock };
     using Milliseconds = std::chrono::milliseconds;
 
     explicit AdWorker(Mode mode);
@@ -23,7 +28,8 @@ class AdWorker {
     AdWorker(const AdWorker&) = delete;
     AdWorker& operator=(const AdWorker&) = delete;
 
-    // Safe from any thread. Jobs run in order of due time, equal times in posting order.
+    // Safe from any thread, but on the runtime clock only from the main thread of a running
+    // runtime. Jobs run in order of due time, equal times in posting order.
     void Post(Milliseconds delay, std::function<void()> job);
     // Manual mode: moves the worker's clock on by `elapsed` and runs every job due by then,
     // including jobs that those post. Returns how many ran.
@@ -52,6 +58,8 @@ class AdWorker {
     std::vector<Job> _jobs;
     uint64_t _nextOrder = 0;
     bool _stopping = false;
+    // Read by the jobs waiting on the runtime clock, which may outlive the worker.
+    std::shared_ptr<std::atomic<bool>> _stopped = std::make_shared<std::atomic<bool>>(false);
     // The clock of a manual worker; it only moves when a test advances it.
     TimePoint _manualNow{};
     std::thread _thread;

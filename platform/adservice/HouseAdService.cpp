@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/services/Log.h"
@@ -22,9 +23,26 @@ HouseAdService::~HouseAdService() {
     Shutdown();
 }
 
+namespace {
+
+std::atomic<AdWorker::Mode> sharedMode{AdWorker::Mode::RuntimeClock};
+std::atomic<bool> sharedMade{false};
+
+}  // namespace
+
 HouseAdService& HouseAdService::Shared() {
-    static HouseAdService shared(AdSettings::Shared().house, AdWorker::Mode::Thread);
+    static HouseAdService shared(AdSettings::Shared().house, [] {
+        sharedMade = true;
+        return sharedMode.load();
+    }());
     return shared;
+}
+
+void HouseAdService::RunSharedInRealTime() {
+    if (sharedMade) {
+        throw std::logic_error("the shared ad service already runs; choose real time before");
+    }
+    sharedMode = AdWorker::Mode::Thread;
 }
 
 void HouseAdService::SetiOSAppPauseOnBackground(bool pause) {

@@ -23,8 +23,13 @@ class HouseAdService {
     HouseAdService(const HouseAdService&) = delete;
     HouseAdService& operator=(const HouseAdService&) = delete;
 
-    // The process's service, configured by AdSettings::Shared(), on a worker thread.
+    // The process's service, configured by AdSettings::Shared(). Its ads keep to the runtime
+    // clock, which headless runs step, unless the window asked for real time before first use.
     static HouseAdService& Shared();
+    // Before the first Shared(): its events come from a worker thread in real time, as those of
+    // a real ad service do, while the player watches the window. Fails with std::logic_error
+    // once the shared service runs.
+    static void RunSharedInRealTime();
 
     // Full-screen ads pause an iOS app while displayed; there is nothing to pause here.
     void SetiOSAppPauseOnBackground(bool pause);

@@ -43,7 +43,7 @@ struct TaskPromise<void> : TaskPromiseBase<void> {
 // loop, whichever thread finished it. Errors are exceptions, rethrown to every awaiter. A task
 // may be awaited by several callers. Dropping a task does not cancel it (`Forget` says so at
 // the call site); a failure that nobody awaited is logged at error level. A coroutine waiting
-// on a result that is never set stays suspended (and allocated) for good.
+// on a result that is never set stays suspended until the runtime ends, which frees it.
 template <class T = void>
 class [[nodiscard]] Task {
   public:

@@ -43,6 +43,7 @@ bool TaskStateBase::AddWaiter(std::coroutine_handle<> waiter) {
         return false;
     }
     _waiters.push_back(waiter);
+    _dispatcher->Park(waiter);
     return true;
 }
 
@@ -59,7 +60,7 @@ void TaskStateBase::FinishLocked(std::unique_lock<std::mutex>& lock) {
     _waiters.clear();
     lock.unlock();
     for (std::coroutine_handle<> waiter : waiters) {
-        _dispatcher->Post(waiter);
+        _dispatcher->Wake(waiter);
     }
 }
 

@@ -43,7 +43,7 @@ Runtime::~Runtime() {
     }
     _persistentScene.RemoveDestroyed();
     _routines.reset();
-    _dispatcher->DiscardPending();
+    _dispatcher->Shutdown();
     currentRuntime = _previous;
 }
 

@@ -58,6 +58,22 @@ void PhysicsWorld::ContactTracker::Collect(const btPersistentManifold& manifold)
                         VelocityBeforeStep(*second) - VelocityBeforeStep(*first)});
 }
 
+void PhysicsWorld::ContactTracker::ScalePoints(btDispatcher& dispatcher,
+                                               const btCollisionObject& body,
+                                               const btVector3& ratio) {
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        bool onFirst = manifold.getBody0() == &body;
+        if (!onFirst && manifold.getBody1() != &body) {
+            continue;
+        }
+        for (int j = 0; j < manifold.getNumContacts(); ++j) {
+            btManifoldPoint& point = manifold.getContactPoint(j);
+            (onFirst ? point.m_localPointA : point.m_localPointB) *= ratio;
+        }
+    }
+}
+
 void PhysicsWorld::ContactTracker::Deliver() {
     std::vector<Key> ended;
     for (const auto& [key, touch] : _announced) {

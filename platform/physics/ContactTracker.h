@@ -10,7 +10,10 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/PhysicsWorld.h"
 
+class btCollisionObject;
+class btDispatcher;
 class btPersistentManifold;
+class btVector3;
 
 namespace frogjump::platform {
 
@@ -28,6 +31,12 @@ class PhysicsWorld::ContactTracker {
     void Deliver();
     // Ends every announced contact of a collider that leaves the world.
     void Forget(const Collider& collider);
+    // Bullet keeps contact points in each body's own frame, so a shape rescaled about its centre
+    // would leave them where its old surface was: a frog squashing on a stage would seem to
+    // float off it and sink into it by turns. Its points are scaled with the shape instead, and
+    // the contact holds.
+    static void ScalePoints(btDispatcher& dispatcher, const btCollisionObject& body,
+                            const btVector3& ratio);
 
   private:
     // Serials of the two colliders, lower first.

@@ -169,7 +169,12 @@ void PhysicsWorld::Extract(Collider& collider) {
 void PhysicsWorld::ApplyMoves() {
     for (Collider* collider : _moved) {
         collider->_moved = false;
+        btVector3 scaling = collider->_shape->getLocalScaling();
         collider->SyncFromTransform();
+        if (collider->_shape->getLocalScaling() != scaling) {
+            ContactTracker::ScalePoints(_bullet->dispatcher, *collider->_body,
+                                        collider->_shape->getLocalScaling() / scaling);
+        }
         _bullet->world.updateSingleAabb(collider->_body.get());
     }
     _moved.clear();

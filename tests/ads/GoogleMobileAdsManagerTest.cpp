@@ -239,44 +239,78 @@ TEST_F(AdsManagerFailingTest, FailedLoadsAreLoggedAndNeverRetried) {
     EXPECT_EQ(service.Worker().RunAll(), 0);
 }
 
-TEST(AdsManagerThreadTest, EventsComeFromTheWorkerThreadAndTheShowResumesOnTheMainThread) {
+// The manager on a service of its own whose worker runs by itself; notes the thread on which
+// the reward comes.
+struct RunningManager {
+    RunningManager(HouseAdSettings settings, AdWorker::Mode mode)
+        : service(std::move(settings), mode), manager(service, AdUnitIds{}) {
+        manager.Initialize();
+        service.RewardBasedVideo()->OnAdRewarded.Add(this, &RunningManager::OnRewarded);
+    }
+    void OnRewarded(HouseAd*, const Reward&) { rewardThread = std::this_thread::get_id(); }
+
     LogCapture log;
     Runtime runtime;
-    HeadlessDriver driver(runtime);
+    HeadlessDriver driver{runtime};
+    HouseAdService service;
+    GoogleMobileAdsManager manager;
+    std::thread::id rewardThread;
+};
+
+TEST(AdsManagerThreadTest, EventsComeFromTheWorkerThreadAndTheShowResumesOnTheMainThread) {
     HouseAdSettings settings = Settings();
     settings.loadDelayMilliseconds = 0;
     settings.viewMilliseconds = 0;
-    HouseAdService service(settings, AdWorker::Mode::Thread);
-    GoogleMobileAdsManager manager(service, AdUnitIds{});
-    manager.Initialize();
-    std::thread::id rewardThread;
-    struct Witness {
-        std::thread::id* thread;
-        void OnRewarded(HouseAd*, const Reward&) { *thread = std::this_thread::get_id(); }
-    } witness{&rewardThread};
-    service.RewardBasedVideo()->OnAdRewarded.Add(&witness, &Witness::OnRewarded);
-    manager.RequestRewardBasedVideo();
+    RunningManager ads(settings, AdWorker::Mode::Thread);
+    ads.manager.RequestRewardBasedVideo();
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!service.RewardBasedVideo()->IsLoaded() && std::chrono::steady_clock::now() < deadline) {
+    while (!ads.service.RewardBasedVideo()->IsLoaded() &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
-    ASSERT_TRUE(service.RewardBasedVideo()->IsLoaded());
+    ASSERT_TRUE(ads.service.RewardBasedVideo()->IsLoaded());
     std::thread::id resumedOn;
     auto watch = [&]() -> Task<bool> {
-        bool rewarded = co_await manager.ShowRewardBasedVideo();
+        bool rewarded = co_await ads.manager.ShowRewardBasedVideo();
         resumedOn = std::this_thread::get_id();
         co_return rewarded;
     };
     Task<bool> show = watch();
     while (!show.IsCompleted() && std::chrono::steady_clock::now() < deadline) {
-        driver.Step();
+        ads.driver.Step();
     }
     ASSERT_TRUE(show.IsCompleted());
     EXPECT_TRUE(show.Result());
     EXPECT_EQ(resumedOn, std::this_thread::get_id());
-    EXPECT_NE(rewardThread, std::this_thread::get_id());
-    service.Shutdown();
+    EXPECT_NE(ads.rewardThread, std::this_thread::get_id());
+    ads.service.Shutdown();
+}
+
+// On the runtime clock an ad loads and plays out in game time, in the frame loop, however little
+// real time the stepped frames take.
+TEST(AdsManagerRuntimeClockTest, LoadsAndShowsFollowTheGameClockOnTheMainThread) {
+    RunningManager ads(Settings(), AdWorker::Mode::RuntimeClock);
+    RewardBasedVideoAd& video = *ads.service.RewardBasedVideo();
+
+    ads.manager.RequestRewardBasedVideo();
+    ads.driver.StepFrames(5, 0.019f);
+    EXPECT_FALSE(video.IsLoaded()) << "95 ms of game time";
+    ads.driver.Step(0.01f);
+    ASSERT_TRUE(video.IsLoaded());
+
+    Task<bool> show = ads.manager.ShowRewardBasedVideo();
+    ads.driver.StepSeconds(0.9f);
+    EXPECT_FALSE(show.IsCompleted());
+    ads.driver.StepSeconds(0.2f);
+    ASSERT_TRUE(show.IsCompleted());
+    EXPECT_TRUE(show.Result());
+    EXPECT_EQ(ads.rewardThread, std::this_thread::get_id());
+
+    ads.service.Shutdown();
+    ads.manager.RequestInterstitial();
+    ads.driver.StepSeconds(1);
+    EXPECT_FALSE(ads.manager.Interstitial()->IsLoaded()) << "nothing runs once the service is down";
 }
 
 }  // namespace

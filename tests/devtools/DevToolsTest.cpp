@@ -6,11 +6,14 @@
 #include "devtools/FirebaseFunctionsTest.h"
 #include "devtools/TotalSecondsUITest.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/hosted/Functions.h"
 #include "platform/services/Random.h"
 #include "platform/ui/Text.h"
 #include "scenes/CounterDisplay.h"
+#include "scenes/DevToolsScene.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/screens/ScreensFixture.h"
 
 namespace frogjump::devtools::testing {
 namespace {
@@ -57,6 +60,32 @@ TEST_F(DevToolsTest, SendShowsTheStoredMessage) {
     functions.OnSend();
     StepUntil([&] { return functions.text->text == "你好"; });
     EXPECT_EQ(functions.text->text, "你好");
+}
+
+// A backend whose function calls wait until the test answers them.
+class HeldCallsBackend : public InMemoryBackend {
+  public:
+    using InMemoryBackend::InMemoryBackend;
+    Task<Value> Call(std::string, Value) override { return answer.GetTask(); }
+    Completion<Value> answer;
+};
+
+// The screen may go (its scene unloaded) while the call is on its way; the answer then has
+// nowhere to go and is dropped.
+TEST_F(DevToolsTest, SendWhoseScreenIsGoneWhenTheAnswerComesWritesNothing) {
+    auto backend = std::make_shared<HeldCallsBackend>(store);
+    App::SetDefaultInstance(App(backend));
+    functions.valueInputField->text = "你好";
+    Text& label = *functions.text;
+    functions.OnSend();
+    Destroy(functions.GetGameObject());
+    driver.Step();
+
+    backend->answer.SetResult(Value::Map{{"text", std::string("你好")}});
+    driver.StepFrames(2);
+
+    EXPECT_EQ(label.text, "");
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
 TEST_F(DevToolsTest, UnreadableAmountIsShownUnderFailedAndCallsNothing) {
@@ -146,6 +175,40 @@ TEST_F(DevToolsTest, CounterScreenPutsARandomLifetimeOnTheDisplay) {
     EXPECT_LE(seconds, 9'000'000'000);
     EXPECT_THAT(log.Texts(LogLevel::Information), ::testing::Contains(HasSubstr("seconds: ")));
     driver.StepSeconds(0.6f);  // the eased update's pause ends before the runtime does
+}
+
+// The developer scene itself, on the in-memory backend and identity provider.
+class DevToolsSceneTest : public screens::testing::ScreensFixture {
+  protected:
+    // Opens the scene and sends a message through it; what the label shows afterwards.
+    std::string OpenAndSend(const std::string& message) {
+        Load(scenes::DEV_TOOLS_SCENE);
+        StepUntil([] { return backend::PlayerData::instance().initialized(); });
+        Find("Value")->GetComponent<InputField>()->text = message;
+        Press("Send");
+        Text& label = *Find("Result")->GetComponent<Text>();
+        StepUntil([&] { return !label.text.empty() || VisibleDialog() != nullptr; });
+        return label.text;
+    }
+};
+
+TEST_F(DevToolsSceneTest, SignsInThroughThePickerAndThenWithTheRememberedAccount) {
+    EXPECT_EQ(OpenAndSend("第一次"), "第一次");
+    EXPECT_EQ(picker->shown, 1);
+    EXPECT_EQ(backend::PlayerData::instance().displayName, "alice");
+
+    // A later start of the program: the profile is empty, the device remembers the account.
+    backend::PlayerData::instance() = backend::PlayerData();
+    EXPECT_EQ(OpenAndSend("又来了"), "又来了");
+    EXPECT_EQ(picker->shown, 1);
+}
+
+TEST_F(DevToolsSceneTest, ClosingThePickerSaysSoAndCallsNothing) {
+    InstallPicker("");
+    Load(scenes::DEV_TOOLS_SCENE);
+    ASSERT_TRUE(StepUntil([] { return VisibleDialog() != nullptr; }));
+    EXPECT_EQ(DialogText(), "登录失败 ");
+    EXPECT_FALSE(backend::PlayerData::instance().initialized());
 }
 
 }  // namespace

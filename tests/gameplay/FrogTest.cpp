@@ -78,6 +78,49 @@ TEST_F(FrogTest, TouchingTheSideOfTheNextStageCountsAndSlidingOffThenEndsTheRun)
     EXPECT_EQ(Score::Instance().Value(), 1);
 }
 
+// The first jump of the seeded course with this charge lands on the edge of the next stage and
+// slides off into the fall volume.
+TEST_F(FrogTest, ALandingThatSlidesOffEndsTheRunAndInputStaysOffAfterTheFall) {
+    HoldAndRelease(24);
+    ASSERT_TRUE(StepUntil([&] { return Count("fail") > 0; }, 3));
+    ASSERT_THAT(events, ElementsAre("start", "succeed", "fail"));
+
+    HoldAndRelease(20);
+    StepSeconds(1);
+
+    EXPECT_EQ(Count("start"), 1);
+    EXPECT_EQ(Score::Instance().Value(), 1);
+}
+
+// Already inside the fall volume when it meets the side of the next stage: the run is over, so
+// the touch is no landing.
+TEST_F(FrogTest, TouchingTheNextStageAfterTheFallIsNoLanding) {
+    Stage& next = *StageManager::NextStage();
+    Vector3 direction = CourseDirection();
+    Vector3 beside = StagePosition(next) - direction * (HalfSide(next) + 0.2f + 0.01f);
+    FrogObject().GetTransform().SetPosition({beside.x, 0.2f, beside.z});
+    Body().SetVelocity(direction * 3);
+
+    StepSeconds(2);
+    HoldAndRelease(20);
+    StepSeconds(1);
+
+    EXPECT_THAT(events, ElementsAre("fail"));
+    EXPECT_EQ(StageManager::NextStage(), &next);
+    EXPECT_EQ(Score::Instance().Value(), 0);
+}
+
+// The landing squash shrinks the frog's collider while it stands on the stage; the contact
+// lasts through it, so no landing is announced twice.
+TEST_F(FrogTest, SixtyLandingsAnnounceNoContactWithTheSameStage) {
+    for (int landing = 0; landing < 60; ++landing) {
+        JumpToNextStage();
+    }
+    EXPECT_EQ(Count("succeed"), 60);
+    EXPECT_EQ(Count("same"), 0);
+    EXPECT_EQ(Count("fail"), 0);
+}
+
 TEST_F(FrogTest, ContactWithAnOlderStageRaisesNothingAndFreesRotation) {
     Stage* first = StageManager::CurrentStage();
     JumpToNextStage();

@@ -51,8 +51,6 @@ class GameSceneTest : public ::testing::Test {
         Frog::JumpSame.Remove(this, &GameSceneTest::OnJumpSame);
         Frog::JumpSucceed.Remove(this, &GameSceneTest::OnJumpSucceed);
         Frog::JumpFail.Remove(this, &GameSceneTest::OnJumpFail);
-        // The birds appear on timed waits; letting the last one pass leaves no wait pending.
-        StepSeconds(6.5f);
     }
 
     // The frame time every step uses.

@@ -8,13 +8,12 @@
 #include <thread>
 
 #include "app/frogjump/OnlineClient.h"
-#include "platform/identity/AccountPicker.h"
 #include "app/frogjump/ScriptedPlayer.h"
 #include "backend/PlayerData.h"
-#include "platform/adservice/HouseAdService.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
+#include "platform/identity/AccountPicker.h"
 #include "scenes/AllScenes.h"
 #include "scenes/CounterDisplay.h"
 #include "screens/TotalSecondsUI.h"
@@ -117,7 +116,6 @@ TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboard
     EXPECT_TRUE(bob.StepUntil([&] { return display._timeSpan.count() == LIFETIME + amount; },
                               "the new counter through the watch"));
     EXPECT_THAT(bob.ViewLeaderboard(), Contains("alice"));
-    HouseAdService::Shared().Shutdown();
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "ads/GoogleMobileAdsManager.h"
 #include "gameplay/Game.h"
 #include "gameplay/Score.h"
@@ -116,12 +113,7 @@ TEST_F(ResultUITest, AVideoClosedBeforeItsRewardChangesNothing) {
     ads.Initialize();
     ads.RequestRewardBasedVideo();
     auto& video = *HouseAdService::Shared().RewardBasedVideo();
-    // The house-ad service loads on its own thread, in real time.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!video.IsLoaded() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(video.IsLoaded());
+    ASSERT_TRUE(StepUntil([&] { return video.IsLoaded(); }));
 
     Press("ContributeButton");
     Dialog().ok->Click();
@@ -131,7 +123,6 @@ TEST_F(ResultUITest, AVideoClosedBeforeItsRewardChangesNothing) {
     ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
     EXPECT_EQ(DialogText(), "需要看完广告才能续，广告将帮助开发者支付服务器费用及维护");
     ExpectNothingChanged();
-    HouseAdService::Shared().Shutdown();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -139,6 +140,43 @@ TEST(TaskShutdown, ContinuationQueuedWhenTheRuntimeEndsIsFreed) {
         gate.SetResult();  // queued for the next frame, which never comes
     }
     EXPECT_TRUE(freed);
+}
+
+// Frames suspended on results that have not come when the runtime ends are freed with it: a
+// timed wait, a result that is set only later, and a caller waiting on such a task. The late
+// result resumes nothing.
+TEST(TaskShutdown, FramesStillWaitingWhenTheRuntimeEndsAreFreed) {
+    bool freedOnDelay = false;
+    bool freedOnGate = false;
+    bool freedCaller = false;
+    bool resumed = false;
+    std::optional<Completion<>> gate;
+    {
+        Runtime runtime;
+        gate.emplace();
+        auto onDelay = [](bool* flag) -> Task<> {
+            FreedFlag guard{flag};
+            co_await Delay(60000);
+        };
+        auto onGate = [](Completion<> wait, bool* flag, bool* resumed) -> Task<> {
+            FreedFlag guard{flag};
+            co_await wait.GetTask();
+            *resumed = true;
+        };
+        auto caller = [](Task<> inner, bool* flag) -> Task<> {
+            FreedFlag guard{flag};
+            co_await inner;
+        };
+        onDelay(&freedOnDelay).Forget();
+        caller(onGate(*gate, &freedOnGate, &resumed), &freedCaller).Forget();
+        runtime.Frame(0.1f);
+    }
+    EXPECT_TRUE(freedOnDelay);
+    EXPECT_TRUE(freedOnGate);
+    EXPECT_TRUE(freedCaller);
+
+    gate->SetResult();
+    EXPECT_FALSE(resumed);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/engine/Lifetime.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
@@ -46,6 +48,27 @@ TEST_F(ContactTest, LandingBeginsOnceOnBothObjectsAndLiftingEndsIt) {
     ASSERT_THAT(boxCalls.Kinds(), ElementsAre("enter ground", "exit ground"));
     EXPECT_THAT(boxCalls.calls[1].collision.contacts, IsEmpty());
     EXPECT_EQ(boxCalls.calls[1].collision.gameObject.Get(), &ground);
+}
+
+// A box with its pivot at its feet squashes and stretches while it stands on the ground, as the
+// frog does on landing: the feet stay where they are, so the contact holds throughout.
+TEST_F(ContactTest, ABodyThatOnlyRescalesWhileTouchingKeepsItsContact) {
+    StaticBox("ground", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& box = DynamicBox("box", {0, 0.01f, 0});
+    box.GetComponent<BoxCollider>()->SetCenter({0, 0.5f, 0});
+    box.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto& calls = Recorder(box);
+    StepSeconds(0.5f);
+    ASSERT_THAT(calls.Kinds(), ElementsAre("enter ground"));
+
+    for (int frame = 0; frame < 150; ++frame) {
+        float y = 1 + 0.4f * std::sin(frame * 0.3f);
+        box.GetTransform().SetLocalScale({1, y, 1});
+        driver.Step(STEP);
+        ASSERT_NEAR(box.GetTransform().Position().y, 0, 0.01f) << "frame " << frame;
+    }
+
+    EXPECT_THAT(calls.Kinds(), ElementsAre("enter ground"));
 }
 
 TEST_F(ContactTest, TriggerReportsEnterThenStayEachStepThenExitAndLetsBodiesThrough) {
