@@ -108,7 +108,7 @@ BENCHMARK(GrowingCourse)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
-    ->Iterations(FRAMES_PER_STAGE * MEASURED_STAGES)
+    ->Iterations(FRAMES_PER_STAGE* MEASURED_STAGES)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -42,9 +42,7 @@ struct TwoTreeBroadphase::Trees {
     using Entry = std::pair<Box, Proxy*>;
     using Tree = bgi::rtree<Entry, bgi::rstar<16>>;
 
-    static Entry EntryOf(Proxy& proxy) {
-        return {ToBox(proxy.m_aabbMin, proxy.m_aabbMax), &proxy};
-    }
+    static Entry EntryOf(Proxy& proxy) { return {ToBox(proxy.m_aabbMin, proxy.m_aabbMax), &proxy}; }
     Tree& Of(const Proxy& proxy) { return proxy.IsStatic() ? statics : moving; }
 
     Tree statics;
@@ -63,8 +61,8 @@ TwoTreeBroadphase::~TwoTreeBroadphase() {
 
 btBroadphaseProxy* TwoTreeBroadphase::createProxy(const btVector3& aabbMin,
                                                   const btVector3& aabbMax, int, void* userPtr,
-                                                  int collisionFilterGroup,
-                                                  int collisionFilterMask, btDispatcher*) {
+                                                  int collisionFilterGroup, int collisionFilterMask,
+                                                  btDispatcher*) {
     auto* proxy = new Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->m_uniqueId = _nextId++;
     _trees->Of(*proxy).insert(Trees::EntryOf(*proxy));

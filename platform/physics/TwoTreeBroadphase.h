@@ -32,7 +32,8 @@ class TwoTreeBroadphase : public btBroadphaseInterface {
     // Offers the callback every proxy whose bounds meet the box around the ray (swept by the
     // box aabbMin..aabbMax for a shape cast); the callback does the exact test.
     void rayTest(const btVector3& rayFrom, const btVector3& rayTo,
-                 btBroadphaseRayCallback& rayCallback, const btVector3& aabbMin = btVector3(0, 0, 0),
+                 btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0),
                  const btVector3& aabbMax = btVector3(0, 0, 0)) override;
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
