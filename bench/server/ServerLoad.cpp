@@ -141,7 +141,12 @@ double CpuSeconds(pid_t pid) {
 }
 
 std::int64_t ReadCounter(HttpClient& client) {
-    auto answer = client.Get("/v1/db/totalSeconds");
+    server::testing::HttpAnswer answer;
+    try {
+        answer = client.Get("/v1/db/totalSeconds");
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("cannot read the counter: ") + error.what());
+    }
     auto value = CounterValue(answer.body);
     if (answer.status != 200 || !value) {
         throw std::runtime_error("cannot read the counter: " + answer.body.dump());
