@@ -215,17 +215,38 @@ bool CheckCounter(std::int64_t before, std::int64_t after, const ContributeLoadR
 }
 
 // Every watcher must end up with the counter's final value.
-bool CheckWatchers(const CounterWatchers& watchers, std::int64_t finalValue, double loadSeconds,
-                   Clock::time_point loadEnd) {
+bool CheckWatchers(const CounterWatchers& watchers, std::int64_t finalValue, long loadValues,
+                   double loadSeconds, Clock::time_point loadEnd) {
     int holding = watchers.WaitForValue(finalValue, FINAL_VALUE_TIMEOUT, interrupted);
     double afterMs = std::chrono::duration<double, std::milli>(Clock::now() - loadEnd).count();
     int open = watchers.Open();
     fmt::print(
         "watchers: {} open, {:.1f} values per watcher per second during the load, {} of them "
         "had the final value {:.0f} ms after the load\n",
-        open, static_cast<double>(watchers.Values()) / std::max(open, 1) / loadSeconds, holding,
-        afterMs);
+        open, static_cast<double>(loadValues) / std::max(open, 1) / loadSeconds, holding, afterMs);
     return holding == open;
+}
+
+// Opens the watchers and reports what they cost the server while idle.
+std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int count) {
+    std::this_thread::sleep_for(SETTLE);
+    long idleMemory = ResidentBytes(server.Pid());
+    auto watchers = std::make_unique<CounterWatchers>(server.Port(), count, interrupted);
+    std::this_thread::sleep_for(SETTLE);
+    int open = watchers->Open();
+    fmt::print("watchers: {} of {} open, {:.0f} bytes of server memory each\n", open, count,
+               static_cast<double>(ResidentBytes(server.Pid()) - idleMemory) / std::max(open, 1));
+    return watchers;
+}
+
+void ReportLoad(const ContributeLoadResult& load, int connections, double serverCpuSeconds) {
+    fmt::print(
+        "contribute: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
+        "unanswered{}; server CPU {:.2f} cores\n",
+        load.acknowledged, load.seconds, connections, load.refused,
+        load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
+        load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
+        serverCpuSeconds / load.seconds);
 }
 
 int Run(const Options& options) {
@@ -236,17 +257,9 @@ int Run(const Options& options) {
     auto server = StartServer(options, data);
     HttpClient setup(server->Port());
     std::vector<TestPlayer> players = SignUpPlayers(setup, options.connections);
-
-    std::this_thread::sleep_for(SETTLE);
-    long idleMemory = ResidentBytes(server->Pid());
-    std::optional<CounterWatchers> watchers;
+    std::unique_ptr<CounterWatchers> watchers;
     if (options.watchers > 0 && !interrupted) {
-        watchers.emplace(server->Port(), options.watchers, interrupted);
-        std::this_thread::sleep_for(SETTLE);
-        fmt::print("watchers: {} of {} open, {:.0f} bytes of server memory each\n",
-                   watchers->Open(), options.watchers,
-                   static_cast<double>(ResidentBytes(server->Pid()) - idleMemory) /
-                       std::max(watchers->Open(), 1));
+        watchers = OpenWatchers(*server, options.watchers);
     }
     if (interrupted) {
         return INTERRUPTED;
@@ -254,24 +267,20 @@ int Run(const Options& options) {
 
     std::int64_t before = ReadCounter(setup);
     double cpuBefore = CpuSeconds(server->Pid());
+    long valuesBefore = watchers ? watchers->Values() : 0;
     auto load = RunContributeLoad(server->Port(), players, std::chrono::seconds(options.seconds),
                                   std::chrono::milliseconds(options.intervalMs), interrupted);
     Clock::time_point loadEnd = Clock::now();
     double serverCpu = CpuSeconds(server->Pid()) - cpuBefore;
+    long loadValues = watchers ? watchers->Values() - valuesBefore : 0;
     if (interrupted) {
         return INTERRUPTED;
     }
-    fmt::print(
-        "contribute: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
-        "unanswered{}; server CPU {:.2f} cores\n",
-        load.acknowledged, load.seconds, players.size(), load.refused,
-        load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
-        load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
-        serverCpu / load.seconds);
+    ReportLoad(load, options.connections, serverCpu);
     std::int64_t after = ReadCounter(setup);
     bool right = CheckCounter(before, after, load);
     if (watchers) {
-        right = CheckWatchers(*watchers, after, load.seconds, loadEnd) && right;
+        right = CheckWatchers(*watchers, after, loadValues, load.seconds, loadEnd) && right;
     }
     if (interrupted) {
         return INTERRUPTED;
