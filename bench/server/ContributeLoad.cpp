@@ -50,7 +50,10 @@ void Contribute(std::uint16_t port, const TestPlayer& player, Clock::time_point 
     while (!stop && Clock::now() < end) {
         if (interval.count() > 0) {
             std::this_thread::sleep_until(next);
-            next += interval;
+            auto now = Clock::now();
+            // On time, the schedule holds; a call that ran a whole interval late delays the
+            // rest, and the missed calls are not made up for.
+            next = now - next < interval ? next + interval : now + interval;
         }
         if (!client) {
             client.emplace(port);

@@ -30,10 +30,11 @@ btVector3 ToVector(const Point& point) {
 
 struct TwoTreeBroadphase::Proxy : btBroadphaseProxy {
     Proxy(const btVector3& aabbMin, const btVector3& aabbMax, void* userPtr, int group, int mask)
-        : btBroadphaseProxy(aabbMin, aabbMax, userPtr, group, mask) {}
+        : btBroadphaseProxy(aabbMin, aabbMax, userPtr, group, mask),
+          isStatic((group & StaticFilter) != 0) {}
 
-    bool IsStatic() const { return (m_collisionFilterGroup & StaticFilter) != 0; }
-
+    // Fixed at creation, so that the proxy is looked for in the tree it went into.
+    const bool isStatic;
     // Waiting in the list of proxies to pair before the next step.
     bool moved = false;
 };
@@ -43,7 +44,7 @@ struct TwoTreeBroadphase::Trees {
     using Tree = bgi::rtree<Entry, bgi::rstar<16>>;
 
     static Entry EntryOf(Proxy& proxy) { return {ToBox(proxy.m_aabbMin, proxy.m_aabbMax), &proxy}; }
-    Tree& Of(const Proxy& proxy) { return proxy.IsStatic() ? statics : moving; }
+    Tree& Of(const Proxy& proxy) { return proxy.isStatic ? statics : moving; }
 
     Tree statics;
     Tree moving;
@@ -160,7 +161,7 @@ void TwoTreeBroadphase::PairWithOverlaps(Proxy& proxy) {
     });
     Box box = ToBox(proxy.m_aabbMin, proxy.m_aabbMax);
     _trees->moving.query(bgi::intersects(box), output);
-    if (!proxy.IsStatic()) {
+    if (!proxy.isStatic) {
         _trees->statics.query(bgi::intersects(box), output);
     }
 }
