@@ -1,22 +1,26 @@
-// Load tool for frogjump-server, against a release build on loopback:
-//   1. durable "contribute" calls per second over 64 connections, with p50/p99 latency;
-//   2. the top-50 ranking among 1,000,000 players, p50/p99;
-//   3. one counter change fanned out to 10,000 watchers: time until the last has it, and the
-//      server's memory per idle watcher.
-// usage: bench_server_load [--cpus 0,1] [--seconds 10] [--players 1000000] [--watchers 10000]
-// --cpus pins the server (not this tool) to those CPUs; the tool runs on the others.
+// Load tool for frogjump-server, against a release build on loopback: durable "contribute" calls
+// over many connections while counter watchers are held open, then a check of the counter.
+// `bench_server_load --help` lists the options. Give the tool its CPUs with taskset and the
+// server its own with --cpus; the tool keeps the CPUs it was started on.
 #include <fmt/format.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "bench/server/ContributeLoad.h"
+#include "bench/server/Counter.h"
+#include "bench/server/CounterWatchers.h"
 #include "bench/server/Latencies.h"
-#include "bench/server/WatchFanout.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
@@ -31,110 +35,130 @@ using server::testing::ServerProcess;
 using server::testing::TempDir;
 using server::testing::TestPlayer;
 
-constexpr int CONNECTIONS = 64;
-constexpr long MAX_CALLS = 5'000'000;  // bounds the load whatever the duration
 constexpr int RANKING_READS = 5000;
+constexpr auto SETTLE = std::chrono::milliseconds(500);
+constexpr auto FINAL_VALUE_TIMEOUT = std::chrono::seconds(30);
+constexpr int INTERRUPTED = 130;
 
 struct Options {
-    std::vector<int> serverCpus;
+    int connections = 64;
+    int watchers = 0;
     int seconds = 10;
-    int players = 1'000'000;
-    int watchers = 10'000;
+    int intervalMs = 0;
+    std::optional<std::string> postgresUrl;
+    std::vector<int> serverCpus;
+    int players = 0;
 };
 
-Options Parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string name = argv[i];
-        std::string value = argv[i + 1];
-        if (name == "--cpus") {
-            std::stringstream list(value);
-            for (std::string cpu; std::getline(list, cpu, ',');) {
-                options.serverCpus.push_back(std::stoi(cpu));
-            }
-        } else if (name == "--seconds") {
-            options.seconds = std::stoi(value);
-        } else if (name == "--players") {
-            options.players = std::stoi(value);
-        } else if (name == "--watchers") {
-            options.watchers = std::stoi(value);
-        } else {
-            throw std::runtime_error("unknown option " + name);
-        }
-    }
-    return options;
+// Set by SIGINT or SIGTERM: the load stops, the server stops and the data folder goes. A second
+// signal ends the tool at once.
+std::atomic<bool> interrupted = false;
+
+void OnInterrupt(int) {
+    interrupted = true;
 }
 
-void SetAffinity(const std::vector<int>& cpus, bool others) {
-    if (cpus.empty()) {
-        return;
-    }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        bool listed = std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
-        if (listed != others) {
-            CPU_SET(cpu, &set);
-        }
-    }
-    sched_setaffinity(0, sizeof(set), &set);
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
-// The server inherits the affinity of this process at the fork.
+// Each watcher holds a socket, so take all the descriptors the system allows.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Puts every thread of this tool on `cpus`.
+void SetOwnAffinity(const cpu_set_t& cpus) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        sched_setaffinity(std::stoi(task.path().filename().string()), sizeof cpus, &cpus);
+    }
+}
+
+// The server inherits the affinity of the thread that starts it, and so does the thread that
+// reads its output: afterwards the whole tool goes back to the CPUs it was given.
 std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data) {
-    SetAffinity(options.serverCpus, false);
-    auto server = std::make_unique<ServerProcess>(data.Path());
-    SetAffinity(options.serverCpus, true);
-    return server;
+    std::vector<std::string> arguments;
+    if (options.postgresUrl) {
+        arguments = {"--postgres", *options.postgresUrl};
+    }
+    if (options.serverCpus.empty()) {
+        return std::make_unique<ServerProcess>(data.Path(), arguments);
+    }
+    cpu_set_t given;
+    sched_getaffinity(0, sizeof given, &given);
+    cpu_set_t server;
+    CPU_ZERO(&server);
+    for (int cpu : options.serverCpus) {
+        CPU_SET(cpu, &server);
+    }
+    if (sched_setaffinity(0, sizeof server, &server) != 0) {
+        throw std::runtime_error("the CPUs of --cpus are not available to this tool");
+    }
+    std::unique_ptr<ServerProcess> process;
+    try {
+        process = std::make_unique<ServerProcess>(data.Path(), arguments);
+    } catch (...) {
+        SetOwnAffinity(given);
+        throw;
+    }
+    SetOwnAffinity(given);
+    return process;
 }
 
-void MeasureContribute(const Options& options) {
-    TempDir data;
-    auto server = StartServer(options, data);
-    HttpClient setup(server->Port());
-    std::vector<TestPlayer> players;
-    for (int i = 0; i < CONNECTIONS; ++i) {
-        players.push_back(server::testing::SignUp(setup, fmt::format("load{}", i)));
+long ResidentBytes(pid_t pid) {
+    std::ifstream status(fmt::format("/proc/{}/status", pid));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stol(line.substr(6)) * 1024;
+        }
     }
-    std::atomic<long> calls = 0;
-    std::atomic<long> failures = 0;
-    std::vector<std::vector<Duration>> latencies(CONNECTIONS);
-    auto end = Clock::now() + std::chrono::seconds(options.seconds);
-    Clock::time_point start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int i = 0; i < CONNECTIONS; ++i) {
-        threads.emplace_back([&, i] {
-            HttpClient client(server->Port());
-            while (Clock::now() < end && calls++ < MAX_CALLS) {
-                auto before = Clock::now();
-                auto answer = client.Call("contribute", {{"value", 1}, {"testUid", players[i].uid}},
-                                          players[i].sessionToken);
-                latencies[i].push_back(Clock::now() - before);
-                failures += answer.status != 200;
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<Duration> all;
-    for (auto& samples : latencies) {
-        all.insert(all.end(), samples.begin(), samples.end());
-    }
-    auto total = setup.Get("/v1/db/totalSeconds").body;
-    fmt::print(
-        "contribute: {} calls in {:.1f} s over {} connections = {:.0f} calls/s, "
-        "p50 {:.2f} ms, p99 {:.2f} ms, failures {}, counter {}\n",
-        all.size(), elapsed, CONNECTIONS, static_cast<double>(all.size()) / elapsed,
-        Percentile(all, 0.5), Percentile(all, 0.99), failures.load(), total.dump());
+    return 0;
 }
 
-void SeedPlayers(const TempDir& data, int count) {
-    auto storage = server::OpenStorage(data.Path(), std::nullopt);
+// User and system time the process has used, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, end with ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) {
+        fields >> field;
+    }
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::int64_t ReadCounter(HttpClient& client) {
+    server::testing::HttpAnswer answer;
+    try {
+        answer = client.Get("/v1/db/totalSeconds");
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("cannot read the counter: ") + error.what());
+    }
+    auto value = CounterValue(answer.body);
+    if (answer.status != 200 || !value) {
+        throw std::runtime_error("cannot read the counter: " + answer.body.dump());
+    }
+    return *value;
+}
+
+void SeedPlayers(const Options& options, const TempDir& data) {
+    auto storage = server::OpenStorage(data.Path(), options.postgresUrl);
     std::mt19937_64 random(7);
     server::WriteAndWait(*storage, [&](server::TreeWriter& writer) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < options.players; ++i) {
             writer.PutPlayer({fmt::format("player{:07d}", i), fmt::format("Player {}", i), "",
                               static_cast<std::int64_t>(random() % 1'000'000),
                               static_cast<std::int64_t>(random() % 10'000'000)});
@@ -147,7 +171,7 @@ void SeedPlayers(const TempDir& data, int count) {
 void MeasureRanking(const Options& options) {
     TempDir data;
     auto seedStart = Clock::now();
-    SeedPlayers(data, options.players);
+    SeedPlayers(options, data);
     fmt::print("ranking: seeded {} players in {:.1f} s\n", options.players,
                std::chrono::duration<double>(Clock::now() - seedStart).count());
     auto server = StartServer(options, data);
@@ -155,36 +179,116 @@ void MeasureRanking(const Options& options) {
     for (const char* child : {"contribution", "balance"}) {
         std::vector<Duration> samples;
         std::size_t rows = 0;
-        for (int i = 0; i < RANKING_READS; ++i) {
+        for (int i = 0; i < RANKING_READS && !interrupted; ++i) {
             auto before = Clock::now();
             auto answer = client.Get(fmt::format("/v1/db/users?orderBy={}&limitToLast=50", child));
             samples.push_back(Clock::now() - before);
             rows = answer.body.size();
         }
         fmt::print("ranking by {}: top {} of {} players, {} reads, p50 {:.2f} ms, p99 {:.2f} ms\n",
-                   child, rows, options.players, RANKING_READS, Percentile(samples, 0.5),
+                   child, rows, options.players, samples.size(), Percentile(samples, 0.5),
                    Percentile(samples, 0.99));
     }
 }
 
-void MeasureWatchers(const Options& options) {
-    TempDir data;
-    auto server = StartServer(options, data);
-    FanoutResult result = MeasureFanout(server->Port(), server->Pid(), options.watchers);
-    fmt::print(
-        "fan-out: {} watchers, last received after {:.1f} ms (median {:.1f} ms), "
-        "missed {}, {:.0f} bytes of server memory per idle watcher\n",
-        result.watchers, result.lastReceivedMs, result.medianReceivedMs, result.missed,
-        result.bytesPerIdleWatcher);
+std::vector<TestPlayer> SignUpPlayers(HttpClient& client, int count) {
+    std::vector<TestPlayer> players;
+    for (int i = 0; i < count && !interrupted; ++i) {
+        players.push_back(server::testing::SignUp(client, fmt::format("load{}", i)));
+    }
+    return players;
 }
 
-// Each watcher holds a socket, so take all the descriptors the system allows.
-void RaiseDescriptorLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+// The calls are only counted once answered with a result, so the counter must have grown by
+// exactly their seconds; each call that went unanswered may or may not have counted.
+bool CheckCounter(std::int64_t before, std::int64_t after, const ContributeLoadResult& load) {
+    std::int64_t grown = after - before;
+    bool exact = grown >= load.acknowledgedSeconds &&
+                 grown <= load.acknowledgedSeconds + load.transportErrors;
+    fmt::print("counter: {} before, {} after: grew by {} for {} acknowledged seconds{}: {}\n",
+               before, after, grown, load.acknowledgedSeconds,
+               load.transportErrors > 0
+                   ? fmt::format(" and {} unanswered calls", load.transportErrors)
+                   : "",
+               exact ? "right" : "WRONG");
+    return exact;
+}
+
+// Every watcher must end up with the counter's final value.
+bool CheckWatchers(const CounterWatchers& watchers, std::int64_t finalValue, long loadValues,
+                   double loadSeconds, Clock::time_point loadEnd) {
+    int holding = watchers.WaitForValue(finalValue, FINAL_VALUE_TIMEOUT, interrupted);
+    double afterMs = std::chrono::duration<double, std::milli>(Clock::now() - loadEnd).count();
+    int open = watchers.Open();
+    fmt::print(
+        "watchers: {} open, {:.1f} values per watcher per second during the load, {} of them "
+        "had the final value {:.0f} ms after the load\n",
+        open, static_cast<double>(loadValues) / std::max(open, 1) / loadSeconds, holding, afterMs);
+    return holding == open;
+}
+
+// Opens the watchers and reports what they cost the server while idle.
+std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int count) {
+    std::this_thread::sleep_for(SETTLE);
+    long idleMemory = ResidentBytes(server.Pid());
+    auto watchers = std::make_unique<CounterWatchers>(server.Port(), count, interrupted);
+    std::this_thread::sleep_for(SETTLE);
+    int open = watchers->Open();
+    fmt::print("watchers: {} of {} open, {:.0f} bytes of server memory each\n", open, count,
+               static_cast<double>(ResidentBytes(server.Pid()) - idleMemory) / std::max(open, 1));
+    return watchers;
+}
+
+void ReportLoad(const ContributeLoadResult& load, int connections, double serverCpuSeconds) {
+    fmt::print(
+        "contribute: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
+        "unanswered{}; server CPU {:.2f} cores\n",
+        load.acknowledged, load.seconds, connections, load.refused,
+        load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
+        load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
+        serverCpuSeconds / load.seconds);
+}
+
+int Run(const Options& options) {
+    if (options.players > 0) {
+        MeasureRanking(options);
     }
+    TempDir data;
+    auto server = StartServer(options, data);
+    HttpClient setup(server->Port());
+    std::vector<TestPlayer> players = SignUpPlayers(setup, options.connections);
+    std::unique_ptr<CounterWatchers> watchers;
+    if (options.watchers > 0 && !interrupted) {
+        watchers = OpenWatchers(*server, options.watchers);
+    }
+    if (interrupted) {
+        return INTERRUPTED;
+    }
+
+    std::int64_t before = ReadCounter(setup);
+    double cpuBefore = CpuSeconds(server->Pid());
+    long valuesBefore = watchers ? watchers->Values() : 0;
+    auto load = RunContributeLoad(server->Port(), players, std::chrono::seconds(options.seconds),
+                                  std::chrono::milliseconds(options.intervalMs), interrupted);
+    Clock::time_point loadEnd = Clock::now();
+    double serverCpu = CpuSeconds(server->Pid()) - cpuBefore;
+    long loadValues = watchers ? watchers->Values() - valuesBefore : 0;
+    if (interrupted) {
+        return INTERRUPTED;
+    }
+    ReportLoad(load, options.connections, serverCpu);
+    std::int64_t after = ReadCounter(setup);
+    bool right = CheckCounter(before, after, load);
+    if (watchers) {
+        right = CheckWatchers(*watchers, after, loadValues, load.seconds, loadEnd) && right;
+    }
+    if (interrupted) {
+        return INTERRUPTED;
+    }
+    fmt::print("calls/s {:.0f} p50 {:.2f} ms p99 {:.2f} ms\n",
+               static_cast<double>(load.acknowledged) / load.seconds,
+               Percentile(load.latencies, 0.5), Percentile(load.latencies, 0.99));
+    return right ? 0 : 1;
 }
 
 }  // namespace
@@ -192,15 +296,46 @@ void RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     using namespace frogjump::bench;
+    CLI::App app{
+        "bench_server_load: durable contributions per second against a frogjump-server of its "
+        "own, with counter watchers held open; checks the counter at the end (exit 1 when it or "
+        "a watcher is wrong). The last line reads: calls/s N p50 X ms p99 Y ms"};
+    Options options;
+    app.add_option("--connections", options.connections,
+                   "contributing connections, one player each")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--watchers", options.watchers, "counter watchers held open during the load")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--seconds", options.seconds, "length of the load")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 86400));
+    app.add_option("--interval-ms", options.intervalMs,
+                   "each connection starts a call this often (0: as soon as answered)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 60000));
+    app.add_option("--postgres", options.postgresUrl,
+                   "the server's PostgreSQL database (default: SQLite in a temporary folder)");
+    app.add_option("--cpus", options.serverCpus, "the server's CPUs, as 0,1")
+        ->delimiter(',')
+        ->check(CLI::Range(0, CPU_SETSIZE - 1));
+    app.add_option("--players", options.players,
+                   "first time top-50 reads among this many seeded players (0: skip)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100000000));
+    CLI11_PARSE(app, argc, argv);
+
+    CatchInterrupts();
+    RaiseDescriptorLimit();
     try {
-        Options options = Parse(argc, argv);
-        RaiseDescriptorLimit();
-        MeasureContribute(options);
-        MeasureRanking(options);
-        MeasureWatchers(options);
-        return 0;
+        int status = Run(options);
+        if (status == INTERRUPTED) {
+            fmt::print(stderr, "bench_server_load: interrupted\n");
+        }
+        return status;
     } catch (const std::exception& error) {
         fmt::print(stderr, "bench_server_load: {}\n", error.what());
-        return 1;
+        return interrupted ? INTERRUPTED : 1;
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TwoTreeBroadphase.h"
 
 namespace frogjump::platform {
 
@@ -30,7 +31,7 @@ constexpr int STATIC_MASK = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::St
 struct PhysicsWorld::Bullet {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    TwoTreeBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
@@ -44,9 +45,6 @@ PhysicsWorld::PhysicsWorld()
     // Only moving bodies need their bounds refreshed every step; moved static colliders are
     // refreshed when they move.
     _bullet->world.setForceUpdateAllAabbs(false);
-    // Bullet rebalances a share of the static tree every step, a cost that grows with the course;
-    // the tree of static boxes only changes when one is placed, so one node per step will do.
-    _bullet->broadphase.m_fupdates = 0;
     _bullet->world.setInternalTickCallback(&BeforeTick, this, true);
     _bullet->world.setInternalTickCallback(&AfterTick, this, false);
     SetGravity({0, -9.81f, 0});

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace frogjump::bench {
+
+// Live watches of "/totalSeconds" held open on I/O threads of their own, as every signed-in
+// client holds one: each counts the values it is sent and keeps the last.
+class CounterWatchers {
+  public:
+    // Opens `count` watches in waves and waits (bounded) until each has its first value, or
+    // until `stop` is set.
+    CounterWatchers(std::uint16_t port, int count, const std::atomic<bool>& stop);
+    ~CounterWatchers();
+    CounterWatchers(const CounterWatchers&) = delete;
+    CounterWatchers& operator=(const CounterWatchers&) = delete;
+
+    // The watches that have had at least their first value.
+    int Open() const;
+    // Values received by all the watches together.
+    long Values() const;
+    // Waits until every open watch holds `value`, at most `timeout`; returns how many do.
+    int WaitForValue(std::int64_t value, std::chrono::seconds timeout,
+                     const std::atomic<bool>& stop) const;
+
+  private:
+    struct Watch;
+
+    boost::asio::io_context _io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> _work;
+    std::vector<std::thread> _threads;
+    std::vector<std::shared_ptr<Watch>> _watches;
+};
+
+}  // namespace frogjump::bench
