@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "server/ServerLimits.h"
 #include "server/storage/Storage.h"
 
 namespace frogjump::server {
@@ -17,6 +18,7 @@ struct ServerOptions {
     std::optional<std::string> postgresUrl;
     bool devIdp = true;
     std::string webClientId = "frogjump-local";
+    ServerLimits limits;
 };
 
 // PostgreSQL when a URL is given, else the SQLite file in the data folder (made if missing).
@@ -24,7 +26,8 @@ std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,
                                      const std::optional<std::string>& postgresUrl);
 
 // Serves until SIGTERM or SIGINT: then accepts no more connections, finishes the calls in
-// flight, ends the watches and closes the storage.
+// flight, ends the watches and closes the storage. Takes all the file descriptors the system
+// allows first.
 void RunServer(const ServerOptions& options);
 
 }  // namespace frogjump::server

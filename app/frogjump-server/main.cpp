@@ -1,7 +1,6 @@
 // frogjump-server: the hosted backend. Parses the options and runs the server or an operator
 // command.
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <charconv>
 #include <cstdio>
@@ -19,7 +18,7 @@ using frogjump::server::ServerOptions;
 
 constexpr std::string_view USAGE =
     "usage: frogjump-server [--listen HOST:PORT] [--data DIR] [--postgres URL] [--no-dev-idp]\n"
-    "                       [--web-client-id ID]\n"
+    "                       [--web-client-id ID] [LIMIT N]...\n"
     "       frogjump-server admin [--data DIR] [--postgres URL] COMMAND\n"
     "commands: set-version TEXT\n"
     "          set-news --show true|false --caption TEXT --text TEXT\n"
@@ -82,6 +81,8 @@ bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOption
     return true;
 }
 
+std::int64_t CountOf(const std::string& text);
+
 ServerOptions ParseServerOptions(Arguments& arguments) {
     ServerOptions options;
     while (!arguments.Empty()) {
@@ -95,6 +96,12 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             options.devIdp = false;
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
+        } else if (frogjump::server::IsLimitOption(name)) {
+            std::int64_t value = CountOf(arguments.Take("a number after " + name));
+            if (value < 1) {
+                throw UsageError(fmt::format("{} wants a number of at least 1", name));
+            }
+            frogjump::server::SetLimitOption(options.limits, name, value);
         } else {
             throw UsageError(fmt::format("unknown option \"{}\"", name));
         }
@@ -168,21 +175,13 @@ int RunAdmin(Arguments& arguments) {
     return 0;
 }
 
-// Every watcher holds a socket, so take all the descriptors the system allows.
-void RaiseDescriptorLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Arguments arguments(argc, argv);
     if (!arguments.Empty() && (arguments.Peek() == "--help" || arguments.Peek() == "-h")) {
         std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+        std::printf("limits:\n%s", frogjump::server::LimitOptionsUsage().c_str());
         return 0;
     }
     try {
@@ -191,7 +190,6 @@ int main(int argc, char** argv) {
             return RunAdmin(arguments);
         }
         ServerOptions options = ParseServerOptions(arguments);
-        RaiseDescriptorLimit();
         frogjump::server::RunServer(options);
         return 0;
     } catch (const UsageError& error) {
