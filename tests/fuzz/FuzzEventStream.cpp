@@ -1,6 +1,6 @@
 // The watch-stream parser: the stream fed in pieces splits into the same events as fed whole.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 

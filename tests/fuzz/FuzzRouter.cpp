@@ -36,8 +36,8 @@ struct Server {
                             "http://127.0.0.1/v1/idp"};
     IdTokenVerifier verifier{{idp.Trusted()}, "frogjump-local"};
     Api api{storage, sessions, verifier, &idp, ServerLimits{}};
-    std::string token = WriteAndWait(storage, sessions.NewSession({"frog-1", "Frog", ""}, 0))
-                            .at("sessionToken");
+    std::string token =
+        WriteAndWait(storage, sessions.NewSession({"frog-1", "Frog", ""}, 0)).at("sessionToken");
 
     ~Server() {
         storage.Close();
@@ -85,8 +85,8 @@ ApiReply Answer(Server& server, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Server& server = TheServer();
-    std::string bytes = WithSession(std::string(reinterpret_cast<const char*>(data), size),
-                                    server.token);
+    std::string bytes =
+        WithSession(std::string(reinterpret_cast<const char*>(data), size), server.token);
     ApiReply reply = Answer(server, bytes);
     frogjump::protocol::DumpJson(reply.body);
     if (reply.status >= 500 && reply.status != 503 && reply.status != 505) {

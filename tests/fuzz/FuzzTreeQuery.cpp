@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         query.Canonical();
         query.Nodes();
     } catch (const frogjump::protocol::CallError& refusal) {
-        frogjump::protocol::DumpJson(
-            frogjump::protocol::ErrorBody(refusal.status, refusal.what()));
+        frogjump::protocol::DumpJson(frogjump::protocol::ErrorBody(refusal.status, refusal.what()));
     }
     return 0;
 }

@@ -7,8 +7,8 @@
 #include "platform/hosted/ValueJson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto json = frogjump::protocol::ParseJson(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    auto json =
+        frogjump::protocol::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!json) {
         return 0;
     }

@@ -7,6 +7,8 @@ namespace {
 
 class PostgresHome : public StorageHome {
   public:
+    explicit PostgresHome(const std::string& options = "") : _database(options) {}
+
     std::unique_ptr<Storage> Open() override {
         return std::make_unique<PostgresStorage>(_database.Url());
     }
@@ -15,11 +17,19 @@ class PostgresHome : public StorageHome {
     PostgresDatabase _database;
 };
 
-INSTANTIATE_TEST_SUITE_P(Postgres, StorageSuite,
-                         ::testing::Values(StorageBackend{
-                             "Postgres",
-                             [] { return std::unique_ptr<StorageHome>(new PostgresHome); }}),
-                         [](const auto& info) { return info.param.name; });
+// The test cluster runs in the C locale; a database with a language's collation shows whether
+// keys still compare by their bytes.
+constexpr const char* ICU_COLLATION =
+    "TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C' LOCALE_PROVIDER icu ICU_LOCALE 'en-US'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Postgres, StorageSuite,
+    ::testing::Values(
+        StorageBackend{"Postgres", [] { return std::unique_ptr<StorageHome>(new PostgresHome); }},
+        StorageBackend{
+            "PostgresEnUsCollation",
+            [] { return std::unique_ptr<StorageHome>(new PostgresHome(ICU_COLLATION)); }}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace frogjump::server::testing
