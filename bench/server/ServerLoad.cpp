@@ -83,7 +83,11 @@ void SetAffinity(const std::vector<int>& cpus, bool others) {
 // The server inherits the affinity of this process at the fork.
 std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data) {
     SetAffinity(options.serverCpus, false);
-    auto server = std::make_unique<ServerProcess>(data.Path());
+    // One address plays every client here, so its limits are lifted.
+    auto server = std::make_unique<ServerProcess>(
+        data.Path(),
+        std::vector<std::string>{"--max-watchers-per-client", "1000000", "--sign-in-burst",
+                                 "1000000", "--account-burst", "1000000"});
     SetAffinity(options.serverCpus, true);
     return server;
 }

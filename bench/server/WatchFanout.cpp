@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/server/ResidentMemory.h"
 #include "tests/server/support/HttpClient.h"
 
 namespace frogjump::bench {
@@ -24,16 +25,6 @@ using server::testing::HttpClient;
 
 constexpr int CONNECTING_AT_ONCE = 256;
 constexpr auto TIMEOUT = std::chrono::seconds(60);
-
-long ResidentBytes(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stol(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
 
 // One watch connection: counts the put events it reads and notes when each arrived.
 struct Watch : std::enable_shared_from_this<Watch> {

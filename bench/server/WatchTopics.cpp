@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/server/Latencies.h"
+#include "bench/server/ResidentMemory.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
@@ -54,16 +55,6 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     return options;
-}
-
-long ResidentBytes(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stol(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
 }
 
 // The i-th of all distinct ranked queries of /users: two children, two ends, limits 1 to 1000.

@@ -1,73 +1,17 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "platform/services/ImageDownload.h"
+#include "tests/fixtures/OneShotHttpServer.h"
 #include "tests/platform/RuntimeFixture.h"
 #include "tests/platform/hosted/BackendClients.h"
 
 namespace frogjump::platform::testing {
 namespace {
 
-// A loopback HTTP server that answers one request with `body`.
-class OneShotServer {
-  public:
-    explicit OneShotServer(std::string body) : _body(std::move(body)) {
-        _listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(_listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(_listener, 1);
-        getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-        _thread = std::thread([this] { Serve(); });
-    }
-    ~OneShotServer() {
-        shutdown(_listener, SHUT_RDWR);
-        _thread.join();
-        close(_listener);
-    }
-
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/a.bmp"; }
-
-  private:
-    void Serve() {
-        int connection = accept(_listener, nullptr, nullptr);
-        if (connection < 0) {
-            return;
-        }
-        std::string request;
-        char buffer[4096];
-        ssize_t got = 0;
-        while (request.find("\r\n\r\n") == std::string::npos &&
-               (got = read(connection, buffer, sizeof buffer)) > 0) {
-            request.append(buffer, got);
-        }
-        std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(_body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + _body;
-        for (std::size_t sent = 0; sent < answer.size();) {
-            ssize_t wrote = write(connection, answer.data() + sent, answer.size() - sent);
-            if (wrote <= 0) {
-                break;
-            }
-            sent += wrote;
-        }
-        close(connection);
-    }
-
-    std::string _body;
-    int _listener = -1;
-    std::uint16_t _port = 0;
-    std::thread _thread;
-};
+using frogjump::testing::OneShotHttpServer;
 
 void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -110,7 +54,7 @@ class ImageDownloadTest : public RuntimeFixture {
 };
 
 TEST_F(ImageDownloadTest, SmallImageIsDecoded) {
-    OneShotServer server(Bitmap(3, 2, true));
+    OneShotHttpServer server(Bitmap(3, 2, true));
     auto result = Download(server.Url());
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Texture2D>>(result))
         << std::get<std::string>(result);
@@ -119,7 +63,7 @@ TEST_F(ImageDownloadTest, SmallImageIsDecoded) {
 }
 
 TEST_F(ImageDownloadTest, ImageLargerThan1024IsRefusedFromItsHeader) {
-    OneShotServer server(Bitmap(8192, 8192, false));
+    OneShotHttpServer server(Bitmap(8192, 8192, false));
     auto result = Download(server.Url());
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_NE(std::get<std::string>(result).find("8192x8192, larger than 1024x1024"),
