@@ -64,6 +64,21 @@ WatchLimits WithDescriptorReserve(WatchLimits limits, std::int64_t descriptors) 
     return limits;
 }
 
+// Runs the server's handlers on this thread. A handler that throws has failed its own request or
+// connection only (the API answers its failures itself); the thread logs it and goes on.
+void RunHandlers(asio::io_context& io) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception& error) {
+            LogLine(fmt::format("a handler failed: {}", error.what()));
+        } catch (...) {
+            LogLine("a handler failed");
+        }
+    }
+}
+
 std::vector<TrustedIssuer> DevIssuers(DevIdentityProvider* devIdp) {
     if (devIdp == nullptr) {
         return {};
@@ -125,9 +140,9 @@ void RunServer(const ServerOptions& options) {
         address, threads, options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i) {
-        pool.emplace_back([&io] { io.run(); });
+        pool.emplace_back([&io] { RunHandlers(io); });
     }
-    io.run();
+    RunHandlers(io);
     for (std::thread& thread : pool) {
         thread.join();
     }
