@@ -76,8 +76,8 @@ std::string LimitOptionsUsage() {
     ServerLimits defaults;
     std::string usage;
     for (const LimitOption& entry : OPTIONS) {
-        usage +=
-            fmt::format("  {} N  {} (default {})\n", entry.name, entry.what, entry.field(defaults));
+        usage += fmt::format("  {:<34}{} (default {})\n", fmt::format("{} N", entry.name),
+                             entry.what, entry.field(defaults));
     }
     return usage;
 }
