@@ -4,7 +4,34 @@
 
 namespace frogjump::protocol {
 
+bool NestsDeeperThan(std::string_view text, int depth) {
+    int open = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character cannot end the string
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++open > depth) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --open;
+        }
+    }
+    return false;
+}
+
 std::optional<Json> ParseJson(std::string_view text) {
+    if (NestsDeeperThan(text, MAX_JSON_DEPTH)) {
+        return std::nullopt;
+    }
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;
@@ -27,7 +54,7 @@ std::optional<std::int64_t> AsInt64(const Json& value) {
 }
 
 std::string DumpJson(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Json ErrorBody(Status status, std::string_view message) {

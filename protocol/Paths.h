@@ -24,6 +24,8 @@ inline constexpr int MAX_QUERY_LIMIT = 1000;
 inline constexpr int MAX_WHOLE_CHILDREN = 10000;
 
 inline constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;
+// The request line and the header fields together.
+inline constexpr std::size_t MAX_HEADER_BYTES = 8 * 1024;
 inline constexpr std::size_t MAX_MESSAGE_CHARACTERS = 1000;
 
 inline constexpr std::string_view EVENT_STREAM = "text/event-stream";

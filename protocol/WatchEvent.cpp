@@ -7,4 +7,8 @@ std::string PutEvent(const Json& value) {
     return "event: put\ndata: " + DumpJson(Json{{"path", "/"}, {"data", value}}) + "\n\n";
 }
 
+std::string CancelEvent(Status status, std::string_view message) {
+    return "event: cancel\ndata: " + DumpJson(ErrorBody(status, message)) + "\n\n";
+}
+
 }  // namespace frogjump::protocol

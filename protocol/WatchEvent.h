@@ -13,6 +13,11 @@ namespace frogjump::protocol {
 // and a comment line keeps idle connections open.
 std::string PutEvent(const Json& value);
 
+// The last event of a watch the server can no longer answer, before it closes the stream:
+//   event: cancel
+//   data: {"error":{"status":...,"message":...}}
+std::string CancelEvent(Status status, std::string_view message);
+
 inline constexpr std::string_view KEEP_ALIVE_COMMENT = ": keep-alive\n\n";
 
 }  // namespace frogjump::protocol

@@ -2,8 +2,14 @@
 
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "protocol/Json.h"
+#include "server/RateLimiter.h"
+#include "server/ServerLimits.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/IdTokenVerifier.h"
 #include "server/auth/Sessions.h"
@@ -21,6 +27,10 @@ inline std::string_view Std(boost::beast::string_view text) {
 struct ApiReply {
     unsigned status;
     protocol::Json body;
+    // Header fields the answer needs besides the usual ones: Allow, Retry-After.
+    std::vector<std::pair<std::string, std::string>> headers = {};
+    // The signed-in caller, for the access log; empty when nobody is.
+    std::string uid = {};
     // Set for a page rather than JSON: its media type and text.
     std::string mediaType = {};
     std::string text = {};
@@ -33,21 +43,42 @@ class Api {
   public:
     // `devIdp` is null when the development identity provider is off.
     Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
-        DevIdentityProvider* devIdp);
+        DevIdentityProvider* devIdp, const ServerLimits& limits);
 
     // Calls `reply` exactly once, on another thread when the answer waits for a durable write.
-    void Handle(const HttpRequest& request, Reply reply);
+    // A HEAD request is answered as its GET; the caller leaves the body out. `client` names
+    // the client's address for the rate limits.
+    void Handle(const HttpRequest& request, const std::string& client, Reply reply);
 
   private:
-    void Route(const HttpRequest& request, Reply& reply);
-    void ReadTree(std::string_view target, Reply& reply);
-    void CallFunction(std::string_view name, const HttpRequest& request, Reply& reply);
-    void SignIn(const protocol::Json& body, Reply& reply);
+    using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Reply& reply);
+    struct Endpoint {
+        boost::beast::http::verb method;
+        // The rest of the request target after the endpoint's path, nullopt when the target is
+        // not this endpoint's.
+        std::optional<std::string_view> (*match)(std::string_view target);
+        Handler handle;
+        bool needsDevIdp;
+        RateLimiter Api::*limiter;  // null for endpoints without a rate limit
+    };
+    static const std::vector<Endpoint> ENDPOINTS;
+
+    void Route(const HttpRequest& request, const std::string& client, Reply& reply);
+    void HomePage(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void Health(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void ReadTree(const HttpRequest& request, std::string_view target, Reply& reply);
+    void CallFunction(const HttpRequest& request, std::string_view name, Reply& reply);
+    void SignIn(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void NewAccount(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void IssueIdToken(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void Jwks(const HttpRequest& request, std::string_view rest, Reply& reply);
 
     Storage& _storage;
     Sessions& _sessions;
     const IdTokenVerifier& _verifier;
     DevIdentityProvider* _devIdp;
+    RateLimiter _signIns;
+    RateLimiter _newAccounts;
 };
 
 }  // namespace frogjump::server

@@ -1,8 +1,11 @@
 #include "server/Log.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +14,20 @@ namespace frogjump::server {
 namespace {
 
 constexpr auto GATHER_TIME = std::chrono::milliseconds(2);
+
+// 2026-01-31T12:34:56.789Z
+std::string UtcNow() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900,
+                       utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                       milliseconds);
+}
 
 class LogWriter {
   public:
@@ -26,12 +43,12 @@ class LogWriter {
     }
 
     void Add(std::string_view line) {
+        std::string stamped = fmt::format("{} {}\n", UtcNow(), line);
         std::lock_guard lock(_mutex);
         if (_pending.empty()) {
             _wake.notify_one();  // otherwise the writer is busy and takes this line next
         }
-        _pending.append(line);
-        _pending += '\n';
+        _pending += stamped;
     }
 
   private:

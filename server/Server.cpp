@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <boost/asio/signal_set.hpp>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -56,6 +59,45 @@ void WriteStartingContent(Storage& storage, const ServerOptions& options) {
     }
 }
 
+// Every watcher holds a socket, so take all the descriptors the system allows; the number is
+// what the process may open.
+std::int64_t RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 1024;
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<std::int64_t>::max()
+                                           : static_cast<std::int64_t>(limit.rlim_cur);
+}
+
+// Watches stay open, so they may fill the descriptors; a tenth (at least 64) stays for the
+// requests that come and go: the health check, sign-ins, reads, the storage's own files.
+WatchLimits WithDescriptorReserve(WatchLimits limits, std::int64_t descriptors) {
+    std::int64_t reserve = std::max<std::int64_t>(64, descriptors / 10);
+    limits.watchers = std::max<std::int64_t>(1, std::min(limits.watchers, descriptors - reserve));
+    return limits;
+}
+
+// Runs the server's handlers on this thread. A handler that throws has failed its own request or
+// connection only (the API answers its failures itself); the thread logs it and goes on.
+void RunHandlers(asio::io_context& io) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception& error) {
+            LogLine(fmt::format("a handler failed: {}", error.what()));
+        } catch (...) {
+            LogLine("a handler failed");
+        }
+    }
+}
+
 }  // namespace
 
 void MakeDataDir(const fs::path& dataDir) {
@@ -78,6 +120,7 @@ std::unique_ptr<Storage> OpenStorage(const fs::path& dataDir,
 }
 
 void RunServer(const ServerOptions& options) {
+    std::int64_t descriptors = RaiseDescriptorLimit();
     MakeDataDir(options.dataDir);
     auto lock = DataFolderLock::TryTake(options.dataDir, DataFolderLock::Kind::Shared);
     if (!lock) {
@@ -103,9 +146,10 @@ void RunServer(const ServerOptions& options) {
     Sessions sessions(*storage);
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });
-    WatchHub hub(io, *storage);
+    WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
+    WatchHub hub(io, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
-    Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr);
+    Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, options.limits);
     HttpServer http(io, std::move(acceptor), api, hub);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);
@@ -117,13 +161,15 @@ void RunServer(const ServerOptions& options) {
         }
     });
     http.Start();
-    LogLine(fmt::format("frogjump-server listening on {} with {} threads, storage {}", address,
-                        threads, options.postgresUrl ? "PostgreSQL" : "SQLite"));
+    LogLine(fmt::format(
+        "frogjump-server listening on {} with {} threads, storage {}, up to {} "
+        "live watches",
+        address, threads, options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i) {
-        pool.emplace_back([&io] { io.run(); });
+        pool.emplace_back([&io] { RunHandlers(io); });
     }
-    io.run();
+    RunHandlers(io);
     for (std::thread& thread : pool) {
         thread.join();
     }

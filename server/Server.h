@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/ServerLimits.h"
 #include "server/storage/Storage.h"
 
 namespace frogjump::server {
@@ -30,6 +31,7 @@ struct ServerOptions {
     // years from the counter's birth date, some 90 of them left.
     std::string version;
     std::int64_t initialTotalSeconds = 6'000'000'000;
+    ServerLimits limits;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.
@@ -43,7 +45,8 @@ std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,
                                      const std::optional<std::string>& postgresUrl);
 
 // Serves until SIGTERM or SIGINT: then accepts no more connections, finishes the calls in
-// flight, ends the watches and closes the storage.
+// flight, ends the watches and closes the storage. Takes all the file descriptors the system
+// allows first.
 void RunServer(const ServerOptions& options);
 
 }  // namespace frogjump::server

@@ -5,7 +5,9 @@
 #include <charconv>
 
 #include "protocol/CallError.h"
+#include "protocol/Json.h"
 #include "protocol/Paths.h"
+#include "protocol/Utf8.h"
 
 namespace frogjump::server {
 namespace {
@@ -32,6 +34,10 @@ std::string PercentDecoded(std::string_view text) {
         }
         decoded += static_cast<char>(value);
         i += 2;
+    }
+    // Keys and parameter values are JSON strings, so they must be text.
+    if (!protocol::IsUtf8(decoded)) {
+        Refuse("a path segment or parameter is not UTF-8 text once percent-decoded");
     }
     return decoded;
 }
@@ -127,16 +133,14 @@ TreeQuery ParseTreeQuery(std::string_view target) {
 }
 
 std::string TreeQuery::Canonical() const {
-    std::string text;
-    for (const std::string& segment : segments) {
-        text += '/';
-        text += segment;
-    }
+    // Segments as a JSON list, so that no segment (one holding "/" or "?", say) can pass for
+    // another path or for an ordering.
+    std::string text = protocol::DumpJson(protocol::Json(segments));
     if (ordering) {
         text += fmt::format("?{}&{}{}", ordering->column, ordering->fromEnd ? "last" : "first",
                             ordering->limit);
     }
-    return text.empty() ? "/" : text;
+    return text;
 }
 
 ChangeSet TreeQuery::Nodes() const {

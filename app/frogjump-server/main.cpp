@@ -1,7 +1,6 @@
 // frogjump-server: the hosted backend. Parses the options and runs the server or an operator
 // command.
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <charconv>
 #include <cstdio>
@@ -35,6 +34,7 @@ Serves the game's backend on HTTP until SIGTERM or SIGINT.
     --audience ID           and our client id there; repeat the three for each provider
   --initial-total-seconds N
                             the counter a fresh tree starts with (6000000000)
+  LIMIT N                   one of the limits below
 
 Commands, on the database of --data or --postgres:
   set-version TEXT          the version the game compares its own with
@@ -56,6 +56,7 @@ struct Answered {};
 bool TakeInformationOption(std::string_view name) {
     if (name == "--help" || name == "-h") {
         std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+        std::printf("\nLimits:\n%s", frogjump::server::LimitOptionsUsage().c_str());
         throw Answered();
     }
     if (name == "--version") {
@@ -172,6 +173,12 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             if (options.initialTotalSeconds < 0) {
                 throw UsageError("--initial-total-seconds must not be negative");
             }
+        } else if (frogjump::server::IsLimitOption(name)) {
+            std::int64_t value = CountOf(arguments.Take("a number after " + name));
+            if (value < 1) {
+                throw UsageError(fmt::format("{} wants a number of at least 1", name));
+            }
+            frogjump::server::SetLimitOption(options.limits, name, value);
         } else {
             throw UsageError(fmt::format("unknown option \"{}\"", name));
         }
@@ -267,15 +274,6 @@ int RunAdmin(Arguments& arguments) {
     return 0;
 }
 
-// Every watcher holds a socket, so take all the descriptors the system allows.
-void RaiseDescriptorLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,7 +285,6 @@ int main(int argc, char** argv) {
         }
         ServerOptions options = ParseServerOptions(arguments);
         options.version = FROGJUMP_VERSION_STAMP;
-        RaiseDescriptorLimit();
         frogjump::server::RunServer(options);
         return 0;
     } catch (const Answered&) {

@@ -21,6 +21,7 @@
 #include "bench/server/Counter.h"
 #include "bench/server/CounterWatchers.h"
 #include "bench/server/Latencies.h"
+#include "bench/server/ResidentMemory.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
@@ -86,9 +87,12 @@ void SetOwnAffinity(const cpu_set_t& cpus) {
 // The server inherits the affinity of the thread that starts it, and so does the thread that
 // reads its output: afterwards the whole tool goes back to the CPUs it was given.
 std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data) {
-    std::vector<std::string> arguments;
+    // One address plays every client here, so its limits are lifted.
+    std::vector<std::string> arguments{"--max-watchers-per-client", "1000000",
+                                       "--sign-in-burst",           "1000000",
+                                       "--account-burst",           "1000000"};
     if (options.postgresUrl) {
-        arguments = {"--postgres", *options.postgresUrl};
+        arguments.insert(arguments.end(), {"--postgres", *options.postgresUrl});
     }
     if (options.serverCpus.empty()) {
         return std::make_unique<ServerProcess>(data.Path(), arguments);
@@ -112,16 +116,6 @@ std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir
     }
     SetOwnAffinity(given);
     return process;
-}
-
-long ResidentBytes(pid_t pid) {
-    std::ifstream status(fmt::format("/proc/{}/status", pid));
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stol(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
 }
 
 // User and system time the process has used, in seconds.

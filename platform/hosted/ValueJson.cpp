@@ -1,5 +1,7 @@
 #include "platform/hosted/ValueJson.h"
 
+#include <fmt/format.h>
+
 namespace frogjump::platform {
 
 protocol::Json ToJson(const Value& value) {
@@ -25,7 +27,9 @@ protocol::Json ToJson(const Value& value) {
     return nullptr;
 }
 
-Value FromJson(const protocol::Json& json) {
+namespace {
+
+Value FromJsonAt(const protocol::Json& json, int depth) {
     if (json.is_null()) {
         return {};
     }
@@ -46,13 +50,23 @@ Value FromJson(const protocol::Json& json) {
         return json.get<std::string>();
     }
     if (json.is_object()) {
+        if (depth >= protocol::MAX_JSON_DEPTH) {
+            throw ValueConversionError(
+                fmt::format("maps nested deeper than {} levels", protocol::MAX_JSON_DEPTH));
+        }
         Value::Map map;
         for (const auto& [key, child] : json.items()) {
-            map.emplace(key, FromJson(child));
+            map.emplace(key, FromJsonAt(child, depth + 1));
         }
         return map;
     }
     throw ValueConversionError("a JSON list, which the tree never holds");
+}
+
+}  // namespace
+
+Value FromJson(const protocol::Json& json) {
+    return FromJsonAt(json, 0);
 }
 
 }  // namespace frogjump::platform

@@ -9,8 +9,8 @@ namespace frogjump::platform {
 // are floating-point numbers, JSON null is nothing.
 protocol::Json ToJson(const Value& value);
 
-// Throws ValueConversionError for what the tree never holds: lists, and integers past the
-// signed 64-bit range.
+// Throws ValueConversionError for what the tree never holds: lists, integers past the signed
+// 64-bit range and maps nested deeper than protocol::MAX_JSON_DEPTH.
 Value FromJson(const protocol::Json& json);
 
 }  // namespace frogjump::platform

@@ -15,6 +15,8 @@ namespace {
 
 constexpr long TIMEOUT_SECONDS = 20;
 constexpr size_t MAX_IMAGE_BYTES = 16 * 1024 * 1024;
+// Avatars are small; a larger picture would cost its decoded size in memory, per avatar.
+constexpr int MAX_IMAGE_SIDE = 1024;
 
 size_t Append(char* data, size_t size, size_t count, void* target) {
     auto& bytes = *static_cast<std::vector<unsigned char>*>(target);
@@ -32,8 +34,9 @@ std::vector<unsigned char> Fetch(const std::string& url) {
     }
     std::vector<unsigned char> bytes;
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    // Only these schemes: an address from the backend must not reach anything else.
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // Only these schemes: an address from the backend must not reach anything else (a file
+    // of this machine, say).
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, TIMEOUT_SECONDS);
@@ -54,6 +57,13 @@ std::shared_ptr<const Texture2D> Decode(const std::vector<unsigned char>& bytes,
     int width = 0;
     int height = 0;
     int channels = 0;
+    // The size comes from the header, before anything is decoded.
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels) &&
+        (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)) {
+        throw std::runtime_error(fmt::format("the image at {} is {}x{}, larger than {}x{}", url,
+                                             width, height, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE));
+    }
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                               &channels, 4),

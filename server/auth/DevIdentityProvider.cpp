@@ -1,5 +1,8 @@
 #include "server/auth/DevIdentityProvider.h"
 
+#include <fmt/format.h>
+
+#include "protocol/AvatarUrl.h"
 #include "protocol/CallError.h"
 #include "server/auth/Encoding.h"
 #include "server/auth/Jwt.h"
@@ -31,8 +34,12 @@ DevIdentityProvider::DevIdentityProvider(Storage& storage, RsaKey key, std::stri
 WriteFunction DevIdentityProvider::NewAccount(const Json& body) {
     IdpAccount account{RandomToken(USER_ID_BYTES), RequiredString(body, "displayName"), ""};
     if (auto photo = body.find("photoUrl"); photo != body.end()) {
-        if (!photo->is_string()) {
-            throw protocol::CallError(Status::InvalidArgument, "\"photoUrl\" must be a string");
+        if (!photo->is_string() || (!photo->get<std::string>().empty() &&
+                                    !protocol::IsAvatarUrl(photo->get<std::string>()))) {
+            throw protocol::CallError(
+                Status::InvalidArgument,
+                fmt::format("\"photoUrl\" must be an http or https address of at most {} bytes",
+                            protocol::MAX_AVATAR_URL_BYTES));
         }
         account.photoUrl = photo->get<std::string>();
     }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -15,6 +16,25 @@ using asio::ip::tcp;
 
 // After a failed accept (out of file descriptors, say), wait before trying again.
 constexpr auto ACCEPT_RETRY_DELAY = std::chrono::milliseconds(100);
+
+// The address the per-client limits count under. One IPv6 subscriber is handed a whole /64,
+// so its addresses count as one.
+std::string ClientOf(const tcp::socket& socket) {
+    boost::system::error_code error;
+    asio::ip::address address = socket.remote_endpoint(error).address();
+    if (error) {
+        return "?";
+    }
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    if (address.is_v6()) {
+        auto bytes = address.to_v6().to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return asio::ip::address_v6(bytes).to_string() + "/64";
+    }
+    return address.to_string();
+}
 
 }  // namespace
 
@@ -55,11 +75,13 @@ void HttpServer::Accept() {
                 return;
             }
             socket.set_option(tcp::no_delay(true));
-            std::shared_ptr<HttpSession> session(new HttpSession(std::move(socket), _api, _hub),
-                                                 [this](HttpSession* ended) {
-                                                     Forget(ended);
-                                                     delete ended;
-                                                 });
+            std::string client = ClientOf(socket);
+            std::shared_ptr<HttpSession> session(
+                new HttpSession(std::move(socket), std::move(client), _api, _hub),
+                [this](HttpSession* ended) {
+                    Forget(ended);
+                    delete ended;
+                });
             {
                 std::lock_guard lock(_sessionsMutex);
                 _sessions.emplace(session.get(), session);

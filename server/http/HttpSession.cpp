@@ -6,9 +6,11 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 
+#include "protocol/CallError.h"
 #include "protocol/Paths.h"
 #include "server/Log.h"
 #include "server/TreeQuery.h"
+#include "server/http/BadRequest.h"
 
 namespace frogjump::server {
 namespace {
@@ -21,10 +23,28 @@ using protocol::Status;
 // A client that keeps a connection open without asking anything is dropped after this.
 constexpr auto IDLE_TIMEOUT = std::chrono::seconds(120);
 
+ApiReply InternalError() {
+    return {protocol::HttpCode(Status::Internal),
+            protocol::ErrorBody(Status::Internal, "the request failed unexpectedly")};
+}
+
+// The message of an error answer, for the access log.
+std::string ReasonOf(const ApiReply& reply) {
+    if (reply.status < 400 || !reply.body.is_object()) {
+        return {};
+    }
+    auto error = reply.body.find("error");
+    if (error == reply.body.end() || !error->is_object()) {
+        return {};
+    }
+    auto message = error->find("message");
+    return message != error->end() && message->is_string() ? message->get<std::string>() : "";
+}
+
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, Api& api, WatchHub& hub)
-    : _stream(std::move(socket)), _api(api), _hub(hub) {}
+HttpSession::HttpSession(asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub)
+    : _stream(std::move(socket)), _client(std::move(client)), _api(api), _hub(hub) {}
 
 void HttpSession::Start() {
     asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -45,12 +65,57 @@ void HttpSession::ReadRequest() {
         return;
     }
     _parser.emplace();
+    _parser->header_limit(protocol::MAX_HEADER_BYTES);
     _parser->body_limit(protocol::MAX_BODY_BYTES);
     _stream.expires_after(IDLE_TIMEOUT);
     http::async_read(_stream, _buffer, *_parser,
                      [self = shared_from_this()](const beast::error_code& error, std::size_t) {
                          self->OnRead(error);
                      });
+}
+
+void HttpSession::OnRead(const beast::error_code& error) {
+    const HttpRequest& request = _parser->get();
+    _note = AccessNote(Std(request.method_string()), Std(request.target()));
+    _head = false;
+    if (error) {
+        if (auto answer = BadRequestAnswer(error, request)) {
+            _busy = true;
+            Answer(std::move(*answer), false);  // what follows in the stream cannot be trusted
+        } else {
+            _stream.close();  // the peer left or timed out
+        }
+        return;
+    }
+    _busy = true;
+    try {
+        Serve(request);
+    } catch (...) {
+        Answer(InternalError(), false);
+    }
+}
+
+void HttpSession::Serve(const HttpRequest& request) {
+    if (auto answer = VersionAnswer(request)) {
+        Answer(std::move(*answer), false);
+        return;
+    }
+    if (IsWatch(request)) {
+        Watch(request);
+        return;
+    }
+    _head = request.method() == http::verb::head;
+    bool keepAlive = request.keep_alive();
+    // The storage answers writes on its own thread; the work guard keeps the threads of the
+    // server running until the answer is back on this connection's strand.
+    _api.Handle(request, _client,
+                [self = shared_from_this(), keepAlive,
+                 work = asio::make_work_guard(_stream.get_executor())](ApiReply reply) {
+                    asio::dispatch(self->_stream.get_executor(),
+                                   [self, keepAlive, reply = std::move(reply)]() mutable {
+                                       self->Answer(std::move(reply), keepAlive);
+                                   });
+                });
 }
 
 bool HttpSession::IsWatch(const HttpRequest& request) const {
@@ -60,60 +125,44 @@ bool HttpSession::IsWatch(const HttpRequest& request) const {
            TreeTarget(Std(request.target()));
 }
 
-void HttpSession::OnRead(const beast::error_code& error) {
-    _started = std::chrono::steady_clock::now();
-    if (error == http::error::body_limit) {
-        _busy = true;
-        NoteRequest(_parser->get());
-        Answer({protocol::HttpCode(Status::InvalidArgument),
-                protocol::ErrorBody(Status::InvalidArgument,
-                                    fmt::format("the request body is larger than {} bytes",
-                                                protocol::MAX_BODY_BYTES))},
-               false);
+void HttpSession::Watch(const HttpRequest& request) {
+    TreeQuery query;
+    try {
+        query = ParseTreeQuery(*TreeTarget(Std(request.target())));
+    } catch (const protocol::CallError& refusal) {
+        Answer({protocol::HttpCode(refusal.status),
+                protocol::ErrorBody(refusal.status, refusal.what())},
+               request.keep_alive());
         return;
     }
-    if (error) {
-        _stream.close();  // the peer left, timed out or spoke no HTTP
-        return;
-    }
-    _busy = true;
-    const HttpRequest& request = _parser->get();
-    NoteRequest(request);
-    if (IsWatch(request)) {
-        try {
-            TreeQuery query = ParseTreeQuery(*TreeTarget(Std(request.target())));
-            Log(200);
-            _stream.expires_never();
-            _hub.Watch(_stream.release_socket(), std::move(query));
-            return;
-        } catch (const protocol::CallError& refusal) {
-            Answer({protocol::HttpCode(refusal.status),
-                    protocol::ErrorBody(refusal.status, refusal.what())},
-                   request.keep_alive());
-            return;
-        }
-    }
-    bool keepAlive = request.keep_alive();
-    // The storage answers writes on its own thread; the work guard keeps the threads of the
-    // server running until the answer is back on this connection's strand.
-    _api.Handle(request, [self = shared_from_this(), keepAlive,
-                          work = asio::make_work_guard(_stream.get_executor())](ApiReply reply) {
-        asio::dispatch(self->_stream.get_executor(), [self, keepAlive, reply = std::move(reply)] {
-            self->Answer(std::move(reply), keepAlive);
-        });
-    });
+    _stream.expires_never();
+    _hub.Watch(_stream.release_socket(), std::move(query), _client, _note);
 }
 
 void HttpSession::Answer(ApiReply reply, bool keepAlive) {
-    _response = {};
-    _response.result(reply.status);
-    _response.version(11);
-    bool json = reply.mediaType.empty();
-    _response.set(http::field::content_type, json ? "application/json" : reply.mediaType);
-    _response.keep_alive(keepAlive && !_stopping);
-    _response.body() = json ? protocol::DumpJson(reply.body) : std::move(reply.text);
-    _response.prepare_payload();
-    Log(reply.status);
+    try {
+        _response = {};
+        _response.result(reply.status);
+        _response.version(11);
+        bool json = reply.mediaType.empty();
+        _response.set(http::field::content_type, json ? "application/json" : reply.mediaType);
+        for (const auto& [name, value] : reply.headers) {
+            _response.set(name, value);
+        }
+        _response.keep_alive(keepAlive && !_stopping);
+        _response.body() = json ? protocol::DumpJson(reply.body) : std::move(reply.text);
+        _response.prepare_payload();
+        if (_head) {
+            _response.body().clear();  // Content-Length still tells what a GET would get
+        }
+    } catch (...) {
+        reply = InternalError();
+        _response = {http::status::internal_server_error, 11, protocol::DumpJson(reply.body)};
+        _response.set(http::field::content_type, "application/json");
+        _response.keep_alive(false);
+        _response.prepare_payload();
+    }
+    _note.Write(reply.status, reply.uid, ReasonOf(reply));
     http::async_write(
         _stream, _response,
         [self = shared_from_this(), keepAlive = _response.keep_alive()](
@@ -129,19 +178,6 @@ void HttpSession::OnWritten(const beast::error_code& error, bool keepAlive) {
         return;
     }
     ReadRequest();
-}
-
-void HttpSession::NoteRequest(const HttpRequest& request) {
-    _method = std::string(Std(request.method_string()));
-    // The path only: a query string is never needed to follow the traffic.
-    std::string_view target = Std(request.target());
-    _path = std::string(target.substr(0, target.find('?')));
-}
-
-void HttpSession::Log(unsigned status) const {
-    auto elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _started);
-    LogLine(fmt::format("{} {} {} {:.1f}ms", _method, _path, status, elapsed.count()));
 }
 
 }  // namespace frogjump::server

@@ -9,15 +9,18 @@
 #include <string>
 
 #include "server/Api.h"
+#include "server/http/AccessLog.h"
 #include "server/http/WatchHub.h"
 
 namespace frogjump::server {
 
 // One HTTP/1.1 connection: reads requests one after another, answers each through the API
-// (or hands the connection to the watch hub), and logs one line per request.
+// (or hands the connection to the watch hub), and logs one line per request. Whatever a
+// request holds, it gets an answer or the connection closes; nothing it does ends the process.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(boost::asio::ip::tcp::socket socket, Api& api, WatchHub& hub);
+    // `client` names the peer's address for the per-client limits.
+    HttpSession(boost::asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub);
 
     void Start();
     // Closes the connection now when it waits for a request, else after the answer in flight.
@@ -27,21 +30,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   private:
     void ReadRequest();
     void OnRead(const boost::beast::error_code& error);
+    void Serve(const HttpRequest& request);
+    bool IsWatch(const HttpRequest& request) const;
+    void Watch(const HttpRequest& request);
     void Answer(ApiReply reply, bool keepAlive);
     void OnWritten(const boost::beast::error_code& error, bool keepAlive);
-    bool IsWatch(const HttpRequest& request) const;
-    void NoteRequest(const HttpRequest& request);
-    void Log(unsigned status) const;
 
     boost::beast::tcp_stream _stream;
+    std::string _client;
     Api& _api;
     WatchHub& _hub;
     boost::beast::flat_buffer _buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     boost::beast::http::response<boost::beast::http::string_body> _response;
-    std::chrono::steady_clock::time_point _started;
-    std::string _method;
-    std::string _path;
+    AccessNote _note;
+    bool _head = false;  // the request in hand is a HEAD: its answer has no body
     bool _busy = false;
     bool _stopping = false;
 };

@@ -1,5 +1,9 @@
 #include "server/http/WatchHub.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
 #include <boost/asio/post.hpp>
 #include <chrono>
 
@@ -12,8 +16,11 @@ namespace frogjump::server {
 namespace {
 
 namespace asio = boost::asio;
+using protocol::Status;
 
 constexpr auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(30);
+// A client refused for a full server may try again after this.
+constexpr int RETRY_AFTER_SECONDS = 30;
 
 constexpr std::string_view STREAM_HEAD =
     "HTTP/1.1 200 OK\r\n"
@@ -25,19 +32,19 @@ Watcher::Text Shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
 
-Watcher::Text ErrorAnswer(const std::string& message) {
-    std::string body = protocol::DumpJson(
-        protocol::ErrorBody(protocol::Status::Unavailable, "storage failed: " + message));
+Watcher::Text RefusalAnswer(unsigned status, Status name, const std::string& message) {
+    std::string body = protocol::DumpJson(protocol::ErrorBody(name, message));
     return Shared(
-        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-        "Connection: close\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body);
+        fmt::format("HTTP/1.1 {} {}\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                    "Retry-After: {}\r\nContent-Length: {}\r\n\r\n{}",
+                    status, status == 429 ? "Too Many Requests" : "Service Unavailable",
+                    RETRY_AFTER_SECONDS, body.size(), body));
 }
 
 }  // namespace
 
-WatchHub::WatchHub(asio::io_context& io, Storage& storage)
-    : _strand(asio::make_strand(io)), _storage(storage), _keepAliveTimer(_strand) {
+WatchHub::WatchHub(asio::io_context& io, Storage& storage, WatchLimits limits)
+    : _strand(asio::make_strand(io)), _storage(storage), _limits(limits), _keepAliveTimer(_strand) {
     asio::post(_strand, [this] { ScheduleKeepAlive(); });
 }
 
@@ -47,35 +54,178 @@ Watcher::Text WatchHub::EventFor(const TreeQuery& query) {
     return Shared(protocol::PutEvent(value));
 }
 
-void WatchHub::Watch(asio::ip::tcp::socket socket, TreeQuery query) {
-    auto watcher = std::make_shared<Watcher>(std::move(socket));
-    asio::post(_strand, [this, watcher, query = std::move(query)]() mutable {
-        if (_closed) {
-            watcher->Close();
-            return;
-        }
-        std::string key = query.Canonical();
-        auto found = _topics.find(key);
-        if (found == _topics.end()) {
-            try {
-                Watcher::Text event = EventFor(query);
-                found = _topics.emplace(key, Topic{std::move(query), event, {}}).first;
-            } catch (const std::exception& error) {
-                watcher->Refuse(ErrorAnswer(error.what()));
-                return;
-            }
-        }
-        watcher->Start(Shared(std::string(STREAM_HEAD) + *found->second.event));
-        found->second.watchers.push_back(watcher);
+void WatchHub::Watch(asio::ip::tcp::socket socket, TreeQuery query, std::string client,
+                     AccessNote note) {
+    asio::post(_strand, [this, socket = std::move(socket), query = std::move(query),
+                         client = std::move(client), note]() mutable {
+        Admit(std::move(socket), std::move(query), client, note);
     });
+}
+
+std::optional<WatchHub::Refusal> WatchHub::CheckLimits(const std::string& key,
+                                                       const std::string& client) {
+    auto use = _clients.find(client);
+    bool newForClient = use == _clients.end() || !use->second.topics.contains(key);
+    if (use != _clients.end() && use->second.watchers >= _limits.watchersPerClient) {
+        return Refusal{
+            429, Status::ResourceExhausted,
+            fmt::format("this address holds {} live watches already", _limits.watchersPerClient)};
+    }
+    if (newForClient && use != _clients.end() &&
+        static_cast<std::int64_t>(use->second.topics.size()) >= _limits.topicsPerClient) {
+        return Refusal{429, Status::ResourceExhausted,
+                       fmt::format("this address watches {} different paths already",
+                                   _limits.topicsPerClient)};
+    }
+    if (_watcherCount >= _limits.watchers ||
+        (!_topics.contains(key) && static_cast<std::int64_t>(_topics.size()) >= _limits.topics)) {
+        return Refusal{503, Status::Unavailable, "the server holds all the live watches it can"};
+    }
+    return std::nullopt;
+}
+
+void WatchHub::Admit(asio::ip::tcp::socket socket, TreeQuery query, const std::string& client,
+                     const AccessNote& note) {
+    if (_closed) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    std::string key = query.Canonical();
+    std::optional<Refusal> refusal = CheckLimits(key, client);
+    auto found = _topics.find(key);
+    if (!refusal && found == _topics.end()) {
+        try {
+            Watcher::Text event = EventFor(query);
+            found =
+                _topics.emplace(key, Topic{_nextTopicId++, std::move(query), event, {}, 0, false})
+                    .first;
+        } catch (const protocol::CallError& error) {
+            refusal = Refusal{protocol::HttpCode(error.status), error.status, error.what()};
+        } catch (const std::exception& error) {
+            refusal =
+                Refusal{503, Status::Unavailable, std::string("storage failed: ") + error.what()};
+        }
+    }
+    if (refusal) {
+        note.Write(refusal->status, {}, refusal->message);
+        auto watcher = std::make_shared<Watcher>(std::move(socket), _limits.unsentBytes, nullptr);
+        watcher->Refuse(RefusalAnswer(refusal->status, refusal->name, refusal->message));
+        return;
+    }
+    note.Write(200);
+    Topic& topic = found->second;
+    auto watcher = std::make_shared<Watcher>(
+        std::move(socket), _limits.unsentBytes, [this, key, id = topic.id, client] {
+            asio::post(_strand, [this, key, id, client] { Forget(key, id, client); });
+        });
+    watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
+    topic.watchers.push_back(watcher);
+    ++topic.liveWatchers;
+    ClientUse& use = _clients[client];
+    ++use.watchers;
+    ++use.topics[key];
+    ++_watcherCount;
+}
+
+void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::string& client) {
+    --_watcherCount;
+    auto use = _clients.find(client);
+    if (use != _clients.end()) {
+        if (--use->second.topics[key] == 0) {
+            use->second.topics.erase(key);
+        }
+        if (--use->second.watchers == 0) {
+            _clients.erase(use);
+        }
+    }
+    auto topic = _topics.find(key);
+    if (topic != _topics.end() && topic->second.id == topicId &&
+        --topic->second.liveWatchers == 0) {
+        _topics.erase(topic);
+    }
 }
 
 void WatchHub::OnChanged(ChangeSet changes) {
     _pendingChanges |= changes;
-    // Changes arriving while a refresh is queued are folded into it.
-    if (!_refreshQueued.exchange(true)) {
-        asio::post(_strand, [this] { Refresh(); });
+    // Changes arriving while one is queued are folded into it.
+    if (!_changeQueued.exchange(true)) {
+        asio::post(_strand, [this] {
+            _changeQueued = false;
+            MarkStale(_pendingChanges.exchange(0));
+        });
     }
+}
+
+void WatchHub::MarkStale(ChangeSet changes) {
+    std::array<std::vector<std::pair<std::int64_t, std::string>>, NODE_COUNT> fresh;
+    for (auto& [key, topic] : _topics) {
+        ChangeSet nodes = topic.query.Nodes();
+        if (!topic.stale && (nodes & changes) != 0) {
+            topic.stale = true;
+            fresh[std::countr_zero(nodes)].emplace_back(topic.liveWatchers, key);
+        }
+    }
+    for (int node = 0; node < NODE_COUNT; ++node) {
+        std::sort(fresh[node].begin(), fresh[node].end(), std::greater<>());
+        for (auto& [watchers, key] : fresh[node]) {
+            _staleTopics[node].push_back(std::move(key));
+        }
+    }
+    if (!_stepQueued) {
+        _stepQueued = true;
+        asio::post(_strand, [this] { RefreshStep(); });
+    }
+}
+
+void WatchHub::RefreshStep() {
+    _stepQueued = false;
+    if (_closed) {
+        return;
+    }
+    bool more = false;
+    for (auto& queue : _staleTopics) {
+        if (!queue.empty()) {
+            std::string key = std::move(queue.front());
+            queue.pop_front();
+            Refresh(key);
+            more = more || !queue.empty();
+        }
+    }
+    // Other work of the hub (new watches, the next change) goes between the steps.
+    if (more) {
+        _stepQueued = true;
+        asio::post(_strand, [this] { RefreshStep(); });
+    }
+}
+
+void WatchHub::Refresh(const std::string& key) {
+    auto found = _topics.find(key);
+    if (found == _topics.end() || !found->second.stale) {
+        return;
+    }
+    Topic& topic = found->second;
+    topic.stale = false;
+    try {
+        Watcher::Text event = EventFor(topic.query);
+        if (*event != *topic.event) {
+            topic.event = event;
+            ForEachWatcher(topic, [&](Watcher& watcher) { watcher.Send(event); });
+        }
+    } catch (const protocol::CallError& refusal) {
+        DropTopic(key, refusal);
+    } catch (const std::exception&) {
+        // The storage failed for now; the next change reads again.
+    }
+}
+
+// The query can no longer be answered (the collection has grown past what a watch may read):
+// its watchers hear why and are closed, so that they ask again and get the refusal itself.
+void WatchHub::DropTopic(const std::string& key, const protocol::CallError& refusal) {
+    auto cancel = Shared(protocol::CancelEvent(refusal.status, refusal.what()));
+    auto topic = _topics.find(key);
+    ForEachWatcher(topic->second, [&](Watcher& watcher) { watcher.Close(cancel); });
+    _topics.erase(topic);
 }
 
 template <typename Action>
@@ -89,26 +239,6 @@ void WatchHub::ForEachWatcher(Topic& topic, Action action) {
     });
 }
 
-void WatchHub::Refresh() {
-    _refreshQueued = false;
-    ChangeSet changes = _pendingChanges.exchange(0);
-    for (auto topic = _topics.begin(); topic != _topics.end();) {
-        if ((topic->second.query.Nodes() & changes) != 0) {
-            try {
-                Watcher::Text event = EventFor(topic->second.query);
-                if (*event != *topic->second.event) {
-                    topic->second.event = event;
-                    ForEachWatcher(topic->second, [&](Watcher& watcher) { watcher.Send(event); });
-                }
-            } catch (const std::exception&) {
-                // The storage failed for now; the next change reads again.
-                _pendingChanges |= topic->second.query.Nodes();
-            }
-        }
-        topic = topic->second.watchers.empty() ? _topics.erase(topic) : std::next(topic);
-    }
-}
-
 void WatchHub::ScheduleKeepAlive() {
     _keepAliveTimer.expires_after(KEEP_ALIVE_INTERVAL);
     _keepAliveTimer.async_wait([this](const boost::system::error_code& error) {
@@ -116,10 +246,8 @@ void WatchHub::ScheduleKeepAlive() {
             return;
         }
         auto comment = Shared(std::string(protocol::KEEP_ALIVE_COMMENT));
-        for (auto topic = _topics.begin(); topic != _topics.end();) {
-            ForEachWatcher(topic->second,
-                           [&](Watcher& watcher) { watcher.SendKeepAlive(comment); });
-            topic = topic->second.watchers.empty() ? _topics.erase(topic) : std::next(topic);
+        for (auto& [key, topic] : _topics) {
+            ForEachWatcher(topic, [&](Watcher& watcher) { watcher.SendKeepAlive(comment); });
         }
         ScheduleKeepAlive();
     });
@@ -132,7 +260,6 @@ void WatchHub::Close() {
         for (auto& [key, topic] : _topics) {
             ForEachWatcher(topic, [](Watcher& watcher) { watcher.Close(); });
         }
-        _topics.clear();
     });
 }
 

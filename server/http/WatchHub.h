@@ -1,16 +1,20 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "server/ServerLimits.h"
 #include "server/TreeQuery.h"
+#include "server/http/AccessLog.h"
 #include "server/http/Watcher.h"
 #include "server/storage/Storage.h"
 
@@ -19,25 +23,54 @@ namespace frogjump::server {
 // Live watches. Watchers of the same query form a topic; after a change the hub reads each
 // affected topic once and hands the same event text to all its watchers, so the cost of a
 // change is one read per topic plus one write per watcher, with no thread per watcher.
+//
+// Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
+// thousands of topics (rankings of every length) does not hold up the counter's watchers.
+// Within a node, the topics with the most watchers go first.
 class WatchHub {
   public:
-    WatchHub(boost::asio::io_context& io, Storage& storage);
+    WatchHub(boost::asio::io_context& io, Storage& storage, WatchLimits limits);
 
-    // Takes over the connection of a watch request: the current value, then every change.
-    void Watch(boost::asio::ip::tcp::socket socket, TreeQuery query);
+    // Takes over the connection of a watch request: the current value, then every change; or
+    // a refusal when a limit is reached. `client` names the peer's address; `note` logs the
+    // outcome.
+    void Watch(boost::asio::ip::tcp::socket socket, TreeQuery query, std::string client,
+               AccessNote note);
     // Called by the storage after a commit, on any thread.
     void OnChanged(ChangeSet changes);
     // Ends every watch and the keep-alives.
     void Close();
 
   private:
+    static constexpr int NODE_COUNT = 6;
+
     struct Topic {
+        std::uint64_t id;  // tells a topic from a later one of the same query
         TreeQuery query;
         Watcher::Text event;
-        std::vector<std::weak_ptr<Watcher>> watchers;
+        std::vector<std::weak_ptr<Watcher>> watchers;  // some may be gone already
+        std::int64_t liveWatchers = 0;
+        bool stale = false;
+    };
+    // What one client address holds: its watchers, and how many of them each topic has.
+    struct ClientUse {
+        std::int64_t watchers = 0;
+        std::unordered_map<std::string, std::int64_t> topics;
+    };
+    struct Refusal {
+        unsigned status;
+        protocol::Status name;
+        std::string message;
     };
 
-    void Refresh();
+    void Admit(boost::asio::ip::tcp::socket socket, TreeQuery query, const std::string& client,
+               const AccessNote& note);
+    std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
+    void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
+    void MarkStale(ChangeSet changes);
+    void RefreshStep();
+    void Refresh(const std::string& key);
+    void DropTopic(const std::string& key, const protocol::CallError& refusal);
     void ScheduleKeepAlive();
     Watcher::Text EventFor(const TreeQuery& query);
     template <typename Action>
@@ -45,10 +78,17 @@ class WatchHub {
 
     boost::asio::strand<boost::asio::io_context::executor_type> _strand;
     Storage& _storage;
+    WatchLimits _limits;
     boost::asio::steady_timer _keepAliveTimer;
     std::unordered_map<std::string, Topic> _topics;
+    std::unordered_map<std::string, ClientUse> _clients;
+    std::int64_t _watcherCount = 0;
+    std::uint64_t _nextTopicId = 0;
+    // Stale topics by the first node they read, each queue in the order to refresh.
+    std::array<std::deque<std::string>, NODE_COUNT> _staleTopics;
     std::atomic<ChangeSet> _pendingChanges{0};
-    std::atomic<bool> _refreshQueued{false};
+    std::atomic<bool> _changeQueued{false};
+    bool _stepQueued = false;
     bool _closed = false;
 };
 

@@ -1,13 +1,36 @@
 #include "server/http/Watcher.h"
 
+#include <fmt/format.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+
+#include "server/Log.h"
 
 namespace frogjump::server {
 
 namespace asio = boost::asio;
 
-Watcher::Watcher(asio::ip::tcp::socket socket) : _socket(std::move(socket)) {}
+namespace {
+
+// The kernel's share of what a watcher has not read yet stays small, so that thousands of
+// stalled watchers cannot hold gigabytes of socket buffers, and so that a stalled one soon
+// leaves its writes unfinished and passes the unsent limit.
+constexpr int SEND_BUFFER_BYTES = 64 * 1024;
+
+}  // namespace
+
+Watcher::Watcher(asio::ip::tcp::socket socket, std::size_t unsentLimit, std::function<void()> onEnd)
+    : _socket(std::move(socket)), _unsentLimit(unsentLimit), _onEnd(std::move(onEnd)) {
+    boost::system::error_code ignored;
+    _socket.set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES), ignored);
+}
+
+Watcher::~Watcher() {
+    if (_onEnd) {
+        _onEnd();
+    }
+}
 
 void Watcher::Start(Text first) {
     asio::post(_socket.get_executor(), [self = shared_from_this(), first] {
@@ -25,11 +48,21 @@ void Watcher::Refuse(Text answer) {
 
 void Watcher::Send(Text event) {
     asio::post(_socket.get_executor(), [self = shared_from_this(), event] {
-        if (self->_writing) {
-            self->_next = event;
-        } else {
+        if (!self->_writing) {
             self->Write(event);
+            return;
         }
+        self->_behind += event->size();
+        if (self->_inFlight + self->_behind > self->_unsentLimit) {
+            boost::system::error_code error;
+            auto peer = self->_socket.remote_endpoint(error);
+            LogLine(fmt::format("dropped a slow watcher at {}: {} bytes unsent",
+                                error ? "?" : peer.address().to_string(),
+                                self->_inFlight + self->_behind));
+            self->CloseNow();
+            return;
+        }
+        self->_next = event;
     });
 }
 
@@ -41,12 +74,24 @@ void Watcher::SendKeepAlive(Text comment) {
     });
 }
 
-void Watcher::Close() {
-    asio::post(_socket.get_executor(), [self = shared_from_this()] {
-        boost::system::error_code ignored;
-        self->_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        self->_socket.close(ignored);
+void Watcher::Close(Text last) {
+    asio::post(_socket.get_executor(), [self = shared_from_this(), last] {
+        if (!last) {
+            self->CloseNow();
+        } else if (self->_writing) {
+            self->_next = last;
+            self->_closeAfterWrite = true;  // after the write under way, which takes `last`
+        } else {
+            self->_closeAfterWrite = true;
+            self->Write(last);
+        }
     });
+}
+
+void Watcher::CloseNow() {
+    boost::system::error_code ignored;
+    _socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    _socket.close(ignored);
 }
 
 void Watcher::Write(Text text) {
@@ -54,6 +99,8 @@ void Watcher::Write(Text text) {
         return;
     }
     _writing = true;
+    _inFlight = text->size();
+    _behind = 0;
     asio::async_write(_socket, asio::buffer(*text),
                       [self = shared_from_this(), text](const boost::system::error_code& error,
                                                         std::size_t) { self->OnWritten(error); });
@@ -61,7 +108,7 @@ void Watcher::Write(Text text) {
 
 void Watcher::OnWritten(const boost::system::error_code& error) {
     _writing = false;
-    if (error || _closeAfterWrite) {
+    if (error || (_closeAfterWrite && !_next)) {
         boost::system::error_code ignored;
         _socket.close(ignored);
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,12 +10,16 @@ namespace frogjump::server {
 
 // One live-watch connection. It only writes: the newest event waits while a write is in flight
 // (every event holds the whole value, so a slow reader skips to the latest one), and a
-// one-byte read notices when the peer goes away.
+// one-byte read notices when the peer goes away. A reader that falls further behind than the
+// unsent limit (events handed over while one write stays unfinished) is dropped.
 class Watcher : public std::enable_shared_from_this<Watcher> {
   public:
     using Text = std::shared_ptr<const std::string>;
 
-    explicit Watcher(boost::asio::ip::tcp::socket socket);
+    // `onEnd` runs when the watcher is gone, on whichever thread lets go of it last.
+    Watcher(boost::asio::ip::tcp::socket socket, std::size_t unsentLimit,
+            std::function<void()> onEnd);
+    ~Watcher();
 
     // Writes `first` (the response head and the current value), then the later events.
     void Start(Text first);
@@ -22,15 +28,21 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     // These may be called from any thread.
     void Send(Text event);
     void SendKeepAlive(Text comment);
-    void Close();
+    // Closes the connection once `last` is written, or at once without it.
+    void Close(Text last = nullptr);
 
   private:
     void Write(Text text);
     void OnWritten(const boost::system::error_code& error);
     void WatchPeer();
+    void CloseNow();
 
     boost::asio::ip::tcp::socket _socket;
+    std::size_t _unsentLimit;
+    std::function<void()> _onEnd;
     Text _next;
+    std::size_t _inFlight = 0;  // bytes of the write under way
+    std::size_t _behind = 0;    // bytes handed over since that write began
     bool _writing = false;
     bool _closeAfterWrite = false;
     char _probe = 0;

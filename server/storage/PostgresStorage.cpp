@@ -45,7 +45,16 @@ std::unique_ptr<SqlConnection> PostgresStorage::Connect() {
 
 void PostgresStorage::CreateSchema(SqlConnection& connection) {
     connection.Query(SCHEMA_LOCK);
-    connection.ExecuteScript(SqlTree::Schema("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
+    connection.ExecuteScript(
+        SqlTree::Schema("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "TEXT COLLATE \"C\""));
+    // Tables made before keys were compared by bytes follow the database's collation (with an
+    // ICU or en_US one, "B" sorts after "a"); ties in rankings then differ from SQLite's.
+    auto collation = connection.Query(
+        "SELECT COALESCE(collation_name, '') FROM information_schema.columns "
+        "WHERE table_schema = current_schema() AND table_name = 'players' AND column_name = 'uid'");
+    if (!collation.empty() && collation[0].Text(0) != "C") {
+        connection.ExecuteScript("ALTER TABLE players ALTER COLUMN uid TYPE TEXT COLLATE \"C\"");
+    }
     connection.Query(SCHEMA_UNLOCK);
 }
 

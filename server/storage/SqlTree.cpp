@@ -12,7 +12,7 @@ constexpr std::string_view SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS meta (
     name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS players (
-    uid TEXT PRIMARY KEY, display_name TEXT NOT NULL, avatar_url TEXT NOT NULL,
+    uid {key} PRIMARY KEY, display_name TEXT NOT NULL, avatar_url TEXT NOT NULL,
     balance BIGINT NOT NULL, contribution BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS players_by_balance ON players (balance, uid);
 CREATE INDEX IF NOT EXISTS players_by_contribution ON players (contribution, uid);
@@ -99,10 +99,14 @@ IdpAccount IdpAccountOf(const SqlRow& row) {
 
 }  // namespace
 
-std::string SqlTree::Schema(std::string_view idColumn) {
+std::string SqlTree::Schema(std::string_view idColumn, std::string_view keyColumn) {
     std::string schema(SCHEMA);
-    for (auto at = schema.find("{id}"); at != std::string::npos; at = schema.find("{id}")) {
-        schema.replace(at, 4, idColumn);
+    for (auto [placeholder, text] : {std::pair{std::string_view("{id}"), idColumn},
+                                     std::pair{std::string_view("{key}"), keyColumn}}) {
+        for (auto at = schema.find(placeholder); at != std::string::npos;
+             at = schema.find(placeholder)) {
+            schema.replace(at, placeholder.size(), text);
+        }
     }
     return schema;
 }

@@ -32,8 +32,10 @@ class SqlTree : public TreeWriter {
     ChangeSet Changes() const { return _changes; }
     void SetChanges(ChangeSet changes) { _changes = changes; }
 
-    // The tables, with `{id}` standing for the dialect's auto-numbered key column.
-    static std::string Schema(std::string_view idColumn);
+    // The tables, with `{id}` standing for the dialect's auto-numbered key column and `{key}`
+    // for a text key that lists order by, compared byte by byte whatever the database's
+    // collation.
+    static std::string Schema(std::string_view idColumn, std::string_view keyColumn);
 
   private:
     SqlConnection& _sql;

@@ -17,7 +17,8 @@ std::unique_ptr<SqlConnection> SqliteStorage::Connect() {
 }
 
 void SqliteStorage::CreateSchema(SqlConnection& connection) {
-    connection.ExecuteScript(SqlTree::Schema("INTEGER PRIMARY KEY"));
+    // SQLite compares text by its bytes unless told otherwise.
+    connection.ExecuteScript(SqlTree::Schema("INTEGER PRIMARY KEY", "TEXT"));
 }
 
 void SqliteStorage::BeginWrite(SqlConnection& connection) {

@@ -2,9 +2,12 @@
 #include <stb_image_write.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "backend/PlayerData.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/fixtures/OneShotHttpServer.h"
 
 namespace frogjump::backend::testing {
 namespace {
@@ -68,7 +71,12 @@ TEST_F(PlayerDataTest, AvatarIsDownloadedOnceAndKept) {
     std::filesystem::path file = std::filesystem::temp_directory_path() / "frogjump-avatar.png";
     const unsigned char pixels[2 * 3 * 4] = {255, 0, 0, 255};
     ASSERT_NE(stbi_write_png(file.c_str(), 2, 3, 4, pixels, 2 * 4), 0);
-    profile.avatarUrl = "file://" + file.string();
+    std::ifstream png(file, std::ios::binary);
+    // The server answers one request only, so a second download would fail.
+    frogjump::testing::OneShotHttpServer server(
+        std::string{std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()});
+    std::filesystem::remove(file);
+    profile.avatarUrl = server.Url();
 
     std::shared_ptr<const Sprite> first = Finish(profile.GetAvatarAsync());
     ASSERT_NE(first, nullptr);
@@ -76,7 +84,6 @@ TEST_F(PlayerDataTest, AvatarIsDownloadedOnceAndKept) {
     EXPECT_EQ(first->TextureRect().height, 3);
     EXPECT_EQ(first->Pivot(), (Vector2{0, 0}));
 
-    std::filesystem::remove(file);
     EXPECT_EQ(Finish(profile.GetAvatarAsync()), first) << "no second download";
 }
 

@@ -29,10 +29,33 @@ TEST(JsonTest, InvalidTextIsRejected) {
     }
 }
 
+TEST(JsonTest, NestingPastTheDepthLimitIsRefused) {
+    auto nested = [](int depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    EXPECT_TRUE(ParseJson(nested(MAX_JSON_DEPTH, '[', ']')));
+    EXPECT_FALSE(ParseJson(nested(MAX_JSON_DEPTH + 1, '[', ']')));
+    EXPECT_FALSE(ParseJson(nested(100000, '[', ']')));
+    EXPECT_FALSE(ParseJson(nested(30000, '{', '}')));
+    // Brackets inside strings do not count, escaped quotes do not end a string.
+    std::string text = "[\"" + std::string(200, '[') + "\\\"{\"]";
+    EXPECT_FALSE(NestsDeeperThan(text, 1));
+    EXPECT_TRUE(ParseJson(text));
+}
+
+TEST(JsonTest, WritingTextThatIsNotUtf8ReplacesTheBadBytes) {
+    EXPECT_EQ(DumpJson(Json("a\xff")), "\"a\xef\xbf\xbd\"");
+    EXPECT_EQ(DumpJson(ErrorBody(Status::NotFound, "no \xc3\x28")),
+              "{\"error\":{\"message\":\"no \xef\xbf\xbd(\",\"status\":\"NOT_FOUND\"}}");
+}
+
 TEST(JsonTest, ErrorBodyAndPutEventHaveTheirWireShape) {
     EXPECT_EQ(ErrorBody(Status::PermissionDenied, "no"),
               (Json{{"error", {{"status", "PERMISSION_DENIED"}, {"message", "no"}}}}));
     EXPECT_EQ(PutEvent(Json(42)), "event: put\ndata: {\"data\":42,\"path\":\"/\"}\n\n");
+    EXPECT_EQ(CancelEvent(Status::ResourceExhausted, "big"),
+              "event: cancel\ndata: {\"error\":{\"message\":\"big\",\"status\":"
+              "\"RESOURCE_EXHAUSTED\"}}\n\n");
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ TEST_F(ServerTest, HealthCheckAnswersAvailable) {
 
 TEST_F(ServerTest, UnknownEndpointsAreNotFound) {
     EXPECT_EQ(_client->Get("/v1/dbx").status, 404u);
-    EXPECT_EQ(_client->Get("/v1/functions/contribute").status, 404u);
     EXPECT_EQ(_client->Post("/v1/nothing", Json::object()).body["error"]["status"], "NOT_FOUND");
 }
 
@@ -179,7 +178,7 @@ TEST_F(ServerTest, MalformedBodiesAreRefused) {
     for (const std::string& body :
          {std::string("not json"), std::string(R"({"nodata":1})"), huge}) {
         HttpAnswer answer = _client->PostText("/v1/functions/addMessage", body, ann.sessionToken);
-        EXPECT_EQ(answer.status, 400u) << body.substr(0, 20);
+        EXPECT_EQ(answer.status, body == huge ? 413u : 400u) << body.substr(0, 20);
         EXPECT_EQ(answer.body["error"]["status"], "INVALID_ARGUMENT");
     }
     EXPECT_TRUE(Read("/messages").is_null());

@@ -135,6 +135,19 @@ TEST_P(StorageSuite, RankingIsAscendingWithTiesByKey) {
     EXPECT_EQ(top[0].at("value").at("contribution"), 4);
 }
 
+TEST_P(StorageSuite, TiesFollowTheBytesOfTheKeysWhateverTheCollation) {
+    for (const char* uid : {"a-1", "B", "a", "_z"}) {
+        PutPlayer(*_storage, {uid, uid, "", 7, 0});
+    }
+    // Byte order: "B" (0x42) < "_z" (0x5F) < "a" < "a-1"; a language's order would differ.
+    EXPECT_EQ(KeysOf(Read(*_storage, "/users?orderBy=balance&limitToLast=50")),
+              (std::vector<std::string>{"B", "_z", "a", "a-1"}));
+    EXPECT_EQ(KeysOf(Read(*_storage, "/users?orderBy=balance&limitToLast=2")),
+              (std::vector<std::string>{"a", "a-1"}));
+    EXPECT_EQ(KeysOf(Read(*_storage, "/users?orderBy=balance&limitToFirst=1")),
+              (std::vector<std::string>{"B"}));
+}
+
 TEST_P(StorageSuite, ContributionsOrderByAmount) {
     for (int amount : {30, 10, 20}) {
         Call(*_storage, "contribute", {{"value", amount}, {"testUid", "ann"}}, "ann");

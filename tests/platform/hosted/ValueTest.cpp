@@ -62,6 +62,19 @@ TEST(ValueTest, JsonOutsideTheTreeIsRefused) {
     EXPECT_THROW(FromJson(*protocol::ParseJson("[1, 2]")), ValueConversionError);
 }
 
+TEST(ValueTest, MapsNestedPastTheDepthLimitAreRefused) {
+    auto nested = [](int depth) {
+        protocol::Json json = 1;
+        for (int i = 0; i < depth; ++i) {
+            json = protocol::Json{{"a", std::move(json)}};
+        }
+        return json;
+    };
+    EXPECT_NO_THROW(FromJson(nested(protocol::MAX_JSON_DEPTH)));
+    EXPECT_THROW(FromJson(nested(protocol::MAX_JSON_DEPTH + 1)), ValueConversionError);
+    EXPECT_THROW(FromJson(nested(100000)), ValueConversionError);
+}
+
 TEST(DataSnapshotTest, RankedChildrenKeepTheirOrder) {
     DataSnapshot ranked("users", {DataSnapshot("b", 1), DataSnapshot("a", 2)});
     ASSERT_EQ(ranked.ChildrenCount(), 2u);

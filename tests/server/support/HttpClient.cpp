@@ -144,6 +144,7 @@ std::optional<Json> EventStream::NextValue(std::chrono::milliseconds timeout) {
             asio::async_read_until(_stream, asio::dynamic_buffer(_pending), "\n\n", done);
         });
         if (error) {
+            _ended = error != beast::error::timeout;
             return std::nullopt;  // timed out (the stream is closed then) or ended
         }
     }

@@ -46,13 +46,17 @@ class EventStream {
   public:
     EventStream(std::uint16_t port, const std::string& target);
 
-    // The value of the next put event; nullopt when none arrives within `timeout`.
+    // The value of the next put event; nullopt when none arrives within `timeout` or the
+    // stream ends.
     std::optional<protocol::Json> NextValue(std::chrono::milliseconds timeout);
+    // Whether the server has closed the stream (rather than stayed silent).
+    bool Ended() const { return _ended; }
 
   private:
     boost::asio::io_context _io;
     boost::beast::tcp_stream _stream;
     std::string _pending;
+    bool _ended = false;
 };
 
 struct TestPlayer {

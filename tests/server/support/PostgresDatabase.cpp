@@ -24,10 +24,10 @@ std::string ClusterUrl() {
 
 }  // namespace
 
-PostgresDatabase::PostgresDatabase() : _clusterUrl(ClusterUrl()) {
+PostgresDatabase::PostgresDatabase(const std::string& options) : _clusterUrl(ClusterUrl()) {
     std::random_device random;
     _name = "test_" + std::to_string(random()) + std::to_string(random());
-    PostgresConnection(_clusterUrl).ExecuteScript("CREATE DATABASE " + _name);
+    PostgresConnection(_clusterUrl).ExecuteScript("CREATE DATABASE " + _name + " " + options);
     // The cluster URL ends in "/postgres", the maintenance database.
     _url = _clusterUrl.substr(0, _clusterUrl.rfind('/') + 1) + _name;
 }

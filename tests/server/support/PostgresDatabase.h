@@ -8,7 +8,8 @@ namespace frogjump::server::testing {
 // The cluster's URL is in the file that FROGJUMP_TEST_POSTGRES_URL_FILE names.
 class PostgresDatabase {
   public:
-    PostgresDatabase();
+    // `options` of CREATE DATABASE, such as a collation.
+    explicit PostgresDatabase(const std::string& options = "");
     ~PostgresDatabase();
     PostgresDatabase(const PostgresDatabase&) = delete;
     PostgresDatabase& operator=(const PostgresDatabase&) = delete;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace frogjump::server {
+
+// A token bucket: a client may spend `burst` at once, and gains `perMinute` a minute.
+struct Rate {
+    std::int64_t perMinute;
+    std::int64_t burst;
+};
+
+struct WatchLimits {
+    std::int64_t topics = 2000;  // distinct queries watched at once
+    std::int64_t topicsPerClient = 20;
+    std::int64_t watchers = 50000;          // lowered further to what the descriptor limit allows
+    std::int64_t watchersPerClient = 1000;  // many players may share one address
+    // A watcher that falls this far behind its events is dropped as a slow consumer.
+    std::int64_t unsentBytes = 1024 * 1024;
+};
+
+// What one client address may cost the server, and the server in total. Every field is a
+// setting of frogjump-server.
+struct ServerLimits {
+    // A school or a carrier may put many players behind one address, so these allow a crowd
+    // while keeping one address from filling the session table.
+    Rate signIn{60, 60};
+    Rate newAccounts{20, 60};
+    WatchLimits watch;
+};
+
+// Whether `option` (such as "--max-watchers") names one of the limits.
+bool IsLimitOption(std::string_view option);
+// Sets the limit `option` names.
+void SetLimitOption(ServerLimits& limits, std::string_view option, std::int64_t value);
+
+// The limit options, one per line with its default, for the usage text.
+std::string LimitOptionsUsage();
+
+}  // namespace frogjump::server

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace frogjump::server {
+
+// The access log's note of one request, taken when it arrived; Write adds its line once the
+// request is answered or refused. The line holds the method, the path (never the query, and
+// with unprintable bytes escaped), the status, the time taken, the signed-in caller and the
+// reason of a refusal: never a token.
+class AccessNote {
+  public:
+    AccessNote() = default;
+    AccessNote(std::string_view method, std::string_view target);
+
+    void Write(unsigned status, std::string_view uid = {}, std::string_view reason = {}) const;
+
+  private:
+    std::string _method = "-";
+    std::string _path = "-";
+    std::chrono::steady_clock::time_point _arrived = std::chrono::steady_clock::now();
+};
+
+}  // namespace frogjump::server

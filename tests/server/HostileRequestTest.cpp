@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/server/ServerFixture.h"
+#include "tests/server/support/RawHttp.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+
+class HostileRequestTest : public ServerFixture {
+  protected:
+    RawAnswer Send(const std::string& bytes) { return SendRaw(_server->Port(), bytes); }
+
+    void ExpectServerAnswers() { EXPECT_EQ(_client->Get("/v1/health").status, 200u); }
+};
+
+std::string Get(const std::string& target, const std::string& fields = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + fields + "\r\n";
+}
+
+std::string Post(const std::string& target, const std::string& body,
+                 const std::string& fields = "") {
+    return "POST " + target + " HTTP/1.1\r\nHost: x\r\n" + fields +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Malformed {
+    const char* what;
+    std::string request;
+    unsigned status;
+};
+
+TEST_F(HostileRequestTest, MalformedRequestsGetAJsonErrorAndTheServerGoesOn) {
+    const std::string watch = "Accept: text/event-stream\r\n";
+    const std::string deepList = std::string(30000, '[') + std::string(30000, ']');
+    const std::vector<Malformed> table = {
+        {"orderBy not UTF-8", Get("/v1/db/users?orderBy=%FF&limitToLast=1"), 400},
+        {"limit not UTF-8", Get("/v1/db/users?orderBy=balance&limitToLast=%FF"), 400},
+        {"raw byte in a parameter name", Get("/v1/db/users?\xff=1"), 400},
+        {"raw byte and bad escape in a path", Get("/v1/db/\xff%ZZ"), 400},
+        {"watch with a broken sequence", Get("/v1/db/users?orderBy=%C3%28&limitToLast=1", watch),
+         400},
+        {"watch of a path not UTF-8", Get("/v1/db/%C0%AF", watch), 400},
+        {"function name not UTF-8", Post("/v1/functions/\xff", "{}"), 401},
+        {"header over 8 KB", Get("/v1/health", "X-Big: " + std::string(9000, 'a') + "\r\n"), 431},
+        {"path of 9000 characters", Get("/v1/db/" + std::string(9000, 'a')), 414},
+        {"two Content-Lengths",
+         "POST /v1/auth/signInWithIdToken HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n"
+         "Content-Length: 3\r\n\r\n{}",
+         400},
+        {"negative Content-Length",
+         "POST /v1/auth/signInWithIdToken HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", 400},
+        {"chunk size of 2^64",
+         "POST /v1/auth/signInWithIdToken HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+         "\r\n10000000000000000\r\n",
+         400},
+        {"body over 64 KiB", Post("/v1/auth/signInWithIdToken", std::string(70 * 1024, ' ')), 413},
+        {"HTTP/0.9", "GET /v1/health HTTP/0.9\r\n\r\n", 505},
+        {"HTTP/9.9", "GET /v1/health HTTP/9.9\r\nHost: x\r\n\r\n", 505},
+        {"no version at all", "GET /v1/health\r\n\r\n", 400},
+        {"OPTIONS", "OPTIONS /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+        {"DELETE of the tree", "DELETE /v1/db/users HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+        {"list nested 30,000 deep", Post("/v1/auth/signInWithIdToken", deepList), 400},
+        {"object nested 65 deep",
+         Post("/v1/idp/accounts", std::string(65, '{') + std::string(65, '}')), 400},
+    };
+    for (const Malformed& row : table) {
+        RawAnswer answer = Send(row.request);
+        EXPECT_EQ(answer.status, row.status) << row.what;
+        auto body = protocol::ParseJson(answer.body);
+        ASSERT_TRUE(body) << row.what << ": " << answer.body;
+        EXPECT_TRUE((*body)["error"]["status"].is_string()) << row.what;
+        EXPECT_TRUE((*body)["error"]["message"].is_string()) << row.what;
+        ExpectServerAnswers();
+    }
+}
+
+TEST_F(HostileRequestTest, OtherMethodsAreNotAllowedAndSayWhichAre) {
+    RawAnswer options = Send("OPTIONS /v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(options.fields["Allow"], "GET, HEAD");
+    RawAnswer get = Send(Get("/v1/functions/contribute"));
+    EXPECT_EQ(get.status, 405u);
+    EXPECT_EQ(get.fields["Allow"], "POST");
+    EXPECT_EQ(Send(Get("/v1/nothing")).status, 404u);
+}
+
+TEST_F(HostileRequestTest, HeadAnswersAsGetWithoutTheBody) {
+    RawAnswer head = Send("HEAD /v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(head.status, 200u);
+    EXPECT_EQ(head.fields["Content-Length"], "22");  // {"status":"available"}
+    EXPECT_EQ(head.body, "");
+}
+
+TEST_F(HostileRequestTest, BearerSchemeIsCaseInsensitive) {
+    TestPlayer ann = SignUp(*_client, "Ann");
+    std::string body = R"({"data":{"value":3,"testUid":")" + ann.uid + R"("}})";
+    for (const char* scheme : {"bearer", "BEARER", "Bearer"}) {
+        RawAnswer answer =
+            Send(Post("/v1/functions/updateBalance", body,
+                      std::string("Authorization: ") + scheme + " " + ann.sessionToken + "\r\n"));
+        EXPECT_EQ(answer.status, 200u) << scheme << ": " << answer.body;
+    }
+    RawAnswer glued = Send(Post("/v1/functions/updateBalance", body,
+                                "Authorization: Bearer" + ann.sessionToken + "\r\n"));
+    EXPECT_EQ(glued.status, 401u);
+}
+
+TEST_F(HostileRequestTest, AccessLogHasStatusReasonAndCallerButNoToken) {
+    TestPlayer ann = SignUp(*_client, "Ann");
+    _client->Call("updateBalance", {{"value", 1}, {"testUid", ann.uid}}, ann.sessionToken);
+    _client->Call("updateBalance", {{"value", -1}, {"testUid", ann.uid}}, ann.sessionToken);
+    Send(Get("/v1/db/users?orderBy=%FF&limitToLast=1&secret=hunter2"));
+    Send(Get("/v1/db/\xff\xfe"));
+    Send("GET /v1/health HTTP/9.9\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(_server->Stop(), 0);
+    std::string log = _server->Output();
+    EXPECT_NE(log.find("POST /v1/functions/updateBalance 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" uid=" + ann.uid), std::string::npos) << log;
+    EXPECT_NE(log.find("POST /v1/functions/updateBalance 400 "), std::string::npos) << log;
+    EXPECT_NE(log.find("reason=\"\\\"value\\\" must not be negative\""), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /v1/db/users 400 "), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /v1/db/%FF%FE 400 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 505 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    EXPECT_EQ(log.find(ann.sessionToken), std::string::npos) << log;
+    EXPECT_EQ(log.find('\xff'), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing

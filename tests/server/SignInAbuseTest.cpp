@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "server/auth/Jwt.h"
+#include "server/auth/RsaKey.h"
+#include "tests/server/support/HttpClient.h"
+#include "tests/server/support/RawHttp.h"
+#include "tests/server/support/ServerProcess.h"
+#include "tests/server/support/TempDir.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+
+class SignInAbuseTest : public ::testing::Test {
+  protected:
+    void Start(const std::vector<std::string>& arguments = {}) {
+        _server = std::make_unique<ServerProcess>(_data.Path(), arguments);
+        _client = std::make_unique<HttpClient>(_server->Port());
+    }
+
+    // An ID token of the development provider for `picture`, signed with its own key.
+    std::string IdToken(const std::string& picture) const {
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        Json claims = {{"iss", "http://127.0.0.1:" + std::to_string(_server->Port()) + "/v1/idp"},
+                       {"sub", "frog-1"},
+                       {"aud", "frogjump-local"},
+                       {"iat", now},
+                       {"exp", now + 600},
+                       {"name", "Frog"},
+                       {"picture", picture}};
+        return EncodeJwt(RsaKey::LoadOrCreate(_data.Path() / "idp-private-key.pem"), claims);
+    }
+
+    std::string SignInRequest(const std::string& idToken) const {
+        std::string body = protocol::DumpJson(Json{{"idToken", idToken}});
+        return "POST /v1/auth/signInWithIdToken HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    TempDir _data;
+    std::unique_ptr<ServerProcess> _server;
+    std::unique_ptr<HttpClient> _client;
+};
+
+TEST_F(SignInAbuseTest, SignInsPastTheBurstWaitWith429AndRetryAfter) {
+    Start({"--sign-in-burst", "3", "--sign-ins-per-minute", "1"});
+    std::string token = IdToken("");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SendRaw(_server->Port(), SignInRequest(token)).status, 200u) << i;
+    }
+    RawAnswer refused = SendRaw(_server->Port(), SignInRequest(token));
+    EXPECT_EQ(refused.status, 429u);
+    EXPECT_EQ(protocol::ParseJson(refused.body).value()["error"]["status"], "RESOURCE_EXHAUSTED");
+    int wait = std::stoi(refused.fields["Retry-After"]);
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 60);
+    EXPECT_EQ(_client->Get("/v1/health").status, 200u);  // other endpoints are not limited
+}
+
+TEST_F(SignInAbuseTest, AccountsPastTheBurstWaitWith429) {
+    Start({"--account-burst", "2", "--accounts-per-minute", "1"});
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(_client->Post("/v1/idp/accounts", {{"displayName", "a"}}).status, 200u) << i;
+    }
+    EXPECT_EQ(_client->Post("/v1/idp/accounts", {{"displayName", "a"}}).status, 429u);
+}
+
+TEST_F(SignInAbuseTest, OnlyShortHttpPhotoAddressesAreKept) {
+    Start();
+    for (const std::string& photo :
+         {std::string("file:///etc/passwd"), std::string("javascript:alert(1)"),
+          "https://example.com/" + std::string(40 * 1024, 'a')}) {
+        HttpAnswer answer =
+            _client->Post("/v1/idp/accounts", {{"displayName", "Frog"}, {"photoUrl", photo}});
+        EXPECT_EQ(answer.status, 400u) << photo.substr(0, 30);
+    }
+    EXPECT_EQ(_client
+                  ->Post("/v1/idp/accounts",
+                         {{"displayName", "Frog"}, {"photoUrl", "https://example.com/f.png"}})
+                  .status,
+              200u);
+
+    // A trusted provider's odd picture signs in, but without a photo.
+    HttpAnswer signIn =
+        _client->Post("/v1/auth/signInWithIdToken", {{"idToken", IdToken("file:///etc/passwd")}});
+    ASSERT_EQ(signIn.status, 200u) << signIn.body;
+    EXPECT_EQ(signIn.body["photoUrl"], "");
+    std::string session = signIn.body["sessionToken"];
+    _client->Call("updateBalance", {{"value", 1}, {"testUid", "frog-1"}}, session);
+    EXPECT_EQ(_client->Get("/v1/db/users/frog-1/avatarUrl").body, "");
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing

@@ -1,0 +1,207 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <memory>
+#include <thread>
+
+#include "protocol/Paths.h"
+#include "server/Server.h"
+#include "tests/server/support/HttpClient.h"
+#include "tests/server/support/RawHttp.h"
+#include "tests/server/support/ServerProcess.h"
+#include "tests/server/support/TempDir.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+namespace asio = boost::asio;
+using protocol::Json;
+using std::chrono::seconds;
+
+class WatchTest : public ::testing::Test {
+  protected:
+    void Start(const std::vector<std::string>& arguments = {}) {
+        _server = std::make_unique<ServerProcess>(_data.Path(), arguments);
+        _client = std::make_unique<HttpClient>(_server->Port());
+    }
+
+    std::unique_ptr<EventStream> Watch(const std::string& target) {
+        return std::make_unique<EventStream>(_server->Port(), target);
+    }
+
+    RawAnswer TryWatch(const std::string& target) {
+        return SendRaw(_server->Port(), "GET " + target +
+                                            " HTTP/1.1\r\nHost: x\r\n"
+                                            "Accept: text/event-stream\r\n\r\n");
+    }
+
+    TempDir _data;
+    std::unique_ptr<ServerProcess> _server;
+    std::unique_ptr<HttpClient> _client;
+};
+
+TEST_F(WatchTest, PathsThatDecodeAlikeButDifferDoNotShareATopic) {
+    Start();
+    TestPlayer ann = SignUp(*_client, "Ann");
+    _client->Call("updateBalance", {{"value", 5}, {"testUid", ann.uid}}, ann.sessionToken);
+    auto slashed = Watch("/v1/db/users%2F" + ann.uid);
+    auto queried = Watch("/v1/db/users%3Fbalance%26last50");
+    EXPECT_EQ(slashed->NextValue(seconds(10)), Json());
+    EXPECT_EQ(queried->NextValue(seconds(10)), Json());
+
+    auto record = Watch("/v1/db/users/" + ann.uid + "/balance");
+    auto ranking = Watch("/v1/db/users?orderBy=balance&limitToLast=50");
+    EXPECT_EQ(record->NextValue(seconds(10)), 5);
+    auto first = ranking->NextValue(seconds(10));
+    ASSERT_TRUE(first && first->is_array());
+    EXPECT_EQ(first->size(), 1u);
+    _client->Call("updateBalance", {{"value", 6}, {"testUid", ann.uid}}, ann.sessionToken);
+    EXPECT_EQ(record->NextValue(seconds(10)), 6);
+    auto second = ranking->NextValue(seconds(10));
+    ASSERT_TRUE(second && second->is_array() && second->size() == 1u);
+    EXPECT_EQ((*second)[0]["value"]["balance"], 6);
+}
+
+struct LimitCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> admitted;  // held open, in this order
+    std::string refused;
+    unsigned status;
+};
+
+TEST_F(WatchTest, WatchesPastALimitAreRefusedUntilOneCloses) {
+    const std::vector<LimitCase> cases = {
+        {"watchers per client",
+         {"--max-watchers-per-client", "2"},
+         {"/v1/db/totalSeconds", "/v1/db/totalSeconds"},
+         "/v1/db/version",
+         429},
+        {"topics per client",
+         {"--max-watch-topics-per-client", "2"},
+         {"/v1/db/version", "/v1/db/news", "/v1/db/news"},
+         "/v1/db/totalSeconds",
+         429},
+        {"topics in total",
+         {"--max-watch-topics", "2"},
+         {"/v1/db/version", "/v1/db/news", "/v1/db/version"},
+         "/v1/db/users?orderBy=balance&limitToLast=3",
+         503},
+        {"watchers in total",
+         {"--max-watchers", "2"},
+         {"/v1/db/version", "/v1/db/version"},
+         "/v1/db/version",
+         503},
+    };
+    for (const LimitCase& row : cases) {
+        Start(row.arguments);
+        std::vector<std::unique_ptr<EventStream>> open;
+        for (const std::string& target : row.admitted) {
+            open.push_back(Watch(target));
+            EXPECT_TRUE(open.back()->NextValue(seconds(10))) << row.what << " " << target;
+        }
+        RawAnswer refusal = TryWatch(row.refused);
+        EXPECT_EQ(refusal.status, row.status) << row.what;
+        EXPECT_FALSE(refusal.fields["Retry-After"].empty()) << row.what;
+        EXPECT_TRUE(protocol::ParseJson(refusal.body)) << row.what << refusal.body;
+        EXPECT_EQ(_client->Get("/v1/health").status, 200u) << row.what;
+
+        // Closing every watch gives the room back; the server notices a moment later.
+        open.clear();
+        std::unique_ptr<EventStream> again;
+        for (int attempt = 0; attempt < 200 && !again; ++attempt) {
+            try {
+                again = Watch(row.refused);
+            } catch (const std::runtime_error&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        EXPECT_TRUE(again) << row.what;
+    }
+}
+
+void SeedPlayers(const std::filesystem::path& dataDir, int count) {
+    auto storage = OpenStorage(dataDir, std::nullopt);
+    WriteAndWait(*storage, [count](TreeWriter& writer) {
+        for (int i = 0; i < count; ++i) {
+            writer.PutPlayer({fmt::format("seed{:05}", i), "seed", "", i, 0});
+        }
+        return Json();
+    });
+    storage->Close();
+}
+
+TEST_F(WatchTest, CollectionThatOutgrowsAWatchEndsItAndRefusesItWith429) {
+    SeedPlayers(_data.Path(), protocol::MAX_WHOLE_CHILDREN);
+    Start();
+    auto watch = Watch("/v1/db/users");
+    auto first = watch->NextValue(seconds(30));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), static_cast<std::size_t>(protocol::MAX_WHOLE_CHILDREN));
+
+    TestPlayer one = SignUp(*_client, "late");
+    _client->Call("updateBalance", {{"value", 1}, {"testUid", one.uid}}, one.sessionToken);
+    EXPECT_FALSE(watch->NextValue(seconds(30)));
+    EXPECT_TRUE(watch->Ended());
+
+    RawAnswer refusal = TryWatch("/v1/db/users");
+    EXPECT_EQ(refusal.status, 429u);
+    EXPECT_EQ(_client->Get("/v1/db/users").status, 429u);
+    EXPECT_TRUE(Watch("/v1/db/users?orderBy=balance&limitToLast=3")->NextValue(seconds(10)));
+}
+
+// A connection that asks for a watch and then reads nothing, with a small receive window.
+class SilentWatcher {
+  public:
+    SilentWatcher(std::uint16_t port, const std::string& target) : _socket(_io) {
+        _socket.open(asio::ip::tcp::v4());
+        _socket.set_option(asio::socket_base::receive_buffer_size(4096));
+        _socket.connect({asio::ip::make_address("127.0.0.1"), port});
+        std::string request =
+            "GET " + target + " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
+        asio::write(_socket, asio::buffer(request));
+    }
+
+    // Reads what has come; true when the server has closed the connection behind it.
+    bool ReadToEnd() {
+        timeval timeout{10, 0};
+        setsockopt(_socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char buffer[65536];
+        boost::system::error_code error;
+        while (!error) {
+            _socket.read_some(asio::buffer(buffer), error);
+        }
+        return error == asio::error::eof || error == asio::error::connection_reset;
+    }
+
+  private:
+    asio::io_context _io;
+    asio::ip::tcp::socket _socket;
+};
+
+TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
+    Start({"--watch-unsent-limit", "100000"});
+    SilentWatcher silent(_server->Port(), "/v1/db/messages");
+    TestPlayer ann = SignUp(*_client, "Ann");
+    // Each message makes the watched value longer: enough to fill the socket's buffers, then
+    // to pass the bound.
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(
+            _client
+                ->Call("addMessage", {{"text", std::string(200, 'a' + i % 26)}, {"push", false}},
+                       ann.sessionToken)
+                .status,
+            200u);
+    }
+    EXPECT_TRUE(silent.ReadToEnd());
+    EXPECT_TRUE(Watch("/v1/db/messages")->NextValue(seconds(10)));
+    EXPECT_EQ(_server->Stop(), 0);
+    EXPECT_NE(_server->Output().find("dropped a slow watcher at 127.0.0.1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing
