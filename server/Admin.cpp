@@ -1,5 +1,7 @@
 #include "server/Admin.h"
 
+#include "server/auth/Sessions.h"
+
 namespace frogjump::server {
 
 using protocol::Json;
@@ -31,6 +33,13 @@ void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds) {
                                   "the total must not be negative");
     }
     PutMeta(storage, "totalSeconds", totalSeconds);
+}
+
+void RevokePlayer(Storage& storage, const std::string& uid) {
+    if (uid.empty()) {
+        throw protocol::CallError(protocol::Status::InvalidArgument, "the uid must not be empty");
+    }
+    WriteAndWait(storage, Sessions::RevokePlayer(uid));
 }
 
 }  // namespace frogjump::server

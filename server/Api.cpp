@@ -1,7 +1,5 @@
 #include "server/Api.h"
 
-#include <chrono>
-
 #include "protocol/CallError.h"
 #include "protocol/Paths.h"
 #include "server/Functions.h"
@@ -14,18 +12,6 @@ namespace {
 namespace http = boost::beast::http;
 using protocol::Json;
 using protocol::Status;
-
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t NowMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 ApiReply ErrorReply(Status status, std::string_view message) {
     return {protocol::HttpCode(status), protocol::ErrorBody(status, message)};
@@ -69,8 +55,13 @@ std::string BearerToken(const HttpRequest& request) {
 }  // namespace
 
 Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
-         DevIdentityProvider* devIdp)
-    : _storage(storage), _sessions(sessions), _verifier(verifier), _devIdp(devIdp) {}
+         DevIdentityProvider* devIdp, ServerClock& clock, bool testClock)
+    : _storage(storage),
+      _sessions(sessions),
+      _verifier(verifier),
+      _devIdp(devIdp),
+      _clock(clock),
+      _testClock(testClock) {}
 
 void Api::Handle(const HttpRequest& request, Reply reply) {
     try {
@@ -96,11 +87,15 @@ void Api::Route(const HttpRequest& request, Reply& reply) {
         CallFunction(target.substr(protocol::FUNCTIONS_PREFIX.size()), request, reply);
     } else if (post && target == protocol::SIGN_IN_PATH) {
         SignIn(BodyOf(request), reply);
+    } else if (post && target == protocol::SIGN_OUT_PATH) {
+        SignOut(request, reply);
+    } else if (_testClock && post && target == protocol::TEST_CLOCK_PATH) {
+        AdvanceTestClock(BodyOf(request), reply);
     } else if (_devIdp && post && target == protocol::IDP_ACCOUNTS_PATH) {
         WriteFunction write = _devIdp->NewAccount(BodyOf(request));
         _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
     } else if (_devIdp && post && target == protocol::IDP_TOKEN_PATH) {
-        reply({200, _devIdp->IssueIdToken(BodyOf(request), NowSeconds())});
+        reply({200, _devIdp->IssueIdToken(BodyOf(request), _clock.NowSeconds())});
     } else if (_devIdp && get && target == protocol::IDP_JWKS_PATH) {
         reply({200, _devIdp->Jwks()});
     } else {
@@ -118,7 +113,8 @@ void Api::ReadTree(std::string_view target, Reply& reply) {
 }
 
 void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply& reply) {
-    std::optional<SessionRecord> caller = _sessions.Find(BearerToken(request), NowSeconds());
+    std::optional<SessionRecord> caller =
+        _sessions.Find(BearerToken(request), _clock.NowSeconds());
     if (!caller) {
         throw protocol::CallError(Status::Unauthenticated,
                                   "the session token is unknown or has expired");
@@ -128,8 +124,20 @@ void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply&
     if (data == body.end()) {
         throw protocol::CallError(Status::InvalidArgument, "the body must hold \"data\"");
     }
-    WriteFunction write = PrepareCall(name, *data, *caller, NowMilliseconds());
-    _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
+    std::int64_t now = _clock.NowMilliseconds();
+    WriteFunction write = PrepareCall(name, *data, *caller, now);
+    std::string key =
+        CheckedIdempotencyKey(Std(request[std::string(protocol::IDEMPOTENCY_KEY_HEADER)]));
+    Reply answer = std::move(reply);
+    if (!key.empty()) {
+        _keys.Begin(caller->uid, key);
+        write = IdempotencyKeys::Once(std::move(write), caller->uid, key, name, *data, now);
+        answer = [this, uid = caller->uid, key, answer = std::move(answer)](ApiReply reply) {
+            _keys.End(uid, key);
+            answer(std::move(reply));
+        };
+    }
+    _storage.Write(std::move(write), Answer(std::move(answer), [](Json result) {
                        return Json{{"result", std::move(result)}};
                    }));
 }
@@ -139,9 +147,25 @@ void Api::SignIn(const Json& body, Reply& reply) {
     if (token == body.end() || !token->is_string()) {
         throw protocol::CallError(Status::InvalidArgument, "\"idToken\" must be a string");
     }
-    VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), NowSeconds());
-    WriteFunction write = _sessions.NewSession(identity, NowSeconds());
+    VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), _clock.NowSeconds());
+    WriteFunction write = Sessions::NewSession(identity, _clock.NowSeconds());
     _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+}
+
+void Api::SignOut(const HttpRequest& request, Reply& reply) {
+    _storage.Write(Sessions::EndSession(BearerToken(request)),
+                   Answer(std::move(reply), Unwrapped));
+}
+
+// {"seconds": N}: the server's clock moves on by N seconds; answers {"now"} in seconds.
+void Api::AdvanceTestClock(const Json& body, Reply& reply) {
+    auto seconds = body.contains("seconds") ? protocol::AsInt64(body["seconds"]) : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > 100LL * 365 * 24 * 60 * 60) {
+        throw protocol::CallError(Status::InvalidArgument,
+                                  "\"seconds\" must be a whole number from 0 to a century");
+    }
+    _clock.Advance(*seconds * 1000);
+    reply({200, {{"now", _clock.NowSeconds()}}});
 }
 
 }  // namespace frogjump::server

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "protocol/Json.h"
+#include "server/IdempotencyKeys.h"
+#include "server/ServerClock.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/IdTokenVerifier.h"
 #include "server/auth/Sessions.h"
@@ -28,9 +30,10 @@ using Reply = std::function<void(ApiReply)>;
 // identity provider. Live watches are taken over by the watch hub before they get here.
 class Api {
   public:
-    // `devIdp` is null when the development identity provider is off.
+    // `devIdp` is null when the development identity provider is off. `testClock` is the clock
+    // that POST /v1/test/clock may move, null unless the server runs for tests.
     Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
-        DevIdentityProvider* devIdp);
+        DevIdentityProvider* devIdp, ServerClock& clock, bool testClock = false);
 
     // Calls `reply` exactly once, on another thread when the answer waits for a durable write.
     void Handle(const HttpRequest& request, Reply reply);
@@ -40,11 +43,16 @@ class Api {
     void ReadTree(std::string_view target, Reply& reply);
     void CallFunction(std::string_view name, const HttpRequest& request, Reply& reply);
     void SignIn(const protocol::Json& body, Reply& reply);
+    void SignOut(const HttpRequest& request, Reply& reply);
+    void AdvanceTestClock(const protocol::Json& body, Reply& reply);
 
     Storage& _storage;
     Sessions& _sessions;
     const IdTokenVerifier& _verifier;
     DevIdentityProvider* _devIdp;
+    ServerClock& _clock;
+    bool _testClock;
+    IdempotencyKeys _keys;
 };
 
 }  // namespace frogjump::server

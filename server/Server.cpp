@@ -72,13 +72,14 @@ void RunServer(const ServerOptions& options) {
         devIdp.emplace(*storage, RsaKey::LoadOrCreate(options.dataDir / "idp-private-key.pem"),
                        fmt::format("http://{}/v1/idp", address));
     }
+    ServerClock clock;
     IdTokenVerifier verifier(DevIssuers(devIdp ? &*devIdp : nullptr), options.webClientId);
     Sessions sessions(*storage);
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });
     WatchHub hub(io, *storage);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
-    Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr);
+    Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, clock, options.testClock);
     HttpServer http(io, std::move(acceptor), api, hub);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);

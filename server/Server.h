@@ -17,6 +17,8 @@ struct ServerOptions {
     std::optional<std::string> postgresUrl;
     bool devIdp = true;
     std::string webClientId = "frogjump-local";
+    // Tests only: POST /v1/test/clock moves the server's clock on.
+    bool testClock = false;
 };
 
 // PostgreSQL when a URL is given, else the SQLite file in the data folder (made if missing).

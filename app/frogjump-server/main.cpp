@@ -19,11 +19,14 @@ using frogjump::server::ServerOptions;
 
 constexpr std::string_view USAGE =
     "usage: frogjump-server [--listen HOST:PORT] [--data DIR] [--postgres URL] [--no-dev-idp]\n"
-    "                       [--web-client-id ID]\n"
+    "                       [--web-client-id ID] [--test-clock]\n"
     "       frogjump-server admin [--data DIR] [--postgres URL] COMMAND\n"
     "commands: set-version TEXT\n"
     "          set-news --show true|false --caption TEXT --text TEXT\n"
-    "          set-total-seconds N\n";
+    "          set-total-seconds N\n"
+    "          revoke --uid UID      ends every session and refresh token of the player\n"
+    "--test-clock is for tests: POST /v1/test/clock {\"seconds\": N} moves the server's clock\n"
+    "on by N seconds. Never use it for a real server.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -93,6 +96,8 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             ParseListen(arguments.Take("HOST:PORT after --listen"), options);
         } else if (name == "--no-dev-idp") {
             options.devIdp = false;
+        } else if (name == "--test-clock") {
+            options.testClock = true;
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
         } else {
@@ -154,6 +159,13 @@ int RunAdmin(Arguments& arguments) {
     } else if (command == "set-total-seconds") {
         action = [count = CountOf(arguments.Take("the number of seconds"))](auto& storage) {
             frogjump::server::SetTotalSeconds(storage, count);
+        };
+    } else if (command == "revoke") {
+        if (arguments.Empty() || arguments.Take("--uid") != "--uid") {
+            throw UsageError("revoke needs --uid UID");
+        }
+        action = [uid = arguments.Take("the uid after --uid")](auto& storage) {
+            frogjump::server::RevokePlayer(storage, uid);
         };
     } else {
         throw UsageError(fmt::format("unknown command \"{}\"", command));

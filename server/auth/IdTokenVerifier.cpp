@@ -98,10 +98,12 @@ VerifiedIdentity IdTokenVerifier::Verify(std::string_view token, std::int64_t no
     if (!AudienceHolds(claims, _audience)) {
         Refuse(fmt::format("the ID token is not meant for this client ({})", _audience));
     }
-    if (TimeClaim(claims, "exp") + LEEWAY_SECONDS <= nowSeconds) {
+    // The leeway goes on our own clock, not on the claims: a claim near either end of 64 bits
+    // would overflow.
+    if (TimeClaim(claims, "exp") <= nowSeconds - LEEWAY_SECONDS) {
         Refuse("the ID token has expired");
     }
-    if (TimeClaim(claims, "iat") - LEEWAY_SECONDS > nowSeconds) {
+    if (TimeClaim(claims, "iat") > nowSeconds + LEEWAY_SECONDS) {
         Refuse("the ID token is issued in the future");
     }
     VerifiedIdentity identity{StringClaim(claims, "sub"), StringClaim(claims, "name"),

@@ -18,33 +18,33 @@ WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_
                              {"photoUrl", session.photoUrl},
                              {"sessionToken", token},
                              {"expiresIn", LIFETIME_SECONDS}};
-    return [hash = Sha256Hex(token), session, answer](TreeWriter& writer) {
+    return [hash = Sha256Hex(token), session, answer, nowSeconds](TreeWriter& writer) {
+        writer.DeleteSessionsExpiredBy(nowSeconds);
         writer.PutSession(hash, session);
         return answer;
+    };
+}
+
+WriteFunction Sessions::EndSession(const std::string& token) {
+    return [hash = Sha256Hex(token)](TreeWriter& writer) {
+        writer.DeleteSession(hash);
+        return protocol::Json::object();
+    };
+}
+
+WriteFunction Sessions::RevokePlayer(const std::string& uid) {
+    // The account keeps its name but no refresh token anybody holds.
+    return [uid, unknown = Sha256Hex(RandomToken(TOKEN_BYTES))](TreeWriter& writer) {
+        writer.RevokePlayer(uid, unknown);
+        return protocol::Json::object();
     };
 }
 
 std::optional<SessionRecord> Sessions::Find(const std::string& token, std::int64_t nowSeconds) {
     std::string hash = Sha256Hex(token);
     std::optional<SessionRecord> session;
-    {
-        std::lock_guard lock(_cacheMutex);
-        if (auto found = _cache.find(hash); found != _cache.end()) {
-            session = found->second;
-        }
-    }
-    if (!session) {
-        _storage.Read([&](TreeReader& reader) { session = reader.Session(hash); });
-        if (!session) {
-            return std::nullopt;
-        }
-        std::lock_guard lock(_cacheMutex);
-        if (_cache.size() >= CACHE_LIMIT) {
-            _cache.clear();
-        }
-        _cache.emplace(hash, *session);
-    }
-    if (session->expiresAt <= nowSeconds) {
+    _storage.Read([&](TreeReader& reader) { session = reader.Session(hash); });
+    if (!session || session->expiresAt <= nowSeconds) {
         return std::nullopt;
     }
     return session;
