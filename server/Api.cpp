@@ -113,8 +113,7 @@ void Api::ReadTree(std::string_view target, Reply& reply) {
 }
 
 void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply& reply) {
-    std::optional<SessionRecord> caller =
-        _sessions.Find(BearerToken(request), _clock.NowSeconds());
+    std::optional<SessionRecord> caller = _sessions.Find(BearerToken(request), _clock.NowSeconds());
     if (!caller) {
         throw protocol::CallError(Status::Unauthenticated,
                                   "the session token is unknown or has expired");
@@ -153,8 +152,8 @@ void Api::SignIn(const Json& body, Reply& reply) {
 }
 
 void Api::SignOut(const HttpRequest& request, Reply& reply) {
-    _storage.Write(Sessions::EndSession(BearerToken(request)),
-                   Answer(std::move(reply), Unwrapped));
+    WriteFunction write = Sessions::EndSession(BearerToken(request));
+    _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
 }
 
 // {"seconds": N}: the server's clock moves on by N seconds; answers {"now"} in seconds.

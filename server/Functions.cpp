@@ -1,6 +1,5 @@
 #include "server/Functions.h"
 
-
 #include "protocol/CallError.h"
 #include "protocol/FunctionArguments.h"
 #include "server/EarningAllowance.h"

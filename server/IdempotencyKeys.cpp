@@ -51,8 +51,8 @@ WriteFunction IdempotencyKeys::Once(WriteFunction write, std::string uid, std::s
 }
 
 std::string CheckedIdempotencyKey(std::string_view header) {
-    bool printable = std::all_of(header.begin(), header.end(),
-                                 [](char c) { return c > ' ' && c < 0x7f; });
+    bool printable =
+        std::all_of(header.begin(), header.end(), [](char c) { return c > ' ' && c < 0x7f; });
     if (header.size() > protocol::MAX_IDEMPOTENCY_KEY_BYTES || !printable) {
         throw protocol::CallError(
             Status::InvalidArgument,

@@ -189,12 +189,16 @@ std::optional<StoredAnswer> SqlTree::Answer(const std::string& uid, const std::s
     return FirstOf(_sql.Query("SELECT request_hash, answer FROM answers "
                               "WHERE uid = $1 AND idempotency_key = $2",
                               {uid, key}),
-                   [](const SqlRow& row) { return StoredAnswer{row.Text(0), row.Text(1)}; });
+                   [](const SqlRow& row) {
+                       return StoredAnswer{row.Text(0), row.Text(1)};
+                   });
 }
 
 std::optional<AllowanceRecord> SqlTree::Allowance(const std::string& uid) {
     return FirstOf(_sql.Query("SELECT milliseconds, at FROM allowances WHERE uid = $1", {uid}),
-                   [](const SqlRow& row) { return AllowanceRecord{row.Int(0), row.Int(1)}; });
+                   [](const SqlRow& row) {
+                       return AllowanceRecord{row.Int(0), row.Int(1)};
+                   });
 }
 
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
@@ -245,15 +249,15 @@ void SqlTree::PutIdpAccount(const IdpAccount& account, const std::string& refres
         {account.userId, account.displayName, account.photoUrl, refreshTokenHash});
 }
 
-
 void SqlTree::DeleteSession(const std::string& tokenHash) {
     _sql.Query("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
 }
 
 void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash) {
     _sql.Query("DELETE FROM sessions WHERE uid = $1", {uid});
-    _sql.Query("UPDATE idp_accounts SET refresh_token_hash = $2 WHERE user_id = $1",
-               {uid, refreshTokenHash});
+    // SQLite numbers parameters in the order they appear, whatever their digits say.
+    _sql.Query("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
+               {refreshTokenHash, uid});
 }
 
 void SqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {

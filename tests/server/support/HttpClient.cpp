@@ -80,11 +80,14 @@ HttpAnswer HttpClient::Get(const std::string& target) {
 }
 
 HttpAnswer HttpClient::PostText(const std::string& target, const std::string& body,
-                                const std::string& bearer) {
+                                const std::string& bearer, const std::string& idempotencyKey) {
     http::request<http::string_body> request(http::verb::post, target, 11);
     request.set(http::field::content_type, "application/json");
     if (!bearer.empty()) {
         request.set(http::field::authorization, "Bearer " + bearer);
+    }
+    if (!idempotencyKey.empty()) {
+        request.set("Idempotency-Key", idempotencyKey);
     }
     request.body() = body;
     return Send(request);
@@ -96,8 +99,9 @@ HttpAnswer HttpClient::Post(const std::string& target, const Json& body,
 }
 
 HttpAnswer HttpClient::Call(const std::string& function, const Json& data,
-                            const std::string& sessionToken) {
-    return Post("/v1/functions/" + function, {{"data", data}}, sessionToken);
+                            const std::string& sessionToken, const std::string& idempotencyKey) {
+    return PostText("/v1/functions/" + function, protocol::DumpJson(Json{{"data", data}}),
+                    sessionToken, idempotencyKey);
 }
 
 EventStream::EventStream(std::uint16_t port, const std::string& target) : _stream(_io) {

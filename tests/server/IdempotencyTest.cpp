@@ -1,0 +1,104 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "protocol/CallError.h"
+#include "server/IdempotencyKeys.h"
+#include "tests/server/ServerFixture.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+
+class IdempotencyTest : public ServerFixture {
+  protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        _ann = SignUp(*_client, "Ann");
+    }
+
+    HttpAnswer Contribute(std::int64_t value, const std::string& key) {
+        return _client->Call("contribute", {{"value", value}, {"testUid", _ann.uid}},
+                             _ann.sessionToken, key);
+    }
+
+    Json Read(const std::string& path) { return _client->Get("/v1/db" + path).body; }
+    void Admin(const std::string& command) {
+        std::string line = fmt::format("{} admin --data {} {} >/dev/null", ServerProcess::Binary(),
+                                       _data.Path().string(), command);
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+
+    TestPlayer _ann;
+};
+
+TEST_F(IdempotencyTest, ARepeatedKeyAnswersTheFirstAnswerAndWritesNothing) {
+    ASSERT_EQ(Contribute(50, "key-1").body, (Json{{"result", 50}}));
+    HttpAnswer repeat = Contribute(50, "key-1");
+    EXPECT_EQ(repeat.status, 200u);
+    EXPECT_EQ(repeat.body, (Json{{"result", 50}}));
+    EXPECT_EQ(Read("/totalSeconds"), 50);
+    EXPECT_EQ(Read("/contributions").size(), 1u);
+    EXPECT_EQ(Read("/users/" + _ann.uid + "/contribution"), 50);
+}
+
+TEST_F(IdempotencyTest, KeysAreThePlayersOwnAndCallsWithoutAKeyAllCount) {
+    TestPlayer bob = SignUp(*_client, "Bob");
+    Contribute(5, "same-key");
+    EXPECT_EQ(
+        _client
+            ->Call("contribute", {{"value", 7}, {"testUid", bob.uid}}, bob.sessionToken, "same-key")
+            .body,
+        (Json{{"result", 12}}));
+    Contribute(1, "");
+    Contribute(1, "");
+    EXPECT_EQ(Read("/totalSeconds"), 14);
+}
+
+TEST_F(IdempotencyTest, TheSameKeyForAnotherRequestIsRefusedWith422) {
+    Contribute(50, "key-1");
+    for (const auto& [function, data] : std::vector<std::pair<std::string, Json>>{
+             {"contribute", {{"value", 51}, {"testUid", _ann.uid}}},
+             {"updateBalance", {{"value", 50}, {"testUid", _ann.uid}}}}) {
+        HttpAnswer answer = _client->Call(function, data, _ann.sessionToken, "key-1");
+        EXPECT_EQ(answer.status, 422u) << function;
+        EXPECT_EQ(answer.body["error"]["status"], "FAILED_PRECONDITION") << function;
+    }
+    EXPECT_EQ(Read("/totalSeconds"), 50);
+}
+
+TEST_F(IdempotencyTest, ARefusedCallIsNotStoredSoItsKeyMayBeTriedAgain) {
+    Admin(fmt::format("set-total-seconds {}", std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(Contribute(40, "key-1").status, 400u);
+    Admin("set-total-seconds 0");
+    EXPECT_EQ(Contribute(40, "key-1").body, (Json{{"result", 40}}));
+}
+
+TEST_F(IdempotencyTest, MalformedKeysAreRefused) {
+    for (const std::string& key : {std::string(256, 'k'), std::string("tab\there")}) {
+        HttpAnswer answer = Contribute(1, key);
+        EXPECT_EQ(answer.status, 400u);
+        EXPECT_EQ(answer.body["error"]["status"], "INVALID_ARGUMENT");
+    }
+    EXPECT_TRUE(Read("/totalSeconds").is_null());
+}
+
+TEST(IdempotencyKeysTest, ARepeatWhileTheFirstIsBeingWrittenIsAborted) {
+    IdempotencyKeys keys;
+    keys.Begin("ann", "key-1");
+    keys.Begin("bob", "key-1");
+    try {
+        keys.Begin("ann", "key-1");
+        FAIL() << "the repeat was let through";
+    } catch (const protocol::CallError& error) {
+        EXPECT_EQ(error.status, protocol::Status::Aborted);
+        EXPECT_EQ(protocol::HttpCode(error.status), 409u);
+    }
+    keys.End("ann", "key-1");
+    EXPECT_NO_THROW(keys.Begin("ann", "key-1"));
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing
