@@ -49,8 +49,8 @@ void Remove(const std::string& userId, const std::string& key) {
 std::optional<BalanceOutbox::Upload> BalanceOutbox::Pending(const std::string& userId) {
     Json outbox = Stored();
     const Json& upload = outbox.value(userId, Json());
-    auto balance = upload.is_object() ? protocol::AsInt64(upload.value("balance", Json()))
-                                      : std::nullopt;
+    auto balance =
+        upload.is_object() ? protocol::AsInt64(upload.value("balance", Json())) : std::nullopt;
     if (!balance || !upload.value("key", Json()).is_string()) {
         return std::nullopt;
     }

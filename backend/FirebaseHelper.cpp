@@ -107,8 +107,8 @@ Task<std::int32_t> FirebaseHelper::Contribute(std::int64_t contribution, std::st
                               std::move(idempotencyKey));
 }
 
-Task<std::int32_t> FirebaseHelper::UpdateBalance(std::int64_t balance, std::string testUid,
-                                                 App app, std::string idempotencyKey) {
+Task<std::int32_t> FirebaseHelper::UpdateBalance(std::int64_t balance, std::string testUid, App app,
+                                                 std::string idempotencyKey) {
     return CallAmountFunction("updateBalance", balance, std::move(testUid), std::move(app),
                               std::move(idempotencyKey));
 }

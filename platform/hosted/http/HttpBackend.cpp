@@ -91,8 +91,7 @@ Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
                 }
                 return Session{User{StringField(answer, "uid"), StringField(answer, "displayName"),
                                     StringField(answer, "photoUrl")},
-                               StringField(answer, "sessionToken"),
-                               static_cast<double>(*lifetime)};
+                               StringField(answer, "sessionToken"), static_cast<double>(*lifetime)};
             });
         },
         "sign-in", _options.retryBudget);
@@ -118,9 +117,9 @@ Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
     std::string what = "reading " + query.Path();
     return Retrying<DataSnapshot>(
         [this, request, what, query] {
-            return ExchangeJson<DataSnapshot>(
-                _worker, request, what,
-                [query](const Json& answer) { return SnapshotOf(query, answer); });
+            return ExchangeJson<DataSnapshot>(_worker, request, what, [query](const Json& answer) {
+                return SnapshotOf(query, answer);
+            });
         },
         what, _options.retryBudget);
 }

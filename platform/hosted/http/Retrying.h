@@ -21,9 +21,9 @@ double RuntimeSeconds();
 double RandomFraction();
 void LogRetry(const std::string& what, const BackendError& failure, int delayMilliseconds);
 
-// Runs `attempt` until it succeeds, fails for good (BackendError::IsTransient), or the next wait would pass `budget` of
-// runtime-clock time since the first attempt; then the last failure is the result. Waits run
-// on the runtime clock, so the headless driver steps them.
+// Runs `attempt` until it succeeds, fails for good (BackendError::IsTransient), or the next wait
+// would pass `budget` of runtime-clock time since the first attempt; then the last failure is the
+// result. Waits run on the runtime clock, so the headless driver steps them.
 template <class T>
 Task<T> Retrying(std::function<Task<T>()> attempt, std::string what,
                  std::chrono::milliseconds budget) {
