@@ -104,6 +104,14 @@ void ResultUI::OnContribute() {
 }
 
 Task<> ResultUI::Contribute() {
+    PlayerData& player = PlayerData::instance();
+    // The run's seconds go with the balance: they are banked only when the panel closes. A sum
+    // that cannot be made is said before the player is asked to watch anything.
+    std::optional<std::int64_t> amount = WithRun(player.balanceSeconds);
+    if (!amount) {
+        co_await MessageBox::Show(TOO_MANY_SECONDS, "", MessageBoxButton::Ok);
+        co_return;
+    }
     MessageBoxResult answer = co_await MessageBox::Show(
         "续给 Ta 意味着你拥有的时间将会减少，并且需要观看一段广告，继续吗", "",
         MessageBoxButton::OkCancel);
@@ -114,13 +122,6 @@ Task<> ResultUI::Contribute() {
         MessageBox::Show("需要看完广告才能续，广告将帮助开发者支付服务器费用及维护", "",
                          MessageBoxButton::Ok)
             .Forget();
-        co_return;
-    }
-    PlayerData& player = PlayerData::instance();
-    // The run's seconds go with the balance: they are banked only when the panel closes.
-    std::optional<std::int64_t> amount = WithRun(player.balanceSeconds);
-    if (!amount) {
-        MessageBox::Show(TOO_MANY_SECONDS, "", MessageBoxButton::Ok).Forget();
         co_return;
     }
     LoadingIndicator::Show();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ads/GoogleMobileAdsManager.h"
+#include "backend/BalanceOutbox.h"
 #include "gameplay/Game.h"
 #include "gameplay/Score.h"
 #include "platform/adservice/HouseAdService.h"
@@ -90,6 +91,28 @@ TEST_F(ResultUITest, GoingBackBanksTheRunOnce) {
     StepUntil([] { return false; }, 10);
     EXPECT_EQ(PlayerData::instance().balanceSeconds, 127);
     EXPECT_EQ(store->Get(userPath + "/balance"), Value(127));
+    EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
+}
+
+TEST_F(ResultUITest, AnAcknowledgedUploadLeavesNothingPendingOnTheDevice) {
+    Press("BackButton");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(store->Get(userPath + "/balance"), Value(127));
+    EXPECT_FALSE(backend::BalanceOutbox::Pending(PlayerData::instance().userId));
+}
+
+// A balance at the end of 64 bits cannot take a run more: nothing wraps, nothing is sent.
+TEST_F(ResultUITest, SecondsPast64BitsAreRefusedInChineseAndNothingChanges) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    PlayerData::instance().balanceSeconds = max;
+    Press("ContributeButton");
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "时间超出上限，无法续");
+    Dialog().ok->Click();
+    Press("BackButton");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, max);
+    EXPECT_TRUE(store->Get(userPath).IsNull()) << "nothing sent";
     EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
 }
 

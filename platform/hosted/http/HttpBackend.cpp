@@ -94,7 +94,7 @@ Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
                                StringField(answer, "sessionToken"), static_cast<double>(*lifetime)};
             });
         },
-        "sign-in", _options.retryBudget);
+        _options.retryBudget);
 }
 
 Task<User> HttpBackend::SignIn(std::string idToken) {
@@ -121,7 +121,7 @@ Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
                 return SnapshotOf(query, answer);
             });
         },
-        what, _options.retryBudget);
+        _options.retryBudget);
 }
 
 std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSink sink) {
@@ -181,7 +181,7 @@ Task<Value> HttpBackend::CallOnce(std::string name, Value data, std::string idem
                 return FromJson(answer["result"]);
             });
         },
-        what, _options.retryBudget);
+        _options.retryBudget);
 }
 
 bool HttpBackend::NearlyExpired() const {

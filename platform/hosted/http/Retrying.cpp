@@ -35,9 +35,9 @@ double RandomFraction() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-void LogRetry(const std::string& what, const BackendError& failure, int delayMilliseconds) {
-    Log::Warning(fmt::format("{} failed ({}); trying again in {} ms", what, failure.what(),
-                             delayMilliseconds));
+void LogRetry(const BackendError& failure, int delayMilliseconds) {
+    // The failure's message names the exchange.
+    Log::Warning(fmt::format("{}; trying again in {} ms", failure.what(), delayMilliseconds));
 }
 
 }  // namespace frogjump::platform

@@ -19,14 +19,13 @@ int RetryDelayMilliseconds(int retry, double random01);
 // The runtime clock, in seconds; retries count their budget on it, as the player waits on it.
 double RuntimeSeconds();
 double RandomFraction();
-void LogRetry(const std::string& what, const BackendError& failure, int delayMilliseconds);
+void LogRetry(const BackendError& failure, int delayMilliseconds);
 
 // Runs `attempt` until it succeeds, fails for good (BackendError::IsTransient), or the next wait
 // would pass `budget` of runtime-clock time since the first attempt; then the last failure is the
 // result. Waits run on the runtime clock, so the headless driver steps them.
 template <class T>
-Task<T> Retrying(std::function<Task<T>()> attempt, std::string what,
-                 std::chrono::milliseconds budget) {
+Task<T> Retrying(std::function<Task<T>()> attempt, std::chrono::milliseconds budget) {
     double deadline = RuntimeSeconds() + budget.count() / 1000.0;
     for (int retry = 1;; ++retry) {
         std::optional<BackendError> failure;
@@ -42,7 +41,7 @@ Task<T> Retrying(std::function<Task<T>()> attempt, std::string what,
         if (RuntimeSeconds() + delay / 1000.0 > deadline) {
             throw *failure;
         }
-        LogRetry(what, *failure, delay);
+        LogRetry(*failure, delay);
         co_await Delay(delay);
     }
 }
