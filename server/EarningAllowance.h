@@ -11,22 +11,25 @@ namespace frogjump::server {
 // (gameplay/Frog, gameplay/InputManager, gameplay/StageManager and the game scene):
 //
 //  - charge: a press and a release in the same frame jump with minChannelTime = 0.2 charge
-//    seconds; holding longer adds two charge seconds per real second (a charge of d takes
-//    d / 2 s to hold when d > 0.2);
+//    seconds; holding adds two charge seconds per real second, so a charge d > 0.2 takes d / 2
+//    seconds to hold;
 //  - flight: the impulse ((0, 1.5, 0) + direction) * d * factor 3 on a frog of mass 1 gives a
-//    launch speed of 3d across and 4.5d up; gravity is 9.81;
+//    launch speed of 3d across and 4.5d up; gravity is 9.81, so the frog is back at the height
+//    it left after 0.917 d seconds, 2.75 d^2 across;
 //  - landing: any touch of the next stage's collider scores, its side included, and input is
 //    back the moment it touches, so the next charge can start at once. Stages are 1.0 or 1.4
 //    wide and spawned 2 to 5 apart, centre to centre; the frog is a 0.4 cube whose rotation is
-//    frozen, so it may stand overhanging a stage's edge by almost its whole width. The
-//    smallest horizontal way to a touch is then 2 - 0.7 - 0.7 - 0.4 = 0.2.
-//    With the smallest charge (d = 0.2, 0.6 across) the frog covers 0.2 in 0.33 s and has
-//    dropped 0.9 * 0.33 - 4.905 * 0.33^2 = -0.24 by then: its feet are still above the fall
-//    volume (0.25 below the stage tops), so it touches the side. A larger charge only adds
-//    hold time (d = 0.27 reaches the top edge: 0.135 s held + 0.25 s flown).
+//    frozen, so it may stand overhanging its stage's edge by almost its whole width. The
+//    shortest way to a touch is then 2 - 0.7 - 0.7 - 0.4 = 0.2 across.
 //
-// The shortest scoring landing is therefore a little over 1/3 s, and a frame (1/60 s) and a
-// physics step (1/50 s) only lengthen it: nobody earns more than 3 seconds per second.
+// The smallest charge covers 0.2 only after 0.33 s, by when the frog has sunk 0.24 below the
+// stage tops: within a physics step of the fall volume (0.25 below), and it falls. A charge of
+// 0.27 reaches the top edge: 0.135 s held + 0.25 s flown. In the game scene itself, with
+// Bullet's 50 Hz steps, that hop is the quickest to score: 0.135 s + 0.27 s = 0.40 s
+// (tests/gameplay/ShortestScoringLandingTest). A frame only adds to it.
+//
+// So a scoring landing takes more than 1/3 s, and nobody earns more than 3 seconds per second
+// of wall time: the allowance refills at that rate.
 inline constexpr std::int64_t SHORTEST_SCORING_LANDING_MS = 333;
 inline constexpr std::int64_t ALLOWANCE_REFILL_PER_SECOND = 1000 / SHORTEST_SCORING_LANDING_MS;
 // An hour of play at that rate can be banked at once; a new player starts with it full.
