@@ -33,5 +33,27 @@ TEST(PostgresServerTest, ChangeThroughOneProcessReachesWatcherOfTheOther) {
     EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 80);
 }
 
+// A player signed out through one process is refused by the other on the next call, and a
+// call repeated with its key through the other process is answered without counting again.
+TEST(PostgresServerTest, SessionsAndIdempotencyKeysHoldAcrossProcesses) {
+    PostgresDatabase database;
+    TempDir dataA, dataB;
+    ServerProcess a(dataA.Path(), {"--postgres", database.Url()});
+    ServerProcess b(dataB.Path(), {"--postgres", database.Url()});
+    HttpClient clientA(a.Port());
+    HttpClient clientB(b.Port());
+    TestPlayer ann = SignUp(clientA, "Ann");
+    protocol::Json gift = {{"value", 5}, {"testUid", ann.uid}};
+
+    ASSERT_EQ(clientA.Call("contribute", gift, ann.sessionToken, "key-1").status, 200u);
+    EXPECT_EQ(clientB.Call("contribute", gift, ann.sessionToken, "key-1").body,
+              (protocol::Json{{"result", 5}}));
+    EXPECT_EQ(clientB.Get("/v1/db/totalSeconds").body, 5);
+
+    ASSERT_EQ(clientA.Post("/v1/auth/signOut", protocol::Json::object(), ann.sessionToken).status,
+              200u);
+    EXPECT_EQ(clientB.Call("contribute", gift, ann.sessionToken).status, 401u);
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing
