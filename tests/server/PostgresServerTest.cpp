@@ -8,15 +8,18 @@
 namespace frogjump::server::testing {
 namespace {
 
-// Two server processes share one PostgreSQL database: a contribution through one reaches a
-// watcher of the other.
-TEST(PostgresServerTest, ChangeThroughOneProcessReachesWatcherOfTheOther) {
+// Two server processes that share one PostgreSQL database.
+class PostgresServerTest : public ::testing::Test {
+  protected:
     PostgresDatabase database;
     TempDir dataA, dataB;
-    ServerProcess a(dataA.Path(), {"--postgres", database.Url()});
-    ServerProcess b(dataB.Path(), {"--postgres", database.Url()});
-    HttpClient clientA(a.Port());
+    ServerProcess a{dataA.Path(), {"--postgres", database.Url()}};
+    ServerProcess b{dataB.Path(), {"--postgres", database.Url()}};
+    HttpClient clientA{a.Port()};
+};
 
+// A contribution through one process reaches a watcher of the other.
+TEST_F(PostgresServerTest, ChangeThroughOneProcessReachesWatcherOfTheOther) {
     EventStream watch(b.Port(), "/v1/db/totalSeconds");
     EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), protocol::Json());
     TestPlayer ann = SignUp(clientA, "Ann");
@@ -35,12 +38,7 @@ TEST(PostgresServerTest, ChangeThroughOneProcessReachesWatcherOfTheOther) {
 
 // A player signed out through one process is refused by the other on the next call, and a
 // call repeated with its key through the other process is answered without counting again.
-TEST(PostgresServerTest, SessionsAndIdempotencyKeysHoldAcrossProcesses) {
-    PostgresDatabase database;
-    TempDir dataA, dataB;
-    ServerProcess a(dataA.Path(), {"--postgres", database.Url()});
-    ServerProcess b(dataB.Path(), {"--postgres", database.Url()});
-    HttpClient clientA(a.Port());
+TEST_F(PostgresServerTest, SessionsAndIdempotencyKeysHoldAcrossProcesses) {
     HttpClient clientB(b.Port());
     TestPlayer ann = SignUp(clientA, "Ann");
     protocol::Json gift = {{"value", 5}, {"testUid", ann.uid}};
