@@ -127,16 +127,16 @@ void Api::CallFunction(std::string_view name, const HttpRequest& request, Reply&
     WriteFunction write = PrepareCall(name, *data, *caller, now);
     std::string key =
         CheckedIdempotencyKey(Std(request[std::string(protocol::IDEMPOTENCY_KEY_HEADER)]));
-    Reply answer = std::move(reply);
     if (!key.empty()) {
+        // Refuses a repeat in flight before `reply` is handed on: Handle answers the refusal.
         _keys.Begin(caller->uid, key);
         write = IdempotencyKeys::Once(std::move(write), caller->uid, key, name, *data, now);
-        answer = [this, uid = caller->uid, key, answer = std::move(answer)](ApiReply reply) {
+        reply = [this, uid = caller->uid, key, inner = std::move(reply)](ApiReply answer) {
             _keys.End(uid, key);
-            answer(std::move(reply));
+            inner(std::move(answer));
         };
     }
-    _storage.Write(std::move(write), Answer(std::move(answer), [](Json result) {
+    _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
                        return Json{{"result", std::move(result)}};
                    }));
 }

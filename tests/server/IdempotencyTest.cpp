@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "protocol/CallError.h"
 #include "server/IdempotencyKeys.h"
@@ -83,6 +85,41 @@ TEST_F(IdempotencyTest, MalformedKeysAreRefused) {
         EXPECT_EQ(answer.body["error"]["status"], "INVALID_ARGUMENT");
     }
     EXPECT_TRUE(Read("/totalSeconds").is_null());
+}
+
+// Repeats that arrive together are told to wait (409) while the first is written, and then get
+// its answer: however many come at once, the call counts once.
+TEST_F(IdempotencyTest, RepeatsArrivingTogetherCountOnce) {
+    constexpr int CLIENTS = 8;
+    std::atomic<int> waiting = CLIENTS;
+    std::vector<Json> answers(CLIENTS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < CLIENTS; ++i) {
+        threads.emplace_back([&, i] {
+            HttpClient client(_server->Port());
+            --waiting;
+            while (waiting > 0) {
+                std::this_thread::yield();
+            }
+            for (;;) {
+                HttpAnswer answer = client.Call("contribute", {{"value", 5}, {"testUid", _ann.uid}},
+                                                _ann.sessionToken, "key-1");
+                if (answer.status != 409u) {
+                    answers[i] = answer.body;
+                    return;
+                }
+                EXPECT_EQ(answer.body["error"]["status"], "ABORTED");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const Json& answer : answers) {
+        EXPECT_EQ(answer, (Json{{"result", 5}}));
+    }
+    EXPECT_EQ(Read("/totalSeconds"), 5);
+    EXPECT_EQ(Read("/contributions").size(), 1u);
 }
 
 TEST(IdempotencyKeysTest, ARepeatWhileTheFirstIsBeingWrittenIsAborted) {
