@@ -180,6 +180,10 @@ TEST(EveningTest, BankedSecondsSurviveAnUnreachableServerAndARestartOfTheGame) {
     EXPECT_EQ(backend::PlayerData::instance().userId, uid);
     EXPECT_EQ(backend::PlayerData::instance().balanceSeconds, banked) << "read from the server";
     EXPECT_FALSE(backend::BalanceOutbox::Pending(uid));
+    // The counter display eases to the counter it has read; the game closes after that.
+    double signedIn = game.runtime.GetClock().Now();
+    game.player.StepUntil([&] { return game.runtime.GetClock().Now() > signedIn + 5; },
+                          "the counter to settle");
     HouseAdService::Shared().Shutdown();
 }
 
