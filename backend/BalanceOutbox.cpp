@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "backend/FirebaseHelper.h"
+#include "platform/async/Dispatcher.h"
 #include "platform/hosted/BackendError.h"
 #include "platform/hosted/IdempotencyKey.h"
 #include "platform/services/Log.h"
@@ -19,8 +20,13 @@ namespace {
 // {"<uid>": {"balance": N, "key": "..."}, ...}
 constexpr const char* OUTBOX_KEY = "balanceOutbox";
 
-// The upload that is being sent; none between uploads.
-std::optional<Task<>> draining;
+// The upload that is being sent, and the main thread it finishes on: one whose runtime has
+// ended never finishes, and what it was sending is still pending.
+struct RunningUpload {
+    Task<> task;
+    std::weak_ptr<Dispatcher> mainThread;
+};
+std::optional<RunningUpload> draining;
 
 Json Stored() {
     auto stored = protocol::ParseJson(Preferences::GetString(OUTBOX_KEY, "{}"));
@@ -63,22 +69,22 @@ void BalanceOutbox::Post(const std::string& userId, std::int64_t balance, App ap
     Store(outbox);
     // A running upload picks the new balance up when it is done.
     if (!Draining()) {
-        draining = Drain(userId, std::move(app));
-        draining->Forget();
+        draining = RunningUpload{Drain(userId, std::move(app)), CurrentDispatcher()};
+        draining->task.Forget();
     }
 }
 
 Task<> BalanceOutbox::Flush(std::string userId, App app) {
     if (Draining()) {
         try {
-            co_await *draining;
+            co_await draining->task;
         } catch (const std::exception&) {
             // Whatever it could not send is still pending and goes now.
         }
     }
     if (Pending(userId)) {
-        draining = Drain(userId, std::move(app));
-        co_await *draining;
+        draining = RunningUpload{Drain(userId, std::move(app)), CurrentDispatcher()};
+        co_await draining->task;
     }
 }
 
@@ -89,7 +95,8 @@ void BalanceOutbox::Discard(const std::string& userId) {
 }
 
 bool BalanceOutbox::Draining() {
-    return draining && !draining->IsCompleted();
+    return draining && !draining->task.IsCompleted() &&
+           draining->mainThread.lock() == CurrentDispatcher();
 }
 
 Task<> BalanceOutbox::Drain(std::string userId, App app) {
