@@ -99,11 +99,15 @@ Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
 
 Task<User> HttpBackend::SignIn(std::string idToken) {
     Session session = co_await StartSession(std::move(idToken));
+    Install(session);
+    co_return session.user;
+}
+
+void HttpBackend::Install(const Session& session) {
     _user = session.user;
-    _sessionToken = std::move(session.token);
+    _sessionToken = session.token;
     _sessionLifetime = session.lifetimeSeconds;
     _sessionExpiresAt = RuntimeSeconds() + session.lifetimeSeconds;
-    co_return session.user;
 }
 
 std::optional<User> HttpBackend::CurrentUser() const {
@@ -138,12 +142,8 @@ Task<Value> HttpBackend::Call(std::string name, Value data, std::string idempote
 
 Task<Value> HttpBackend::CallInSession(std::string name, Value data, std::string idempotencyKey) {
     if (NearlyExpired()) {
-        try {
-            co_await Renew();
-        } catch (const std::exception& error) {
-            // The session still has a while to go: the call goes ahead with it.
-            Log::Warning(fmt::format("Renewing the session early failed: {}", error.what()));
-        }
+        // The session still has a while to go: the call goes ahead with it meanwhile.
+        Renew().Forget();
     }
     std::optional<BackendError> refused;
     try {
@@ -204,10 +204,7 @@ Task<> HttpBackend::RenewSession() {
         throw BackendError(protocol::Status::Unauthenticated,
                            "the renewed sign-in is another player's; sign in again");
     }
-    _user = session.user;
-    _sessionToken = std::move(session.token);
-    _sessionLifetime = session.lifetimeSeconds;
-    _sessionExpiresAt = RuntimeSeconds() + session.lifetimeSeconds;
+    Install(session);
     Log::Info("The session was renewed");
 }
 

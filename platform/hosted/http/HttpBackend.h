@@ -57,6 +57,7 @@ class HttpBackend : public Backend {
 
     std::string TreeUrl(const QueryDefinition& query) const;
     Task<Session> StartSession(std::string idToken);
+    void Install(const Session& session);
     Task<Value> CallOnce(std::string name, Value data, std::string idempotencyKey);
     Task<Value> CallInSession(std::string name, Value data, std::string idempotencyKey);
     bool NearlyExpired() const;
