@@ -1,5 +1,6 @@
 #include "server/Admin.h"
 
+#include "server/ServerClock.h"
 #include "server/auth/Sessions.h"
 
 namespace frogjump::server {
@@ -39,7 +40,7 @@ void RevokePlayer(Storage& storage, const std::string& uid) {
     if (uid.empty()) {
         throw protocol::CallError(protocol::Status::InvalidArgument, "the uid must not be empty");
     }
-    WriteAndWait(storage, Sessions::RevokePlayer(uid));
+    WriteAndWait(storage, Sessions::RevokePlayer(uid, ServerClock().NowSeconds()));
 }
 
 }  // namespace frogjump::server

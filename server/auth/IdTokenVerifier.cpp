@@ -103,11 +103,12 @@ VerifiedIdentity IdTokenVerifier::Verify(std::string_view token, std::int64_t no
     if (TimeClaim(claims, "exp") <= nowSeconds - LEEWAY_SECONDS) {
         Refuse("the ID token has expired");
     }
-    if (TimeClaim(claims, "iat") > nowSeconds + LEEWAY_SECONDS) {
+    std::int64_t issuedAt = TimeClaim(claims, "iat");
+    if (issuedAt > nowSeconds + LEEWAY_SECONDS) {
         Refuse("the ID token is issued in the future");
     }
     VerifiedIdentity identity{StringClaim(claims, "sub"), StringClaim(claims, "name"),
-                              StringClaim(claims, "picture")};
+                              StringClaim(claims, "picture"), issuedAt};
     if (identity.subject.empty()) {
         Refuse("the ID token names no subject");
     }

@@ -1,5 +1,6 @@
 #include "server/auth/Sessions.h"
 
+#include "protocol/CallError.h"
 #include "server/auth/Encoding.h"
 
 namespace frogjump::server {
@@ -18,7 +19,14 @@ WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_
                              {"photoUrl", session.photoUrl},
                              {"sessionToken", token},
                              {"expiresIn", LIFETIME_SECONDS}};
-    return [hash = Sha256Hex(token), session, answer, nowSeconds](TreeWriter& writer) {
+    return [hash = Sha256Hex(token), session, answer, nowSeconds,
+            issuedAt = identity.issuedAt](TreeWriter& writer) {
+        if (std::optional<std::int64_t> revoked = writer.RevokedAt(session.uid);
+            revoked && issuedAt <= *revoked) {
+            throw protocol::CallError(protocol::Status::Unauthenticated,
+                                      "the ID token was issued before the player's sign-ins "
+                                      "were revoked");
+        }
         writer.DeleteSessionsExpiredBy(nowSeconds);
         writer.PutSession(hash, session);
         return answer;
@@ -32,10 +40,10 @@ WriteFunction Sessions::EndSession(const std::string& token) {
     };
 }
 
-WriteFunction Sessions::RevokePlayer(const std::string& uid) {
+WriteFunction Sessions::RevokePlayer(const std::string& uid, std::int64_t nowSeconds) {
     // The account keeps its name but no refresh token anybody holds.
-    return [uid, unknown = Sha256Hex(RandomToken(TOKEN_BYTES))](TreeWriter& writer) {
-        writer.RevokePlayer(uid, unknown);
+    return [uid, unknown = Sha256Hex(RandomToken(TOKEN_BYTES)), nowSeconds](TreeWriter& writer) {
+        writer.RevokePlayer(uid, unknown, nowSeconds);
         return protocol::Json::object();
     };
 }

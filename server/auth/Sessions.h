@@ -19,14 +19,15 @@ class Sessions {
     explicit Sessions(Storage& storage) : _storage(storage) {}
 
     // The write that starts a session for the verified identity; it answers
-    // {"uid", "displayName", "photoUrl", "sessionToken", "expiresIn"}. It also deletes the
-    // sessions that have expired, so that they do not pile up.
+    // {"uid", "displayName", "photoUrl", "sessionToken", "expiresIn"}, or refuses an ID token
+    // issued before the player was revoked. It also deletes the sessions that have expired, so
+    // that they do not pile up.
     static WriteFunction NewSession(const VerifiedIdentity& identity, std::int64_t nowSeconds);
     // The write that ends the session of a token; it answers {}.
     static WriteFunction EndSession(const std::string& token);
     // The write that ends every session of a player and their development account's refresh
-    // token.
-    static WriteFunction RevokePlayer(const std::string& uid);
+    // token, and refuses the ID tokens issued until `nowSeconds`.
+    static WriteFunction RevokePlayer(const std::string& uid, std::int64_t nowSeconds);
 
     // The live session of a token; nullopt when unknown or expired.
     std::optional<SessionRecord> Find(const std::string& token, std::int64_t nowSeconds);

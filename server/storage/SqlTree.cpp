@@ -30,6 +30,8 @@ CREATE TABLE IF NOT EXISTS answers (
     uid TEXT NOT NULL, idempotency_key TEXT NOT NULL, request_hash TEXT NOT NULL,
     answer TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (uid, idempotency_key));
 CREATE INDEX IF NOT EXISTS answers_by_age ON answers (at);
+CREATE TABLE IF NOT EXISTS revocations (
+    uid TEXT PRIMARY KEY, revoked_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS allowances (
     uid TEXT PRIMARY KEY, milliseconds BIGINT NOT NULL, at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS idp_accounts (
@@ -201,6 +203,11 @@ std::optional<AllowanceRecord> SqlTree::Allowance(const std::string& uid) {
                    });
 }
 
+std::optional<std::int64_t> SqlTree::RevokedAt(const std::string& uid) {
+    return FirstOf(_sql.Query("SELECT revoked_at FROM revocations WHERE uid = $1", {uid}),
+                   [](const SqlRow& row) { return row.Int(0); });
+}
+
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
     _sql.Query(
         "INSERT INTO meta (name, value) VALUES ($1, $2) "
@@ -253,8 +260,13 @@ void SqlTree::DeleteSession(const std::string& tokenHash) {
     _sql.Query("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
 }
 
-void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash) {
+void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
+                           std::int64_t nowSeconds) {
     _sql.Query("DELETE FROM sessions WHERE uid = $1", {uid});
+    _sql.Query(
+        "INSERT INTO revocations (uid, revoked_at) VALUES ($1, $2) "
+        "ON CONFLICT (uid) DO UPDATE SET revoked_at = excluded.revoked_at",
+        {uid, nowSeconds});
     // SQLite numbers parameters in the order they appear, whatever their digits say.
     _sql.Query("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
                {refreshTokenHash, uid});

@@ -21,6 +21,7 @@ class SqlTree : public TreeWriter {
     std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) override;
     std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) override;
     std::optional<AllowanceRecord> Allowance(const std::string& uid) override;
+    std::optional<std::int64_t> RevokedAt(const std::string& uid) override;
 
     void PutMeta(std::string_view name, const protocol::Json& value) override;
     void PutPlayer(const PlayerRecord& player) override;
@@ -31,7 +32,8 @@ class SqlTree : public TreeWriter {
     void PutSession(const std::string& tokenHash, const SessionRecord& session) override;
     void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) override;
     void DeleteSession(const std::string& tokenHash) override;
-    void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash) override;
+    void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
+                      std::int64_t nowSeconds) override;
     void DeleteSessionsExpiredBy(std::int64_t nowSeconds) override;
     void DeleteAnswersBefore(std::int64_t at) override;
     void PutAnswer(const std::string& uid, const std::string& key, const StoredAnswer& answer,

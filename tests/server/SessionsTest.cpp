@@ -54,6 +54,9 @@ TEST_F(SessionsTest, ARevokedPlayerIsRefusedAtOnceAndCannotRenew) {
     TestPlayer tablet = signIn();
     TestPlayer bob = SignUp(_client, "Bob");
     ASSERT_EQ(CallStatus(phone), 200u);
+    HttpAnswer heldToken = _client.Post(
+        "/v1/idp/token",
+        {{"refreshToken", account.body["refreshToken"]}, {"audience", "frogjump-local"}});
 
     ASSERT_EQ(Admin("revoke --uid " + phone.uid), 0);
     EXPECT_EQ(CallStatus(phone), 401u);
@@ -64,6 +67,10 @@ TEST_F(SessionsTest, ARevokedPlayerIsRefusedAtOnceAndCannotRenew) {
                                           {"audience", "frogjump-local"}})
                   .status,
               401u);
+    // An ID token it was given before signs nobody in any more.
+    EXPECT_EQ(
+        _client.Post("/v1/auth/signInWithIdToken", {{"idToken", heldToken.body["idToken"]}}).status,
+        401u);
     EXPECT_NE(Admin("revoke"), 0);
 }
 
