@@ -45,12 +45,14 @@ Task<DataSnapshot> Ranking(App app, std::string child) {
 }
 
 Task<std::int32_t> CallAmountFunction(std::string name, std::int64_t amount, std::string testUid,
-                                      App app) {
+                                      App app, std::string idempotencyKey) {
     // Filled key by key: GCC 12 rejects a braced map of string literals inside a coroutine.
     Value::Map payload;
     payload["value"] = amount;
     payload["testUid"] = std::move(testUid);
-    co_await Functions::GetInstance(app).GetHttpsCallable(std::move(name)).CallAsync(payload);
+    co_await Functions::GetInstance(app)
+        .GetHttpsCallable(std::move(name))
+        .CallAsync(payload, std::move(idempotencyKey));
     co_return 1;
 }
 
@@ -100,13 +102,15 @@ Task<DataSnapshot> FirebaseHelper::GetContributionLeaderboard(App app) {
 }
 
 Task<std::int32_t> FirebaseHelper::Contribute(std::int64_t contribution, std::string testUid,
-                                              App app) {
-    return CallAmountFunction("contribute", contribution, std::move(testUid), std::move(app));
+                                              App app, std::string idempotencyKey) {
+    return CallAmountFunction("contribute", contribution, std::move(testUid), std::move(app),
+                              std::move(idempotencyKey));
 }
 
-Task<std::int32_t> FirebaseHelper::UpdateBalance(std::int64_t balance, std::string testUid,
-                                                 App app) {
-    return CallAmountFunction("updateBalance", balance, std::move(testUid), std::move(app));
+Task<std::int32_t> FirebaseHelper::UpdateBalance(std::int64_t balance, std::string testUid, App app,
+                                                 std::string idempotencyKey) {
+    return CallAmountFunction("updateBalance", balance, std::move(testUid), std::move(app),
+                              std::move(idempotencyKey));
 }
 
 FirebaseHelper& FirebaseHelper::ChangeHandler() {

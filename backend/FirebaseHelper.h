@@ -33,11 +33,14 @@ class FirebaseHelper {
                                                               platform::App app);
     static platform::Task<platform::DataSnapshot> GetBalanceLeaderboard(platform::App app);
     static platform::Task<platform::DataSnapshot> GetContributionLeaderboard(platform::App app);
-    // Both yield 1 once the function has succeeded; its result data is not read.
+    // Both yield 1 once the function has succeeded; its result data is not read. Calls with the
+    // same `idempotencyKey` are one user action, which the backend carries out once.
     static platform::Task<std::int32_t> Contribute(std::int64_t contribution, std::string testUid,
-                                                   platform::App app);
+                                                   platform::App app,
+                                                   std::string idempotencyKey = "");
     static platform::Task<std::int32_t> UpdateBalance(std::int64_t balance, std::string testUid,
-                                                      platform::App app);
+                                                      platform::App app,
+                                                      std::string idempotencyKey = "");
 
   private:
     // The change-handler object that the counter's watch calls; made once, kept for good.

@@ -11,6 +11,9 @@ inline constexpr std::string_view HEALTH_PATH = "/v1/health";
 inline constexpr std::string_view DB_PREFIX = "/v1/db";
 inline constexpr std::string_view FUNCTIONS_PREFIX = "/v1/functions/";
 inline constexpr std::string_view SIGN_IN_PATH = "/v1/auth/signInWithIdToken";
+inline constexpr std::string_view SIGN_OUT_PATH = "/v1/auth/signOut";
+// Only on a server started with --test-clock.
+inline constexpr std::string_view TEST_CLOCK_PATH = "/v1/test/clock";
 inline constexpr std::string_view IDP_ACCOUNTS_PATH = "/v1/idp/accounts";
 inline constexpr std::string_view IDP_TOKEN_PATH = "/v1/idp/token";
 inline constexpr std::string_view IDP_JWKS_PATH = "/v1/idp/jwks";
@@ -27,6 +30,10 @@ inline constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;
 // The request line and the header fields together.
 inline constexpr std::size_t MAX_HEADER_BYTES = 8 * 1024;
 inline constexpr std::size_t MAX_MESSAGE_CHARACTERS = 1000;
+
+// A function call's key, made once per user action, so that a repeat is answered, not redone.
+inline constexpr std::string_view IDEMPOTENCY_KEY_HEADER = "Idempotency-Key";
+inline constexpr std::size_t MAX_IDEMPOTENCY_KEY_BYTES = 255;
 
 inline constexpr std::string_view EVENT_STREAM = "text/event-stream";
 

@@ -11,11 +11,13 @@ struct StatusEntry {
     unsigned httpCode;
 };
 
-constexpr std::array<StatusEntry, 7> STATUSES{{
+constexpr std::array<StatusEntry, 9> STATUSES{{
     {Status::InvalidArgument, "INVALID_ARGUMENT", 400},
     {Status::Unauthenticated, "UNAUTHENTICATED", 401},
     {Status::PermissionDenied, "PERMISSION_DENIED", 403},
     {Status::NotFound, "NOT_FOUND", 404},
+    {Status::Aborted, "ABORTED", 409},
+    {Status::KeyReused, "FAILED_PRECONDITION", 422},
     {Status::ResourceExhausted, "RESOURCE_EXHAUSTED", 429},
     {Status::Internal, "INTERNAL", 500},
     {Status::Unavailable, "UNAVAILABLE", 503},
@@ -27,7 +29,7 @@ const StatusEntry& EntryOf(Status status) {
             return entry;
         }
     }
-    return STATUSES[5];  // INTERNAL; unreachable for a valid enumerator
+    return STATUSES[7];  // INTERNAL; unreachable for a valid enumerator
 }
 
 }  // namespace

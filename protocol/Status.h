@@ -11,6 +11,10 @@ enum class Status {
     Unauthenticated,
     PermissionDenied,
     NotFound,
+    // The same idempotency key is still being written by an earlier request: try again.
+    Aborted,
+    // The idempotency key was used before for a different request.
+    KeyReused,
     ResourceExhausted,
     Internal,
     Unavailable,

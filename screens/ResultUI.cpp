@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include "ads/GoogleMobileAdsManager.h"
+#include "backend/BalanceOutbox.h"
 #include "backend/FirebaseHelper.h"
 #include "backend/PlayerData.h"
 #include "gameplay/Score.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/hosted/IdempotencyKey.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
 #include "screens/ReportFailure.h"
@@ -23,6 +25,37 @@ using uikit::LoadingIndicator;
 using uikit::MessageBox;
 using uikit::MessageBoxButton;
 using uikit::MessageBoxResult;
+
+namespace {
+
+constexpr const char* TOO_MANY_SECONDS = "时间超出上限，无法续";
+
+// A contribution that failed, with its key: pressing again for the same player and amount is
+// the same action, which the backend then counts at most once, even if the first did arrive.
+struct UnfinishedContribution {
+    std::string userId;
+    std::int64_t amount = 0;
+    std::string key;
+};
+std::optional<UnfinishedContribution> unfinished;
+
+std::string ContributionKey(const std::string& userId, std::int64_t amount) {
+    if (!unfinished || unfinished->userId != userId || unfinished->amount != amount) {
+        unfinished = UnfinishedContribution{userId, amount, NewIdempotencyKey()};
+    }
+    return unfinished->key;
+}
+
+// The balance with the run's seconds; none past 64 bits.
+std::optional<std::int64_t> WithRun(std::int64_t balance) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(balance, Score::Instance().Value(), &sum)) {
+        return std::nullopt;
+    }
+    return sum;
+}
+
+}  // namespace
 
 void ResultUI::Awake() {
     if (contributeButton) {
@@ -52,12 +85,18 @@ void ResultUI::OnEnable() {
 
 void ResultUI::OnDisable() {
     PlayerData& player = PlayerData::instance();
-    player.balanceSeconds += Score::Instance().Value();
+    std::optional<std::int64_t> banked = WithRun(player.balanceSeconds);
+    if (!banked) {
+        Log::Error("The run's seconds would take the balance past 64 bits; they are not banked");
+        return;
+    }
+    player.balanceSeconds = *banked;
     if (!player.initialized()) {
         Log::Warning("Nobody is signed in: the run's seconds are kept on this device only");
         return;
     }
-    FirebaseHelper::UpdateBalance(player.balanceSeconds, player.userId, player.GetApp()).Forget();
+    // Kept on the device until the backend has it, whatever happens to the game meanwhile.
+    backend::BalanceOutbox::Post(player.userId, player.balanceSeconds, player.GetApp());
 }
 
 void ResultUI::OnContribute() {
@@ -65,6 +104,14 @@ void ResultUI::OnContribute() {
 }
 
 Task<> ResultUI::Contribute() {
+    PlayerData& player = PlayerData::instance();
+    // The run's seconds go with the balance: they are banked only when the panel closes. A sum
+    // that cannot be made is said before the player is asked to watch anything.
+    std::optional<std::int64_t> amount = WithRun(player.balanceSeconds);
+    if (!amount) {
+        co_await MessageBox::Show(TOO_MANY_SECONDS, "", MessageBoxButton::Ok);
+        co_return;
+    }
     MessageBoxResult answer = co_await MessageBox::Show(
         "续给 Ta 意味着你拥有的时间将会减少，并且需要观看一段广告，继续吗", "",
         MessageBoxButton::OkCancel);
@@ -78,19 +125,22 @@ Task<> ResultUI::Contribute() {
         co_return;
     }
     LoadingIndicator::Show();
-    PlayerData& player = PlayerData::instance();
-    // The run's seconds go with the balance: they are banked only when the panel closes.
-    std::int64_t amount = player.balanceSeconds + Score::Instance().Value();
+    std::string userId = player.userId;
     try {
-        co_await FirebaseHelper::Contribute(amount, player.userId, player.GetApp());
+        // An upload still on its way lands first, or it would restore the balance given away.
+        co_await backend::BalanceOutbox::Flush(userId, player.GetApp());
+        co_await FirebaseHelper::Contribute(*amount, userId, player.GetApp(),
+                                            ContributionKey(userId, *amount));
     } catch (const std::exception& error) {
         ReportFailure(error);
         throw;
     }
+    unfinished.reset();
+    backend::BalanceOutbox::Discard(userId);
     player.balanceSeconds = 0;
     Score::Instance().SetValue(0);
     LoadingIndicator::Hide();
-    co_await MessageBox::Show(fmt::format("成功续了 {} s", amount), "Exciting!",
+    co_await MessageBox::Show(fmt::format("成功续了 {} s", *amount), "Exciting!",
                               MessageBoxButton::Ok);
     SceneManager::LoadScene("Main");
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "backend/BalanceOutbox.h"
 #include "backend/FirebaseHelper.h"
 #include "backend/PlayerData.h"
 #include "platform/engine/GameObject.h"
@@ -124,6 +125,8 @@ Task<Auth> SignInUI::SignInPlayer(SignInConfiguration configuration) {
     LoadingIndicator::Show();
 
     try {
+        // Seconds banked while the backend could not be reached go first, so the record has them.
+        co_await backend::BalanceOutbox::Flush(user->userId, auth.GetApp());
         Value::Map record = co_await FirebaseHelper::GetPlayerData(user->userId, auth.GetApp());
         PlayerData::instance().Init(user->userId, user->displayName, user->photoUrl, record, auth);
     } catch (const std::exception& error) {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "server/ServerClock.h"
+#include "server/auth/Sessions.h"
+
 namespace frogjump::server {
 
 using protocol::Json;
@@ -54,6 +57,13 @@ std::vector<std::string> WriteMissingContent(Storage& storage, const StartingCon
         return names;
     });
     return written.get<std::vector<std::string>>();
+}
+
+void RevokePlayer(Storage& storage, const std::string& uid) {
+    if (uid.empty()) {
+        throw protocol::CallError(protocol::Status::InvalidArgument, "the uid must not be empty");
+    }
+    WriteAndWait(storage, Sessions::RevokePlayer(uid, ServerClock().NowSeconds()));
 }
 
 }  // namespace frogjump::server

@@ -14,6 +14,8 @@ void SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
              const std::string& text);
 // Throws protocol::CallError for a negative count.
 void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds);
+// Ends every session and development refresh token of the player: their next call is refused.
+void RevokePlayer(Storage& storage, const std::string& uid);
 
 // What a fresh tree holds, so that the game gets past sign-in on a server nobody has set up.
 struct StartingContent {

@@ -20,18 +20,6 @@ namespace http = boost::beast::http;
 using protocol::Json;
 using protocol::Status;
 
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t NowMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 ApiReply ErrorReply(Status status, std::string_view message) {
     return {protocol::HttpCode(status), protocol::ErrorBody(status, message)};
 }
@@ -129,23 +117,31 @@ bool Serves(http::verb endpointMethod, http::verb method) {
 }  // namespace
 
 const std::vector<Api::Endpoint> Api::ENDPOINTS = {
-    {http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, false, nullptr},
-    {http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, false, nullptr},
-    {http::verb::get, TreeTarget, &Api::ReadTree, false, nullptr},
-    {http::verb::post, FunctionName, &Api::CallFunction, false, nullptr},
-    {http::verb::post, Exactly<protocol::SIGN_IN_PATH>, &Api::SignIn, false, &Api::_signIns},
-    {http::verb::post, Exactly<protocol::IDP_ACCOUNTS_PATH>, &Api::NewAccount, true,
+    {http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, nullptr},
+    {http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, Needs::Nothing, nullptr},
+    {http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing, nullptr},
+    {http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing, nullptr},
+    {http::verb::post, Exactly<protocol::SIGN_IN_PATH>, &Api::SignIn, Needs::Nothing,
+     &Api::_signIns},
+    {http::verb::post, Exactly<protocol::SIGN_OUT_PATH>, &Api::SignOut, Needs::Nothing, nullptr},
+    {http::verb::post, Exactly<protocol::TEST_CLOCK_PATH>, &Api::AdvanceTestClock, Needs::TestClock,
+     nullptr},
+    {http::verb::post, Exactly<protocol::IDP_ACCOUNTS_PATH>, &Api::NewAccount, Needs::DevIdp,
      &Api::_newAccounts},
-    {http::verb::post, Exactly<protocol::IDP_TOKEN_PATH>, &Api::IssueIdToken, true, nullptr},
-    {http::verb::get, Exactly<protocol::IDP_JWKS_PATH>, &Api::Jwks, true, nullptr},
+    {http::verb::post, Exactly<protocol::IDP_TOKEN_PATH>, &Api::IssueIdToken, Needs::DevIdp,
+     nullptr},
+    {http::verb::get, Exactly<protocol::IDP_JWKS_PATH>, &Api::Jwks, Needs::DevIdp, nullptr},
 };
 
 Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
-         DevIdentityProvider* devIdp, const ServerLimits& limits)
+         DevIdentityProvider* devIdp, ServerClock& clock, bool testClock,
+         const ServerLimits& limits)
     : _storage(storage),
       _sessions(sessions),
       _verifier(verifier),
       _devIdp(devIdp),
+      _clock(clock),
+      _testClock(testClock),
       _signIns(limits.signIn),
       _newAccounts(limits.newAccounts) {}
 
@@ -168,7 +164,7 @@ void Api::Route(const HttpRequest& request, const std::string& client, Reply& re
     std::vector<std::string_view> allowed;
     for (const Endpoint& endpoint : ENDPOINTS) {
         auto rest = endpoint.match(target);
-        if (!rest || (endpoint.needsDevIdp && _devIdp == nullptr)) {
+        if (!rest || !Available(endpoint.needs)) {
             continue;
         }
         if (Serves(endpoint.method, request.method())) {
@@ -202,6 +198,18 @@ void Api::Route(const HttpRequest& request, const std::string& client, Reply& re
     reply(std::move(refusal));
 }
 
+bool Api::Available(Needs needs) const {
+    switch (needs) {
+        case Needs::DevIdp:
+            return _devIdp != nullptr;
+        case Needs::TestClock:
+            return _testClock;
+        case Needs::Nothing:
+            break;
+    }
+    return true;
+}
+
 void Api::HomePage(const HttpRequest&, std::string_view, Reply& reply) {
     ApiReply page{200, Json()};
     page.mediaType = "text/html; charset=utf-8";
@@ -221,7 +229,7 @@ void Api::ReadTree(const HttpRequest&, std::string_view target, Reply& reply) {
 }
 
 void Api::CallFunction(const HttpRequest& request, std::string_view name, Reply& reply) {
-    std::optional<SessionRecord> caller = _sessions.Find(BearerToken(request), NowSeconds());
+    std::optional<SessionRecord> caller = _sessions.Find(BearerToken(request), _clock.NowSeconds());
     if (!caller) {
         throw protocol::CallError(Status::Unauthenticated,
                                   "the session token is unknown or has expired");
@@ -232,7 +240,19 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Reply&
     if (data == body.end()) {
         throw protocol::CallError(Status::InvalidArgument, "the body must hold \"data\"");
     }
-    WriteFunction write = PrepareCall(name, *data, *caller, NowMilliseconds());
+    std::int64_t now = _clock.NowMilliseconds();
+    WriteFunction write = PrepareCall(name, *data, *caller, now);
+    std::string key =
+        CheckedIdempotencyKey(Std(request[std::string(protocol::IDEMPOTENCY_KEY_HEADER)]));
+    if (!key.empty()) {
+        // Refuses a repeat in flight before `reply` is handed on: Handle answers the refusal.
+        _keys.Begin(caller->uid, key);
+        write = IdempotencyKeys::Once(std::move(write), caller->uid, key, name, *data, now);
+        reply = [this, uid = caller->uid, key, inner = std::move(reply)](ApiReply answer) {
+            _keys.End(uid, key);
+            inner(std::move(answer));
+        };
+    }
     _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
                        return Json{{"result", std::move(result)}};
                    }));
@@ -244,12 +264,12 @@ void Api::SignIn(const HttpRequest& request, std::string_view, Reply& reply) {
     if (token == body.end() || !token->is_string()) {
         throw protocol::CallError(Status::InvalidArgument, "\"idToken\" must be a string");
     }
-    VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), NowSeconds());
+    VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), _clock.NowSeconds());
     if (!protocol::IsAvatarUrl(identity.picture)) {
         identity.picture.clear();  // every client would download it: keep no photo instead
     }
     reply = WithCaller(std::move(reply), identity.subject);
-    WriteFunction write = _sessions.NewSession(identity, NowSeconds());
+    WriteFunction write = Sessions::NewSession(identity, _clock.NowSeconds());
     _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
 }
 
@@ -259,11 +279,28 @@ void Api::NewAccount(const HttpRequest& request, std::string_view, Reply& reply)
 }
 
 void Api::IssueIdToken(const HttpRequest& request, std::string_view, Reply& reply) {
-    reply({200, _devIdp->IssueIdToken(BodyOf(request), NowSeconds())});
+    reply({200, _devIdp->IssueIdToken(BodyOf(request), _clock.NowSeconds())});
 }
 
 void Api::Jwks(const HttpRequest&, std::string_view, Reply& reply) {
     reply({200, _devIdp->Jwks()});
+}
+
+void Api::SignOut(const HttpRequest& request, std::string_view, Reply& reply) {
+    WriteFunction write = Sessions::EndSession(BearerToken(request));
+    _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+}
+
+// {"seconds": N}: the server's clock moves on by N seconds; answers {"now"} in seconds.
+void Api::AdvanceTestClock(const HttpRequest& request, std::string_view, Reply& reply) {
+    Json body = BodyOf(request);
+    auto seconds = body.contains("seconds") ? protocol::AsInt64(body["seconds"]) : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > 100LL * 365 * 24 * 60 * 60) {
+        throw protocol::CallError(Status::InvalidArgument,
+                                  "\"seconds\" must be a whole number from 0 to a century");
+    }
+    _clock.Advance(*seconds * 1000);
+    reply({200, {{"now", _clock.NowSeconds()}}});
 }
 
 }  // namespace frogjump::server

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "protocol/Json.h"
+#include "server/IdempotencyKeys.h"
 #include "server/RateLimiter.h"
+#include "server/ServerClock.h"
 #include "server/ServerLimits.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/IdTokenVerifier.h"
@@ -41,9 +43,11 @@ using Reply = std::function<void(ApiReply)>;
 // identity provider. Live watches are taken over by the watch hub before they get here.
 class Api {
   public:
-    // `devIdp` is null when the development identity provider is off.
+    // `devIdp` is null when the development identity provider is off. `testClock` is the clock
+    // that POST /v1/test/clock may move, null unless the server runs for tests.
     Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
-        DevIdentityProvider* devIdp, const ServerLimits& limits);
+        DevIdentityProvider* devIdp, ServerClock& clock, bool testClock,
+        const ServerLimits& limits);
 
     // Calls `reply` exactly once, on another thread when the answer waits for a durable write.
     // A HEAD request is answered as its GET; the caller leaves the body out. `client` names
@@ -51,6 +55,9 @@ class Api {
     void Handle(const HttpRequest& request, const std::string& client, Reply reply);
 
   private:
+    // What an endpoint is served with: some exist only with the development identity provider
+    // or, for tests, the movable clock.
+    enum class Needs { Nothing, DevIdp, TestClock };
     using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Reply& reply);
     struct Endpoint {
         boost::beast::http::verb method;
@@ -58,12 +65,13 @@ class Api {
         // not this endpoint's.
         std::optional<std::string_view> (*match)(std::string_view target);
         Handler handle;
-        bool needsDevIdp;
+        Needs needs;
         RateLimiter Api::*limiter;  // null for endpoints without a rate limit
     };
     static const std::vector<Endpoint> ENDPOINTS;
 
     void Route(const HttpRequest& request, const std::string& client, Reply& reply);
+    bool Available(Needs needs) const;
     void HomePage(const HttpRequest& request, std::string_view rest, Reply& reply);
     void Health(const HttpRequest& request, std::string_view rest, Reply& reply);
     void ReadTree(const HttpRequest& request, std::string_view target, Reply& reply);
@@ -72,11 +80,16 @@ class Api {
     void NewAccount(const HttpRequest& request, std::string_view rest, Reply& reply);
     void IssueIdToken(const HttpRequest& request, std::string_view rest, Reply& reply);
     void Jwks(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void SignOut(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void AdvanceTestClock(const HttpRequest& request, std::string_view rest, Reply& reply);
 
     Storage& _storage;
     Sessions& _sessions;
     const IdTokenVerifier& _verifier;
     DevIdentityProvider* _devIdp;
+    ServerClock& _clock;
+    bool _testClock;
+    IdempotencyKeys _keys;
     RateLimiter _signIns;
     RateLimiter _newAccounts;
 };

@@ -1,8 +1,8 @@
 #include "server/Functions.h"
 
-
 #include "protocol/CallError.h"
 #include "protocol/FunctionArguments.h"
+#include "server/EarningAllowance.h"
 
 namespace frogjump::server {
 namespace {
@@ -30,6 +30,10 @@ WriteFunction Contribute(const Json& data, const SessionRecord& caller, std::int
         }
         std::int64_t newTotal = protocol::AddSeconds(*total, amount, "the shared counter");
         PlayerRecord player = PlayerOrNew(writer, caller);
+        // The seconds given beyond the stored balance are the run's, not yet banked.
+        if (amount > player.balance) {
+            SpendAllowance(writer, caller.uid, amount - player.balance, now);
+        }
         player.contribution =
             protocol::AddSeconds(player.contribution, amount, "the player's contribution");
         player.balance = 0;
@@ -40,11 +44,14 @@ WriteFunction Contribute(const Json& data, const SessionRecord& caller, std::int
     };
 }
 
-WriteFunction UpdateBalance(const Json& data, const SessionRecord& caller) {
+WriteFunction UpdateBalance(const Json& data, const SessionRecord& caller, std::int64_t now) {
     std::int64_t balance = protocol::ReadAmount(data);
     protocol::CheckOwnRecord(data, caller.uid);
-    return [balance, caller](TreeWriter& writer) -> Json {
+    return [balance, caller, now](TreeWriter& writer) -> Json {
         PlayerRecord player = PlayerOrNew(writer, caller);
+        if (balance > player.balance) {
+            SpendAllowance(writer, caller.uid, balance - player.balance, now);
+        }
         player.balance = balance;
         writer.PutPlayer(player);
         return balance;
@@ -68,7 +75,7 @@ WriteFunction PrepareCall(std::string_view name, const Json& data, const Session
         return Contribute(data, caller, nowMilliseconds);
     }
     if (name == "updateBalance") {
-        return UpdateBalance(data, caller);
+        return UpdateBalance(data, caller, nowMilliseconds);
     }
     return AddMessage(data, caller, nowMilliseconds);
 }

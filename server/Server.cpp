@@ -142,6 +142,7 @@ void RunServer(const ServerOptions& options) {
         devIdp.emplace(*storage, RsaKey::LoadOrCreate(options.dataDir / "idp-private-key.pem"),
                        fmt::format("http://{}/v1/idp", address));
     }
+    ServerClock clock;
     IdTokenVerifier verifier(TrustedIssuers(options, devIdp ? &*devIdp : nullptr));
     Sessions sessions(*storage);
     storage->SetDelivery(
@@ -149,7 +150,8 @@ void RunServer(const ServerOptions& options) {
     WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
     WatchHub hub(io, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
-    Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, options.limits);
+    Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, clock, options.testClock,
+            options.limits);
     HttpServer http(io, std::move(acceptor), api, hub);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);

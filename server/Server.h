@@ -32,6 +32,8 @@ struct ServerOptions {
     std::string version;
     std::int64_t initialTotalSeconds = 6'000'000'000;
     ServerLimits limits;
+    // Tests only: POST /v1/test/clock moves the server's clock on.
+    bool testClock = false;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.

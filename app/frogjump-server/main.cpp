@@ -35,6 +35,8 @@ Serves the game's backend on HTTP until SIGTERM or SIGINT.
   --initial-total-seconds N
                             the counter a fresh tree starts with (6000000000)
   LIMIT N                   one of the limits below
+  --test-clock              for tests only, never for a real server: POST /v1/test/clock
+                            {"seconds": N} moves the server's clock on by N seconds
 
 Commands, on the database of --data or --postgres:
   set-version TEXT          the version the game compares its own with
@@ -43,6 +45,7 @@ Commands, on the database of --data or --postgres:
   set-total-seconds N       the world's counter
   backup --to FILE          a consistent copy of the SQLite database, while it serves
   restore --from FILE       the database from a backup, into a stopped server's folder
+  revoke --uid UID          ends every session and refresh token of the player
 )";
 
 struct UsageError : std::runtime_error {
@@ -159,6 +162,8 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             ParseListen(arguments.Take("HOST:PORT after --listen"), options);
         } else if (name == "--no-dev-idp") {
             options.devIdp = false;
+        } else if (name == "--test-clock") {
+            options.testClock = true;
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
         } else if (name == "--trust-issuer") {
@@ -261,6 +266,13 @@ int RunAdmin(Arguments& arguments) {
         };
     } else if (command == "backup" || command == "restore") {
         return RunCopy(command, arguments, options);
+    } else if (command == "revoke") {
+        if (arguments.Empty() || arguments.Take("--uid") != "--uid") {
+            throw UsageError("revoke needs --uid UID");
+        }
+        action = [uid = arguments.Take("the uid after --uid")](auto& storage) {
+            frogjump::server::RevokePlayer(storage, uid);
+        };
     } else {
         throw UsageError(fmt::format("unknown command \"{}\"", command));
     }

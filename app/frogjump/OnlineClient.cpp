@@ -16,8 +16,20 @@ namespace frogjump::app {
 
 using namespace platform;
 
+namespace {
+
+// A session that runs out is renewed with the account signed in on this device, unseen.
+Task<std::string> SilentIdToken() {
+    IdentityAccount account = co_await IdentitySignIn::DefaultInstance().SignInSilently();
+    co_return account.idToken;
+}
+
+}  // namespace
+
 OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<AccountPicker> picker) {
-    App::SetDefaultInstance(App(std::make_shared<HttpBackend>(HttpBackendOptions{serverUrl})));
+    auto backend = std::make_shared<HttpBackend>(HttpBackendOptions{serverUrl});
+    backend->SetIdTokenSource(SilentIdToken);
+    App::SetDefaultInstance(App(std::move(backend)));
     IdentitySignIn::SetDefaultInstance(std::make_shared<IdentitySignIn>(
         std::make_shared<DevIdentityProviderClient>(serverUrl), std::move(picker)));
 }

@@ -37,7 +37,9 @@ class Backend {
     // Hands the current value, then each new one (each once), to `sink` on the main thread
     // until the subscription is dropped. A refused watch delivers one error and ends.
     virtual std::unique_ptr<Subscription> Watch(QueryDefinition query, WatchSink sink) = 0;
-    virtual Task<Value> Call(std::string name, Value data) = 0;
+    // `idempotencyKey` names the user action: a repeat of it is answered, not redone. Empty: the
+    // call makes a key of its own, which its own repeats share.
+    virtual Task<Value> Call(std::string name, Value data, std::string idempotencyKey) = 0;
     // Calls `continuation` on a worker thread with the service's health.
     virtual void CheckHealth(std::function<void(DependencyStatus)> continuation) = 0;
 };

@@ -17,6 +17,12 @@ class BackendError : public std::runtime_error {
         : BackendError(std::string(protocol::StatusName(status)), message) {}
 
     const std::string& StatusName() const { return _statusName; }
+    // No answer, no answer in time, UNAVAILABLE, or ABORTED (the backend is still writing the
+    // same idempotency key): worth sending again. Every other status is a refusal, final.
+    bool IsTransient() const {
+        return _statusName == protocol::StatusName(protocol::Status::Unavailable) ||
+               _statusName == protocol::StatusName(protocol::Status::Aborted);
+    }
 
   private:
     std::string _statusName;

@@ -12,9 +12,10 @@ namespace frogjump::platform {
 class HttpsCallableReference {
   public:
     // The function's result; a refusal fails the task with a BackendError carrying the status
-    // name ("INVALID_ARGUMENT", "PERMISSION_DENIED", ...) and the backend's message.
-    Task<Value> CallAsync(Value data = Value::Map{}) const {
-        return _app.GetBackend().Call(_name, std::move(data));
+    // name ("INVALID_ARGUMENT", "PERMISSION_DENIED", ...) and the backend's message. Calls with
+    // the same `idempotencyKey` are one user action, carried out once (see Backend::Call).
+    Task<Value> CallAsync(Value data = Value::Map{}, std::string idempotencyKey = "") const {
+        return _app.GetBackend().Call(_name, std::move(data), std::move(idempotencyKey));
     }
 
   private:

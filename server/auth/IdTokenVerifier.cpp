@@ -97,14 +97,17 @@ VerifiedIdentity IdTokenVerifier::Verify(std::string_view token, std::int64_t no
     if (!AudienceHolds(claims, trusted.audience)) {
         Refuse(fmt::format("the ID token is not meant for this client ({})", trusted.audience));
     }
-    if (TimeClaim(claims, "exp") + LEEWAY_SECONDS <= nowSeconds) {
+    // The leeway goes on our own clock, not on the claims: a claim near either end of 64 bits
+    // would overflow.
+    if (TimeClaim(claims, "exp") <= nowSeconds - LEEWAY_SECONDS) {
         Refuse("the ID token has expired");
     }
-    if (TimeClaim(claims, "iat") - LEEWAY_SECONDS > nowSeconds) {
+    std::int64_t issuedAt = TimeClaim(claims, "iat");
+    if (issuedAt > nowSeconds + LEEWAY_SECONDS) {
         Refuse("the ID token is issued in the future");
     }
     VerifiedIdentity identity{StringClaim(claims, "sub"), StringClaim(claims, "name"),
-                              StringClaim(claims, "picture")};
+                              StringClaim(claims, "picture"), issuedAt};
     if (identity.subject.empty()) {
         Refuse("the ID token names no subject");
     }

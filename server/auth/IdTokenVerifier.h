@@ -22,6 +22,7 @@ struct VerifiedIdentity {
     std::string subject;
     std::string name;
     std::string picture;
+    std::int64_t issuedAt = 0;  // seconds since the epoch
 };
 
 // Checks an ID token as OpenID Connect requires: RS256 whatever the header says, the

@@ -34,6 +34,19 @@ struct SessionRecord {
     std::int64_t expiresAt = 0;  // seconds since the epoch
 };
 
+// The stored answer of a function call made with an idempotency key.
+struct StoredAnswer {
+    std::string requestHash;  // of the function's name and data
+    std::string answer;       // JSON
+};
+
+// What a player may still earn: `milliseconds` of seconds as of `at` (milliseconds since the
+// epoch), before the refill since then.
+struct AllowanceRecord {
+    std::int64_t milliseconds = 0;
+    std::int64_t at = 0;
+};
+
 struct IdpAccount {
     std::string userId;
     std::string displayName;

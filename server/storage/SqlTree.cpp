@@ -24,6 +24,16 @@ CREATE TABLE IF NOT EXISTS messages (
 CREATE TABLE IF NOT EXISTS sessions (
     token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL, display_name TEXT NOT NULL,
     photo_url TEXT NOT NULL, expires_at BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_by_uid ON sessions (uid);
+CREATE INDEX IF NOT EXISTS sessions_by_expiry ON sessions (expires_at);
+CREATE TABLE IF NOT EXISTS answers (
+    uid TEXT NOT NULL, idempotency_key TEXT NOT NULL, request_hash TEXT NOT NULL,
+    answer TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (uid, idempotency_key));
+CREATE INDEX IF NOT EXISTS answers_by_age ON answers (at);
+CREATE TABLE IF NOT EXISTS revocations (
+    uid TEXT PRIMARY KEY, revoked_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS allowances (
+    uid TEXT PRIMARY KEY, milliseconds BIGINT NOT NULL, at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS idp_accounts (
     user_id TEXT PRIMARY KEY, display_name TEXT NOT NULL, photo_url TEXT NOT NULL,
     refresh_token_hash TEXT NOT NULL UNIQUE);
@@ -181,6 +191,27 @@ std::optional<IdpAccount> SqlTree::IdpAccountByRefreshHash(const std::string& to
                    IdpAccountOf);
 }
 
+std::optional<StoredAnswer> SqlTree::Answer(const std::string& uid, const std::string& key) {
+    return FirstOf(_sql.Query("SELECT request_hash, answer FROM answers "
+                              "WHERE uid = $1 AND idempotency_key = $2",
+                              {uid, key}),
+                   [](const SqlRow& row) {
+                       return StoredAnswer{row.Text(0), row.Text(1)};
+                   });
+}
+
+std::optional<AllowanceRecord> SqlTree::Allowance(const std::string& uid) {
+    return FirstOf(_sql.Query("SELECT milliseconds, at FROM allowances WHERE uid = $1", {uid}),
+                   [](const SqlRow& row) {
+                       return AllowanceRecord{row.Int(0), row.Int(1)};
+                   });
+}
+
+std::optional<std::int64_t> SqlTree::RevokedAt(const std::string& uid) {
+    return FirstOf(_sql.Query("SELECT revoked_at FROM revocations WHERE uid = $1", {uid}),
+                   [](const SqlRow& row) { return row.Int(0); });
+}
+
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
     _sql.Query(
         "INSERT INTO meta (name, value) VALUES ($1, $2) "
@@ -227,6 +258,45 @@ void SqlTree::PutIdpAccount(const IdpAccount& account, const std::string& refres
         "INSERT INTO idp_accounts (user_id, display_name, photo_url, refresh_token_hash) "
         "VALUES ($1, $2, $3, $4)",
         {account.userId, account.displayName, account.photoUrl, refreshTokenHash});
+}
+
+void SqlTree::DeleteSession(const std::string& tokenHash) {
+    _sql.Query("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
+}
+
+void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
+                           std::int64_t nowSeconds) {
+    _sql.Query("DELETE FROM sessions WHERE uid = $1", {uid});
+    _sql.Query(
+        "INSERT INTO revocations (uid, revoked_at) VALUES ($1, $2) "
+        "ON CONFLICT (uid) DO UPDATE SET revoked_at = excluded.revoked_at",
+        {uid, nowSeconds});
+    // SQLite numbers parameters in the order they appear, whatever their digits say.
+    _sql.Query("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
+               {refreshTokenHash, uid});
+}
+
+void SqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {
+    _sql.Query("DELETE FROM sessions WHERE expires_at <= $1", {nowSeconds});
+}
+
+void SqlTree::DeleteAnswersBefore(std::int64_t at) {
+    _sql.Query("DELETE FROM answers WHERE at < $1", {at});
+}
+
+void SqlTree::PutAnswer(const std::string& uid, const std::string& key, const StoredAnswer& answer,
+                        std::int64_t at) {
+    _sql.Query(
+        "INSERT INTO answers (uid, idempotency_key, request_hash, answer, at) "
+        "VALUES ($1, $2, $3, $4, $5)",
+        {uid, key, answer.requestHash, answer.answer, at});
+}
+
+void SqlTree::PutAllowance(const std::string& uid, const AllowanceRecord& allowance) {
+    _sql.Query(
+        "INSERT INTO allowances (uid, milliseconds, at) VALUES ($1, $2, $3) "
+        "ON CONFLICT (uid) DO UPDATE SET milliseconds = excluded.milliseconds, at = excluded.at",
+        {uid, allowance.milliseconds, allowance.at});
 }
 
 }  // namespace frogjump::server

@@ -19,6 +19,9 @@ class SqlTree : public TreeWriter {
     std::vector<MessageRecord> Messages(int limit) override;
     std::optional<SessionRecord> Session(const std::string& tokenHash) override;
     std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) override;
+    std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) override;
+    std::optional<AllowanceRecord> Allowance(const std::string& uid) override;
+    std::optional<std::int64_t> RevokedAt(const std::string& uid) override;
 
     void PutMeta(std::string_view name, const protocol::Json& value) override;
     void PutPlayer(const PlayerRecord& player) override;
@@ -28,6 +31,14 @@ class SqlTree : public TreeWriter {
                            std::int64_t at) override;
     void PutSession(const std::string& tokenHash, const SessionRecord& session) override;
     void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) override;
+    void DeleteSession(const std::string& tokenHash) override;
+    void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
+                      std::int64_t nowSeconds) override;
+    void DeleteSessionsExpiredBy(std::int64_t nowSeconds) override;
+    void DeleteAnswersBefore(std::int64_t at) override;
+    void PutAnswer(const std::string& uid, const std::string& key, const StoredAnswer& answer,
+                   std::int64_t at) override;
+    void PutAllowance(const std::string& uid, const AllowanceRecord& allowance) override;
 
     ChangeSet Changes() const { return _changes; }
     void SetChanges(ChangeSet changes) { _changes = changes; }

@@ -26,6 +26,10 @@ class TreeReader {
     virtual std::vector<MessageRecord> Messages(int limit) = 0;
     virtual std::optional<SessionRecord> Session(const std::string& tokenHash) = 0;
     virtual std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) = 0;
+    virtual std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) = 0;
+    virtual std::optional<AllowanceRecord> Allowance(const std::string& uid) = 0;
+    // When the player's sign-ins were last revoked (seconds since the epoch), if ever.
+    virtual std::optional<std::int64_t> RevokedAt(const std::string& uid) = 0;
 };
 
 // Changes made inside one write transaction. Each change notes the tree node it touched.
@@ -40,6 +44,16 @@ class TreeWriter : public TreeReader {
                                    std::int64_t at) = 0;
     virtual void PutSession(const std::string& tokenHash, const SessionRecord& session) = 0;
     virtual void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) = 0;
+    virtual void DeleteSession(const std::string& tokenHash) = 0;
+    // Every session of the player; their development account's refresh token becomes
+    // `refreshTokenHash`, which no token has; ID tokens issued until `nowSeconds` are refused.
+    virtual void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
+                              std::int64_t nowSeconds) = 0;
+    virtual void DeleteSessionsExpiredBy(std::int64_t nowSeconds) = 0;
+    virtual void DeleteAnswersBefore(std::int64_t at) = 0;
+    virtual void PutAnswer(const std::string& uid, const std::string& key,
+                           const StoredAnswer& answer, std::int64_t at) = 0;
+    virtual void PutAllowance(const std::string& uid, const AllowanceRecord& allowance) = 0;
 };
 
 }  // namespace frogjump::server

@@ -66,7 +66,7 @@ TEST_F(DevToolsTest, SendShowsTheStoredMessage) {
 class HeldCallsBackend : public InMemoryBackend {
   public:
     using InMemoryBackend::InMemoryBackend;
-    Task<Value> Call(std::string, Value) override { return answer.GetTask(); }
+    Task<Value> Call(std::string, Value, std::string) override { return answer.GetTask(); }
     Completion<Value> answer;
 };
 

@@ -35,7 +35,8 @@ struct Server {
     DevIdentityProvider idp{storage, RsaKey::LoadOrCreate(dir / "idp.pem"),
                             "http://127.0.0.1/v1/idp"};
     IdTokenVerifier verifier{{idp.Trusted("frogjump-local")}};
-    Api api{storage, sessions, verifier, &idp, ServerLimits{}};
+    ServerClock clock;
+    Api api{storage, sessions, verifier, &idp, clock, false, ServerLimits{}};
     std::string token =
         WriteAndWait(storage, sessions.NewSession({"frog-1", "Frog", ""}, 0)).at("sessionToken");
 

@@ -15,7 +15,8 @@ TEST(StatusTest, EachStatusHasItsNameAndHttpCode) {
          {Case{Status::InvalidArgument, "INVALID_ARGUMENT", 400},
           Case{Status::Unauthenticated, "UNAUTHENTICATED", 401},
           Case{Status::PermissionDenied, "PERMISSION_DENIED", 403},
-          Case{Status::NotFound, "NOT_FOUND", 404},
+          Case{Status::NotFound, "NOT_FOUND", 404}, Case{Status::Aborted, "ABORTED", 409},
+          Case{Status::KeyReused, "FAILED_PRECONDITION", 422},
           Case{Status::ResourceExhausted, "RESOURCE_EXHAUSTED", 429},
           Case{Status::Internal, "INTERNAL", 500}, Case{Status::Unavailable, "UNAVAILABLE", 503}}) {
         EXPECT_EQ(StatusName(c.status), c.name);

@@ -9,11 +9,14 @@
 
 #include "app/frogjump/OnlineClient.h"
 #include "app/frogjump/ScriptedPlayer.h"
+#include "backend/BalanceOutbox.h"
 #include "backend/PlayerData.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
 #include "platform/identity/AccountPicker.h"
+#include "platform/services/Clock.h"
+#include "platform/services/Preferences.h"
 #include "scenes/AllScenes.h"
 #include "scenes/CounterDisplay.h"
 #include "screens/TotalSecondsUI.h"
@@ -116,6 +119,69 @@ TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboard
     EXPECT_TRUE(bob.StepUntil([&] { return display._timeSpan.count() == LIFETIME + amount; },
                               "the new counter through the watch"));
     EXPECT_THAT(bob.ViewLeaderboard(), Contains("alice"));
+}
+
+// One game session of Bob's in this process, from start-up to sign-in, against `url`.
+class BobsGame {
+  public:
+    explicit BobsGame(const std::string& url)
+        : _client(url, std::make_shared<platform::HeadlessAccountPicker>("bob")),
+          player(driver, false, [](const std::string&) {}) {
+        backend::PlayerData::instance() = backend::PlayerData();
+        scenes::RegisterAllScenes();
+    }
+
+    Runtime runtime;
+    HeadlessDriver driver{runtime};
+
+  private:
+    app::OnlineClient _client;
+
+  public:
+    app::ScriptedPlayer player;
+};
+
+// The server is gone when Bob leaves the result screen, and stays gone until he has closed
+// the game. When both are back, the run's seconds reach his record before it is read.
+TEST(EveningTest, BankedSecondsSurviveAnUnreachableServerAndARestartOfTheGame) {
+    TempDir data;
+    Admin(data, "set-version \"release v25122301\"");
+    Admin(data, "set-news --show false --caption - --text -");
+    Admin(data, fmt::format("set-total-seconds {}", LIFETIME));
+    platform::testing::TemporaryPreferences preferences;
+    std::string uid;
+    std::int64_t banked = 0;
+    {
+        auto server = std::make_unique<ServerProcess>(data.Path());
+        BobsGame game(fmt::format("http://127.0.0.1:{}", server->Port()));
+        ASSERT_TRUE(game.player.StartUp());
+        ASSERT_TRUE(game.player.SignIn());
+        uid = backend::PlayerData::instance().userId;
+        server.reset();
+        app::RunPlan plan;
+        plan.missAfter = 2;
+        ASSERT_TRUE(game.player.PlayRun(plan, 1));
+        banked = backend::PlayerData::instance().balanceSeconds;
+        ASSERT_GT(banked, 0);
+        double left = game.runtime.GetClock().Now();
+        // The upload is tried for its half minute and given up; the game is closed then.
+        game.player.StepUntil([&] { return game.runtime.GetClock().Now() > left + 40; },
+                              "the upload to give up");
+        ASSERT_TRUE(backend::BalanceOutbox::Pending(uid));
+        EXPECT_EQ(backend::BalanceOutbox::Pending(uid)->balance, banked);
+    }
+    Preferences::Open(preferences.File());  // as a new process finds them
+    ServerProcess server(data.Path());
+    BobsGame game(fmt::format("http://127.0.0.1:{}", server.Port()));
+    ASSERT_TRUE(game.player.StartUp());
+    ASSERT_TRUE(game.player.SignIn());
+    EXPECT_EQ(backend::PlayerData::instance().userId, uid);
+    EXPECT_EQ(backend::PlayerData::instance().balanceSeconds, banked) << "read from the server";
+    EXPECT_FALSE(backend::BalanceOutbox::Pending(uid));
+    // The counter display eases to the counter it has read; the game closes after that.
+    double signedIn = game.runtime.GetClock().Now();
+    game.player.StepUntil([&] { return game.runtime.GetClock().Now() > signedIn + 5; },
+                          "the counter to settle");
 }
 
 }  // namespace

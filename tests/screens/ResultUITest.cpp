@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "ads/GoogleMobileAdsManager.h"
+#include "backend/BalanceOutbox.h"
 #include "gameplay/Game.h"
 #include "gameplay/Score.h"
 #include "platform/adservice/HouseAdService.h"
+#include "platform/hosted/BackendError.h"
+#include "platform/hosted/memory/InMemoryBackend.h"
 #include "screens/ResultUI.h"
 #include "tests/screens/ScreensFixture.h"
 
@@ -17,6 +20,33 @@ using gameplay::Score;
 
 constexpr const char* CONFIRMATION =
     "续给 Ta 意味着你拥有的时间将会减少，并且需要观看一段广告，继续吗";
+
+// Carries every contribution out but loses the first answer, as a stalled network would, and
+// notes the key each contribution came with.
+class ForgetfulBackend : public InMemoryBackend {
+  public:
+    using InMemoryBackend::InMemoryBackend;
+
+    Task<Value> Call(std::string name, Value data, std::string idempotencyKey) override {
+        if (name != "contribute") {
+            return InMemoryBackend::Call(std::move(name), std::move(data), idempotencyKey);
+        }
+        contributionKeys.push_back(idempotencyKey);
+        return LoseFirst(InMemoryBackend::Call(name, std::move(data), idempotencyKey),
+                         contributionKeys.size() == 1);
+    }
+
+    std::vector<std::string> contributionKeys;
+
+  private:
+    static Task<Value> LoseFirst(Task<Value> call, bool lose) {
+        Value answer = co_await call;
+        if (lose) {
+            throw BackendError(protocol::Status::Unavailable, "the answer did not come");
+        }
+        co_return answer;
+    }
+};
 
 // The result screen of the real "Game" scene for a player with a balance of 120 and 30
 // contributed, after a run of 7 seconds.
@@ -88,6 +118,49 @@ TEST_F(ResultUITest, GoingBackBanksTheRunOnce) {
     EXPECT_EQ(PlayerData::instance().balanceSeconds, 127);
     EXPECT_EQ(store->Get(userPath + "/balance"), Value(127));
     EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
+}
+
+TEST_F(ResultUITest, AnAcknowledgedUploadLeavesNothingPendingOnTheDevice) {
+    Press("BackButton");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(store->Get(userPath + "/balance"), Value(127));
+    EXPECT_FALSE(backend::BalanceOutbox::Pending(PlayerData::instance().userId));
+}
+
+// A balance at the end of 64 bits cannot take a run more: nothing wraps, nothing is sent.
+TEST_F(ResultUITest, SecondsPast64BitsAreRefusedInChineseAndNothingChanges) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    PlayerData::instance().balanceSeconds = max;
+    Press("ContributeButton");
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "时间超出上限，无法续");
+    Dialog().ok->Click();
+    Press("BackButton");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, max);
+    EXPECT_TRUE(store->Get(userPath).IsNull()) << "nothing sent";
+    EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
+}
+
+// The player presses again after a contribution whose answer was lost: the same action, with
+// the same key, which the backend then counts once.
+TEST_F(ResultUITest, PressingAgainAfterALostAnswerSendsTheSameKey) {
+    auto forgetful = std::make_shared<ForgetfulBackend>(store);
+    App::SetDefaultInstance(App(forgetful));
+    SignInDirectly("alice", Record(120, 30));
+    Contribute(true);
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_THAT(DialogText(), ::testing::Not(::testing::StartsWith("成功")));
+    EXPECT_EQ(PlayerData::instance().balanceSeconds, 120) << "kept until a success";
+    Dialog().ok->Click();
+    driver.StepFrames(3);
+
+    Contribute(true);
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "成功续了 127 s");
+    ASSERT_EQ(forgetful->contributionKeys.size(), 2u);
+    EXPECT_FALSE(forgetful->contributionKeys[0].empty());
+    EXPECT_EQ(forgetful->contributionKeys[0], forgetful->contributionKeys[1]);
 }
 
 TEST_F(ResultUITest, CancellingTheConfirmationChangesNothing) {

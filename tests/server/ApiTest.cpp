@@ -41,7 +41,8 @@ TEST(ApiTest, AnythingAHandlerThrowsEndsTheRequestWithAnErrorAnswer) {
         FailingStorage storage(failure.fail);
         Sessions sessions(storage);
         IdTokenVerifier verifier({});
-        Api api(storage, sessions, verifier, nullptr, ServerLimits{});
+        ServerClock clock;
+        Api api(storage, sessions, verifier, nullptr, clock, false, ServerLimits{});
         HttpRequest request(http::verb::get, "/v1/db/version", 11);
         std::vector<ApiReply> replies;
         EXPECT_NO_THROW(api.Handle(request, "127.0.0.1", [&](ApiReply reply) {

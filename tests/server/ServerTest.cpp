@@ -92,9 +92,8 @@ TEST_F(ServerTest, UpdateBalanceCreatesTheRecordThenSetsIt) {
                                                {"avatarUrl", "http://127.0.0.1/Bob"},
                                                {"balance", 0},
                                                {"contribution", 0}}));
-    _client->Call("updateBalance", {{"value", 9223372036854775807}, {"testUid", bob.uid}},
-                  bob.sessionToken);
-    EXPECT_EQ(Read("/users/" + bob.uid + "/balance"), 9223372036854775807);
+    _client->Call("updateBalance", {{"value", 3600}, {"testUid", bob.uid}}, bob.sessionToken);
+    EXPECT_EQ(Read("/users/" + bob.uid + "/balance"), 3600);
 }
 
 TEST_F(ServerTest, AddMessageStoresTheText) {
@@ -126,8 +125,9 @@ Json WithUid(Json data, const std::string& uid) {
 TEST_F(ServerTest, RefusedCallsSayWhyAndChangeNothing) {
     TestPlayer ann = SignUp(*_client, "Ann");
     TestPlayer bob = SignUp(*_client, "Bob");
-    _client->Call("contribute", {{"value", 9223372036854775800}, {"testUid", ann.uid}},
-                  ann.sessionToken);
+    std::string admin = ServerProcess::Binary() + " admin --data " + _data.Path().string();
+    ASSERT_EQ(std::system((admin + " set-total-seconds 9223372036854775800 >/dev/null").c_str()),
+              0);
     Json before = Read("/");
     const std::vector<Refusal> refusals = {
         {"value missing", "contribute", {{"testUid", "UID"}}, 400},
@@ -186,7 +186,7 @@ TEST_F(ServerTest, MalformedBodiesAreRefused) {
 
 TEST_F(ServerTest, ConcurrentClientsContributionsAllCount) {
     constexpr int CLIENTS = 32;
-    constexpr int CALLS = 100;
+    constexpr int CALLS = 80;  // 3240 s each: within a new player's allowance
     std::vector<TestPlayer> players;
     for (int i = 0; i < CLIENTS; ++i) {
         players.push_back(SignUp(*_client, fmt::format("c{}", i)));

@@ -149,6 +149,18 @@ TEST_F(SignInTest, BadTokensAreUnauthenticatedAndSayWhy) {
              return EncodeJwt(key, claims);
          },
          "future"},
+        {"issued at the end of time",
+         [](const RsaKey& key, auto&, Json claims) {
+             claims["iat"] = std::numeric_limits<std::int64_t>::max();
+             return EncodeJwt(key, claims);
+         },
+         "future"},
+        {"expired at the beginning of time",
+         [](const RsaKey& key, auto&, Json claims) {
+             claims["exp"] = std::numeric_limits<std::int64_t>::min();
+             return EncodeJwt(key, claims);
+         },
+         "expired"},
         {"no expiry",
          [](const RsaKey& key, auto&, Json claims) {
              claims.erase("exp");
@@ -166,6 +178,15 @@ TEST_F(SignInTest, BadTokensAreUnauthenticatedAndSayWhy) {
             << bad.what << ": " << answer.body;
     }
     EXPECT_EQ(SignIn(EncodeJwt(*_key, Claims())).status, 200u);  // the same claims, well signed
+}
+
+// Times at the ends of 64 bits are compared, not added to: the server answers and lives on.
+TEST_F(SignInTest, TimesAtTheEndsOf64BitsAreJudgedWithoutOverflow) {
+    Json claims = Claims();
+    claims["exp"] = std::numeric_limits<std::int64_t>::max();
+    claims["iat"] = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(SignIn(EncodeJwt(*_key, claims)).status, 200u);
+    EXPECT_EQ(_client->Get("/v1/health").status, 200u);
 }
 
 }  // namespace

@@ -84,7 +84,11 @@ TEST_P(StorageSuite, ContributeAddsToCounterAndPlayerAndRecordsTheGift) {
 
 TEST_P(StorageSuite, OverflowIsRefusedAndChangesNothing) {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    Call(*_storage, "contribute", {{"value", max - 1}, {"testUid", "ann"}}, "ann");
+    WriteAndWait(*_storage, [max](TreeWriter& writer) {
+        writer.PutMeta("totalSeconds", max - 1);
+        writer.AddContribution("ann", max - 1, 0);
+        return Json();
+    });
     try {
         Call(*_storage, "contribute", {{"value", 2}, {"testUid", "bob"}}, "bob");
         FAIL() << "the overflow was accepted";

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include "platform/hosted/BackendError.h"
+#include "platform/hosted/IdempotencyKey.h"
 #include "platform/hosted/ValueJson.h"
 #include "platform/hosted/http/HttpAnswer.h"
 #include "platform/hosted/http/HttpWatch.h"
 #include "platform/hosted/http/JsonExchange.h"
+#include "platform/hosted/http/Retrying.h"
+#include "platform/services/Log.h"
 #include "protocol/Paths.h"
 
 namespace frogjump::platform {
@@ -73,22 +76,41 @@ std::string HttpBackend::TreeUrl(const QueryDefinition& query) const {
     return url;
 }
 
-Task<User> HttpBackend::SignIn(std::string idToken) {
+Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
     HttpRequest request = JsonPost(_options.baseUrl + std::string(protocol::SIGN_IN_PATH),
                                    Json{{"idToken", idToken}}, _options.requestTimeout);
-    return ExchangeJson<User>(_worker, std::move(request), "sign-in", [this](const Json& answer) {
-        User user{StringField(answer, "uid"), StringField(answer, "displayName"),
-                  StringField(answer, "photoUrl")};
-        std::string token = StringField(answer, "sessionToken");
-        std::lock_guard lock(_sessionMutex);
-        _user = user;
-        _sessionToken = std::move(token);
-        return user;
-    });
+    return Retrying<Session>(
+        [this, request] {
+            return ExchangeJson<Session>(_worker, request, "sign-in", [](const Json& answer) {
+                auto lifetime = answer.is_object() && answer.contains("expiresIn")
+                                    ? protocol::AsInt64(answer["expiresIn"])
+                                    : std::nullopt;
+                if (!lifetime || *lifetime <= 0) {
+                    throw BackendError(protocol::Status::Internal,
+                                       "the sign-in answer lacks a positive \"expiresIn\"");
+                }
+                return Session{User{StringField(answer, "uid"), StringField(answer, "displayName"),
+                                    StringField(answer, "photoUrl")},
+                               StringField(answer, "sessionToken"), static_cast<double>(*lifetime)};
+            });
+        },
+        _options.retryBudget);
+}
+
+Task<User> HttpBackend::SignIn(std::string idToken) {
+    Session session = co_await StartSession(std::move(idToken));
+    Install(session);
+    co_return session.user;
+}
+
+void HttpBackend::Install(const Session& session) {
+    _user = session.user;
+    _sessionToken = session.token;
+    _sessionLifetime = session.lifetimeSeconds;
+    _sessionExpiresAt = RuntimeSeconds() + session.lifetimeSeconds;
 }
 
 std::optional<User> HttpBackend::CurrentUser() const {
-    std::lock_guard lock(_sessionMutex);
     return _user;
 }
 
@@ -97,9 +119,13 @@ Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
     request.url = TreeUrl(query);
     request.timeout = _options.requestTimeout;
     std::string what = "reading " + query.Path();
-    return ExchangeJson<DataSnapshot>(
-        _worker, std::move(request), std::move(what),
-        [query](const Json& answer) { return SnapshotOf(query, answer); });
+    return Retrying<DataSnapshot>(
+        [this, request, what, query] {
+            return ExchangeJson<DataSnapshot>(_worker, request, what, [query](const Json& answer) {
+                return SnapshotOf(query, answer);
+            });
+        },
+        _options.retryBudget);
 }
 
 std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSink sink) {
@@ -107,24 +133,79 @@ std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSin
                                        std::move(sink));
 }
 
-Task<Value> HttpBackend::Call(std::string name, Value data) {
-    HttpRequest request =
-        JsonPost(_options.baseUrl + std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
-                 Json{{"data", ToJson(data)}}, _options.requestTimeout);
-    {
-        std::lock_guard lock(_sessionMutex);
-        if (!_sessionToken.empty()) {
-            request.headers.push_back("Authorization: Bearer " + _sessionToken);
-        }
+Task<Value> HttpBackend::Call(std::string name, Value data, std::string idempotencyKey) {
+    if (idempotencyKey.empty()) {
+        idempotencyKey = NewIdempotencyKey();
     }
-    return ExchangeJson<Value>(_worker, std::move(request),
-                               fmt::format("the function \"{}\"", name), [](const Json& answer) {
-                                   if (!answer.is_object() || !answer.contains("result")) {
-                                       throw BackendError(protocol::Status::Internal,
-                                                          "a function answered without \"result\"");
-                                   }
-                                   return FromJson(answer["result"]);
-                               });
+    return CallInSession(std::move(name), std::move(data), std::move(idempotencyKey));
+}
+
+Task<Value> HttpBackend::CallInSession(std::string name, Value data, std::string idempotencyKey) {
+    if (NearlyExpired()) {
+        // The session still has a while to go: the call goes ahead with it meanwhile.
+        Renew().Forget();
+    }
+    std::optional<BackendError> refused;
+    try {
+        co_return co_await CallOnce(name, data, idempotencyKey);
+    } catch (const BackendError& error) {
+        if (error.StatusName() != protocol::StatusName(protocol::Status::Unauthenticated) ||
+            !_idTokenSource || _sessionToken.empty()) {
+            throw;
+        }
+        refused = error;
+    }
+    Log::Warning(fmt::format("The session was refused ({}); signing in again", refused->what()));
+    co_await Renew();
+    co_return co_await CallOnce(std::move(name), std::move(data), std::move(idempotencyKey));
+}
+
+// The call with its retries; each attempt carries the session of its moment.
+Task<Value> HttpBackend::CallOnce(std::string name, Value data, std::string idempotencyKey) {
+    std::string what = fmt::format("the function \"{}\"", name);
+    return Retrying<Value>(
+        [this, name, data, idempotencyKey, what] {
+            HttpRequest request = JsonPost(
+                _options.baseUrl + std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
+                Json{{"data", ToJson(data)}}, _options.requestTimeout);
+            request.headers.push_back(
+                fmt::format("{}: {}", protocol::IDEMPOTENCY_KEY_HEADER, idempotencyKey));
+            if (!_sessionToken.empty()) {
+                request.headers.push_back("Authorization: Bearer " + _sessionToken);
+            }
+            return ExchangeJson<Value>(_worker, std::move(request), what, [](const Json& answer) {
+                if (!answer.is_object() || !answer.contains("result")) {
+                    throw BackendError(protocol::Status::Internal,
+                                       "a function answered without \"result\"");
+                }
+                return FromJson(answer["result"]);
+            });
+        },
+        _options.retryBudget);
+}
+
+bool HttpBackend::NearlyExpired() const {
+    return _idTokenSource && !_sessionToken.empty() &&
+           RuntimeSeconds() >= _sessionExpiresAt - _sessionLifetime / 10;
+}
+
+// Calls that find the session expired at the same moment share one renewal.
+Task<> HttpBackend::Renew() {
+    if (!_renewal || _renewal->IsCompleted()) {
+        _renewal = RenewSession();
+    }
+    return *_renewal;
+}
+
+Task<> HttpBackend::RenewSession() {
+    std::string idToken = co_await _idTokenSource();
+    Session session = co_await StartSession(std::move(idToken));
+    if (!_user || session.user.userId != _user->userId) {
+        throw BackendError(protocol::Status::Unauthenticated,
+                           "the renewed sign-in is another player's; sign in again");
+    }
+    Install(session);
+    Log::Info("The session was renewed");
 }
 
 void HttpBackend::CheckHealth(std::function<void(DependencyStatus)> continuation) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,36 +16,65 @@ namespace frogjump::platform {
 struct HttpBackendOptions {
     // "http://127.0.0.1:8787": where frogjump-server listens.
     std::string baseUrl;
-    // How long a request may take before it fails with UNAVAILABLE.
+    // How long one request may take before it fails with UNAVAILABLE.
     std::chrono::milliseconds requestTimeout{10000};
+    // How long, on the runtime clock, a read, call or sign-in that gets no answer (or
+    // UNAVAILABLE) is sent again before its failure is reported.
+    std::chrono::milliseconds retryBudget{30000};
 };
 
 // The client of frogjump-server over HTTP. Every exchange runs on one libcurl worker thread;
-// tasks finish on the main thread. A watch is a Server-Sent Events stream that reconnects
-// with growing delays when it drops and reports each new value once. Make it on the main
-// thread of a runtime.
+// tasks finish on the main thread. Exchanges that get no answer are sent again, calls with
+// the same Idempotency-Key, so a lost answer never counts a call twice. A session that has
+// expired, or has a tenth of its life left, is renewed with an ID token from the source given
+// to SetIdTokenSource. A watch is a Server-Sent Events stream that reconnects with growing
+// delays when it drops and reports each new value once. Make it on the main thread of a
+// runtime.
 class HttpBackend : public Backend {
   public:
+    using IdTokenSource = std::function<Task<std::string>()>;
+
     explicit HttpBackend(HttpBackendOptions options);
     ~HttpBackend() override;
+
+    // Where a fresh ID token for the signed-in player comes from (the identity provider's
+    // silent sign-in). Without one, an expired session fails the calls.
+    void SetIdTokenSource(IdTokenSource source) { _idTokenSource = std::move(source); }
 
     Task<User> SignIn(std::string idToken) override;
     std::optional<User> CurrentUser() const override;
     Task<DataSnapshot> Read(QueryDefinition query) override;
     std::unique_ptr<Subscription> Watch(QueryDefinition query, WatchSink sink) override;
-    Task<Value> Call(std::string name, Value data) override;
+    Task<Value> Call(std::string name, Value data, std::string idempotencyKey) override;
     void CheckHealth(std::function<void(DependencyStatus)> continuation) override;
 
   private:
+    struct Session {
+        User user;
+        std::string token;
+        double lifetimeSeconds = 0;
+    };
+
     std::string TreeUrl(const QueryDefinition& query) const;
+    Task<Session> StartSession(std::string idToken);
+    void Install(const Session& session);
+    Task<Value> CallOnce(std::string name, Value data, std::string idempotencyKey);
+    Task<Value> CallInSession(std::string name, Value data, std::string idempotencyKey);
+    bool NearlyExpired() const;
+    Task<> Renew();
+    Task<> RenewSession();
     void CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
                             std::function<void(DependencyStatus)> continuation);
 
     HttpBackendOptions _options;
     std::shared_ptr<Dispatcher> _dispatcher;
-    mutable std::mutex _sessionMutex;
+    IdTokenSource _idTokenSource;
+    // All on the main thread; the times are runtime-clock seconds.
     std::optional<User> _user;
     std::string _sessionToken;
+    double _sessionExpiresAt = 0;
+    double _sessionLifetime = 0;
+    std::optional<Task<>> _renewal;
     CurlWorker _worker;
 };
 

@@ -100,7 +100,7 @@ std::unique_ptr<Subscription> InMemoryBackend::Watch(QueryDefinition query, Watc
                                                   std::move(sink));
 }
 
-Task<Value> InMemoryBackend::Call(std::string name, Value data) {
+Task<Value> InMemoryBackend::Call(std::string name, Value data, std::string) {
     return FinishOnMainThread<Value>(*_dispatcher, [&] {
         if (!_user) {
             throw BackendError(

@@ -24,7 +24,8 @@ class InMemoryBackend : public Backend {
     std::optional<User> CurrentUser() const override { return _user; }
     Task<DataSnapshot> Read(QueryDefinition query) override;
     std::unique_ptr<Subscription> Watch(QueryDefinition query, WatchSink sink) override;
-    Task<Value> Call(std::string name, Value data) override;
+    // Answers arrive every time in memory, so keys are not needed and not kept.
+    Task<Value> Call(std::string name, Value data, std::string idempotencyKey) override;
     void CheckHealth(std::function<void(DependencyStatus)> continuation) override;
 
   private:

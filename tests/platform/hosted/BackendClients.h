@@ -71,7 +71,8 @@ class InMemoryClients {
 };
 
 // Backend clients of a frogjump-server process on a free loopback port with a fresh data
-// folder; the operator's content goes in through its admin command.
+// folder; the operator's content goes in through its admin command. Its clock is the tests'
+// (--test-clock).
 class ServerClients {
   public:
     static constexpr bool IS_SERVER = true;
@@ -82,6 +83,7 @@ class ServerClients {
     }
     void SetVersion(const std::string& version) { Admin("set-version " + version); }
     void SetTotalSeconds(std::int64_t total) { Admin(fmt::format("set-total-seconds {}", total)); }
+    void Revoke(const std::string& uid) { Admin("revoke --uid " + uid); }
 
     std::string BaseUrl() const { return fmt::format("http://127.0.0.1:{}", _server->Port()); }
     const std::filesystem::path& DataFolder() const { return _data.Path(); }
@@ -97,7 +99,8 @@ class ServerClients {
 
     server::testing::TempDir _data;
     std::unique_ptr<server::testing::ServerProcess> _server =
-        std::make_unique<server::testing::ServerProcess>(_data.Path());
+        std::make_unique<server::testing::ServerProcess>(_data.Path(),
+                                                         std::vector<std::string>{"--test-clock"});
 };
 
 }  // namespace frogjump::platform::testing

@@ -1,11 +1,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "platform/services/Clock.h"
 #include "tests/platform/hosted/ClientSuiteFixture.h"
 
 namespace frogjump::platform::testing {
@@ -41,7 +43,23 @@ class SilentListener {
     std::uint16_t _port = 0;
 };
 
-class HttpBackendTest : public ClientSuiteFixture<ServerClients> {};
+class HttpBackendTest : public ClientSuiteFixture<ServerClients> {
+  protected:
+    // A client of the fixture's server with its own timing, signed in as a new account.
+    Player SignUpWith(const std::string& name, HttpBackendOptions options) {
+        options.baseUrl = clients.BaseUrl();
+        App app(std::make_shared<HttpBackend>(options));
+        User user = Await(driver, Auth::GetAuth(app).SignInWithCredentialAsync(
+                                      Credential::FromIdToken(IdTokenFor(name))));
+        return {app, user};
+    }
+    std::size_t Retries() const {
+        std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
+        return std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) {
+            return line.find("trying again in") != std::string::npos;
+        });
+    }
+};
 
 TEST_F(HttpBackendTest, AWatchReconnectsAfterTheServerRestartsAndReportsOnlyNewValues) {
     clients.SetTotalSeconds(100);
@@ -99,6 +117,47 @@ TEST_F(HttpBackendTest, TheDependencyCheckReportsAnUnreachableBackend) {
     EXPECT_EQ(found, DependencyStatus::Unreachable);
     EXPECT_EQ(DependencyStatusName(found), "unreachable");
     App::ClearDefaultInstance();
+}
+
+// The server stops while a contribution is on its way: the client's request times out, it sends
+// the call again with the same key, the server goes on and commits the first, and the repeat is
+// answered with the first answer. The player sees success; the seconds count once.
+TEST_F(HttpBackendTest, AContributionWhoseAnswerIsLostInAStallCountsOnceAndSucceeds) {
+    Player ann = SignUpWith("Ann", {"", std::chrono::milliseconds(300)});
+    pid_t server = clients.Server()->Pid();
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    Value::Map data{{"value", 50}, {"testUid", ann.user.userId}};
+    Task<Value> call =
+        Functions::GetInstance(ann.app).GetHttpsCallable("contribute").CallAsync(data);
+    bool retried = StepUntil(driver, [&] { return Retries() >= 1; });
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(Await(driver, call), Value(50));
+    EXPECT_EQ(Read(ann.app, "/totalSeconds").GetValue(), Value(50));
+    EXPECT_EQ(Read(ann.app, "/contributions").GetValue().AsMap().size(), 1u);
+}
+
+TEST_F(HttpBackendTest, ARefusalIsReportedAtOnceAndNeverSentAgain) {
+    Player ann = SignUp("Ann");
+    Task<Value> call =
+        Functions::GetInstance(ann.app)
+            .GetHttpsCallable("updateBalance")
+            .CallAsync(Value::Map{{"value", 1'000'000'000}, {"testUid", ann.user.userId}});
+    EXPECT_EQ(RefusalOf(call), "PERMISSION_DENIED");
+    EXPECT_EQ(Retries(), 0u);
+}
+
+TEST_F(HttpBackendTest, AnUnreachableBackendIsTriedForTheBudgetThenReported) {
+    SilentListener closed;
+    std::string url = closed.BaseUrl();
+    closed.Close();
+    App app(std::make_shared<HttpBackend>(
+        HttpBackendOptions{url, std::chrono::milliseconds(200), std::chrono::seconds(5)}));
+    double start = runtime.GetClock().Now();
+    EXPECT_EQ(RefusalOf(Database::GetInstance(app).GetReference("/version").GetValueAsync()),
+              "UNAVAILABLE");
+    EXPECT_GE(Retries(), 2u);
+    EXPECT_LE(runtime.GetClock().Now() - start, 5.5);
 }
 
 }  // namespace

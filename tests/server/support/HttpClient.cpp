@@ -1,8 +1,11 @@
 #include "tests/server/support/HttpClient.h"
 
+#include <fmt/format.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
+#include <cctype>
 #include <stdexcept>
 
 namespace frogjump::server::testing {
@@ -80,11 +83,14 @@ HttpAnswer HttpClient::Get(const std::string& target) {
 }
 
 HttpAnswer HttpClient::PostText(const std::string& target, const std::string& body,
-                                const std::string& bearer) {
+                                const std::string& bearer, const std::string& idempotencyKey) {
     http::request<http::string_body> request(http::verb::post, target, 11);
     request.set(http::field::content_type, "application/json");
     if (!bearer.empty()) {
         request.set(http::field::authorization, "Bearer " + bearer);
+    }
+    if (!idempotencyKey.empty()) {
+        request.set("Idempotency-Key", idempotencyKey);
     }
     request.body() = body;
     return Send(request);
@@ -96,8 +102,9 @@ HttpAnswer HttpClient::Post(const std::string& target, const Json& body,
 }
 
 HttpAnswer HttpClient::Call(const std::string& function, const Json& data,
-                            const std::string& sessionToken) {
-    return Post("/v1/functions/" + function, {{"data", data}}, sessionToken);
+                            const std::string& sessionToken, const std::string& idempotencyKey) {
+    return PostText("/v1/functions/" + function, protocol::DumpJson(Json{{"data", data}}),
+                    sessionToken, idempotencyKey);
 }
 
 EventStream::EventStream(std::uint16_t port, const std::string& target) : _stream(_io) {
@@ -151,9 +158,14 @@ std::optional<Json> EventStream::NextValue(std::chrono::milliseconds timeout) {
 }
 
 TestPlayer SignUp(HttpClient& client, const std::string& displayName) {
-    HttpAnswer account = client.Post(
-        "/v1/idp/accounts",
-        {{"displayName", displayName}, {"photoUrl", "http://127.0.0.1/" + displayName}});
+    std::string photoPath;
+    for (unsigned char c : displayName) {
+        photoPath +=
+            std::isalnum(c) ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+    }
+    HttpAnswer account =
+        client.Post("/v1/idp/accounts",
+                    {{"displayName", displayName}, {"photoUrl", "http://127.0.0.1/" + photoPath}});
     HttpAnswer token = client.Post(
         "/v1/idp/token",
         {{"refreshToken", account.body.at("refreshToken")}, {"audience", "frogjump-local"}});

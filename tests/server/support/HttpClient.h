@@ -26,10 +26,11 @@ class HttpClient {
     HttpAnswer Post(const std::string& target, const protocol::Json& body,
                     const std::string& bearer = "");
     HttpAnswer PostText(const std::string& target, const std::string& body,
-                        const std::string& bearer = "");
-    // Calls a function with {"data": data} as the holder of the session token.
+                        const std::string& bearer = "", const std::string& idempotencyKey = "");
+    // Calls a function with {"data": data} as the holder of the session token, with an
+    // Idempotency-Key header unless the key is empty.
     HttpAnswer Call(const std::string& function, const protocol::Json& data,
-                    const std::string& sessionToken);
+                    const std::string& sessionToken, const std::string& idempotencyKey = "");
 
   private:
     HttpAnswer Send(boost::beast::http::request<boost::beast::http::string_body>& request);

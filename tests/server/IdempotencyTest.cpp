@@ -1,0 +1,141 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "protocol/CallError.h"
+#include "server/IdempotencyKeys.h"
+#include "tests/server/ServerFixture.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+
+class IdempotencyTest : public ServerFixture {
+  protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        _ann = SignUp(*_client, "Ann");
+    }
+
+    HttpAnswer Contribute(std::int64_t value, const std::string& key) {
+        return _client->Call("contribute", {{"value", value}, {"testUid", _ann.uid}},
+                             _ann.sessionToken, key);
+    }
+
+    Json Read(const std::string& path) { return _client->Get("/v1/db" + path).body; }
+    void Admin(const std::string& command) {
+        std::string line = fmt::format("{} admin --data {} {} >/dev/null", ServerProcess::Binary(),
+                                       _data.Path().string(), command);
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+
+    TestPlayer _ann;
+};
+
+TEST_F(IdempotencyTest, ARepeatedKeyAnswersTheFirstAnswerAndWritesNothing) {
+    ASSERT_EQ(Contribute(50, "key-1").body, (Json{{"result", 50}}));
+    HttpAnswer repeat = Contribute(50, "key-1");
+    EXPECT_EQ(repeat.status, 200u);
+    EXPECT_EQ(repeat.body, (Json{{"result", 50}}));
+    EXPECT_EQ(Read("/totalSeconds"), 50);
+    EXPECT_EQ(Read("/contributions").size(), 1u);
+    EXPECT_EQ(Read("/users/" + _ann.uid + "/contribution"), 50);
+}
+
+TEST_F(IdempotencyTest, KeysAreThePlayersOwnAndCallsWithoutAKeyAllCount) {
+    TestPlayer bob = SignUp(*_client, "Bob");
+    Contribute(5, "same-key");
+    EXPECT_EQ(
+        _client
+            ->Call("contribute", {{"value", 7}, {"testUid", bob.uid}}, bob.sessionToken, "same-key")
+            .body,
+        (Json{{"result", 12}}));
+    Contribute(1, "");
+    Contribute(1, "");
+    EXPECT_EQ(Read("/totalSeconds"), 14);
+}
+
+TEST_F(IdempotencyTest, TheSameKeyForAnotherRequestIsRefusedWith422) {
+    Contribute(50, "key-1");
+    for (const auto& [function, data] : std::vector<std::pair<std::string, Json>>{
+             {"contribute", {{"value", 51}, {"testUid", _ann.uid}}},
+             {"updateBalance", {{"value", 50}, {"testUid", _ann.uid}}}}) {
+        HttpAnswer answer = _client->Call(function, data, _ann.sessionToken, "key-1");
+        EXPECT_EQ(answer.status, 422u) << function;
+        EXPECT_EQ(answer.body["error"]["status"], "FAILED_PRECONDITION") << function;
+    }
+    EXPECT_EQ(Read("/totalSeconds"), 50);
+}
+
+TEST_F(IdempotencyTest, ARefusedCallIsNotStoredSoItsKeyMayBeTriedAgain) {
+    Admin(fmt::format("set-total-seconds {}", std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(Contribute(40, "key-1").status, 400u);
+    Admin("set-total-seconds 0");
+    EXPECT_EQ(Contribute(40, "key-1").body, (Json{{"result", 40}}));
+}
+
+TEST_F(IdempotencyTest, MalformedKeysAreRefused) {
+    for (const std::string& key : {std::string(256, 'k'), std::string("tab\there")}) {
+        HttpAnswer answer = Contribute(1, key);
+        EXPECT_EQ(answer.status, 400u);
+        EXPECT_EQ(answer.body["error"]["status"], "INVALID_ARGUMENT");
+    }
+    EXPECT_EQ(Read("/totalSeconds"), 0) << "as the fresh tree started";
+}
+
+// Repeats that arrive together are told to wait (409) while the first is written, and then get
+// its answer: however many come at once, the call counts once.
+TEST_F(IdempotencyTest, RepeatsArrivingTogetherCountOnce) {
+    constexpr int CLIENTS = 8;
+    std::atomic<int> waiting = CLIENTS;
+    std::vector<Json> answers(CLIENTS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < CLIENTS; ++i) {
+        threads.emplace_back([&, i] {
+            HttpClient client(_server->Port());
+            --waiting;
+            while (waiting > 0) {
+                std::this_thread::yield();
+            }
+            for (;;) {
+                HttpAnswer answer = client.Call("contribute", {{"value", 5}, {"testUid", _ann.uid}},
+                                                _ann.sessionToken, "key-1");
+                if (answer.status != 409u) {
+                    answers[i] = answer.body;
+                    return;
+                }
+                EXPECT_EQ(answer.body["error"]["status"], "ABORTED");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const Json& answer : answers) {
+        EXPECT_EQ(answer, (Json{{"result", 5}}));
+    }
+    EXPECT_EQ(Read("/totalSeconds"), 5);
+    EXPECT_EQ(Read("/contributions").size(), 1u);
+}
+
+TEST(IdempotencyKeysTest, ARepeatWhileTheFirstIsBeingWrittenIsAborted) {
+    IdempotencyKeys keys;
+    keys.Begin("ann", "key-1");
+    keys.Begin("bob", "key-1");
+    try {
+        keys.Begin("ann", "key-1");
+        FAIL() << "the repeat was let through";
+    } catch (const protocol::CallError& error) {
+        EXPECT_EQ(error.status, protocol::Status::Aborted);
+        EXPECT_EQ(protocol::HttpCode(error.status), 409u);
+    }
+    keys.End("ann", "key-1");
+    EXPECT_NO_THROW(keys.Begin("ann", "key-1"));
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing

@@ -1,0 +1,91 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "server/storage/SqliteConnection.h"
+#include "tests/server/ServerFixture.h"
+
+namespace frogjump::server::testing {
+namespace {
+
+using protocol::Json;
+
+class SessionsTest : public ::testing::Test {
+  protected:
+    unsigned CallStatus(const TestPlayer& player) {
+        return _client
+            .Call("updateBalance", {{"value", 1}, {"testUid", player.uid}}, player.sessionToken)
+            .status;
+    }
+    int Admin(const std::string& command) {
+        return std::system(fmt::format("{} admin --data {} {} >/dev/null 2>&1",
+                                       ServerProcess::Binary(), _data.Path().string(), command)
+                               .c_str());
+    }
+
+    TempDir _data;
+    ServerProcess _server{_data.Path(), {"--test-clock"}};
+    HttpClient _client{_server.Port()};
+};
+
+TEST_F(SessionsTest, ASignedOutTokenIsRefusedOnTheNextCall) {
+    TestPlayer ann = SignUp(_client, "Ann");
+    TestPlayer annElsewhere = SignUp(_client, "Ann too");
+    ASSERT_EQ(CallStatus(ann), 200u);
+    HttpAnswer signOut = _client.Post("/v1/auth/signOut", Json::object(), ann.sessionToken);
+    EXPECT_EQ(signOut.status, 200u) << signOut.body;
+    EXPECT_EQ(CallStatus(ann), 401u);
+    EXPECT_EQ(CallStatus(annElsewhere), 200u);  // another session lives on
+    EXPECT_EQ(_client.Post("/v1/auth/signOut", Json::object()).status, 401u);
+}
+
+TEST_F(SessionsTest, ARevokedPlayerIsRefusedAtOnceAndCannotRenew) {
+    HttpAnswer account = _client.Post("/v1/idp/accounts", {{"displayName", "Ann"}});
+    auto signIn = [&] {
+        HttpAnswer token = _client.Post(
+            "/v1/idp/token",
+            {{"refreshToken", account.body["refreshToken"]}, {"audience", "frogjump-local"}});
+        HttpAnswer session =
+            _client.Post("/v1/auth/signInWithIdToken", {{"idToken", token.body["idToken"]}});
+        return TestPlayer{account.body["userId"], session.body.value("sessionToken", "")};
+    };
+    TestPlayer phone = signIn();
+    TestPlayer tablet = signIn();
+    TestPlayer bob = SignUp(_client, "Bob");
+    ASSERT_EQ(CallStatus(phone), 200u);
+    HttpAnswer heldToken = _client.Post(
+        "/v1/idp/token",
+        {{"refreshToken", account.body["refreshToken"]}, {"audience", "frogjump-local"}});
+
+    ASSERT_EQ(Admin("revoke --uid " + phone.uid), 0);
+    EXPECT_EQ(CallStatus(phone), 401u);
+    EXPECT_EQ(CallStatus(tablet), 401u);
+    EXPECT_EQ(CallStatus(bob), 200u);
+    EXPECT_EQ(_client
+                  .Post("/v1/idp/token", {{"refreshToken", account.body["refreshToken"]},
+                                          {"audience", "frogjump-local"}})
+                  .status,
+              401u);
+    // An ID token it was given before signs nobody in any more.
+    EXPECT_EQ(
+        _client.Post("/v1/auth/signInWithIdToken", {{"idToken", heldToken.body["idToken"]}}).status,
+        401u);
+    EXPECT_NE(Admin("revoke"), 0);
+}
+
+TEST_F(SessionsTest, AnExpiredSessionIsRefusedAndDeletedByTheServer) {
+    TestPlayer ann = SignUp(_client, "Ann");
+    ASSERT_EQ(_client.Post("/v1/test/clock", {{"seconds", 25 * 60 * 60}}).status, 200u);
+    HttpAnswer refused =
+        _client.Call("updateBalance", {{"value", 1}, {"testUid", ann.uid}}, ann.sessionToken);
+    EXPECT_EQ(refused.status, 401u);
+    EXPECT_EQ(refused.body["error"]["status"], "UNAUTHENTICATED");
+
+    SignUp(_client, "Bob");  // the server sweeps as it signs players in
+    SqliteConnection database((_data.Path() / "frogjump.sqlite").string());
+    EXPECT_EQ(database.Query("SELECT count(*) FROM sessions", {}).at(0).Int(0), 1);
+}
+
+}  // namespace
+}  // namespace frogjump::server::testing
