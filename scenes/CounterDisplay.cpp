@@ -39,13 +39,7 @@ void AddCounterDisplayOnce(Scene& scene) {
     if (Runtime::Current().PersistentScene().Find(COUNTER_DISPLAY) != nullptr) {
         return;
     }
-    GameObject& root = scene.CreateObject(COUNTER_DISPLAY);
-    root.AddComponent<Canvas>().SetScreenSize({CANVAS_WIDTH, CANVAS_HEIGHT});
-    auto& rect = root.AddComponent<RectTransform>();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
-    rect.offsetMin = {0, 0};
-    rect.offsetMax = {0, 0};
+    GameObject& root = AddCanvasRoot(scene, COUNTER_DISPLAY, COUNTER_SORTING_ORDER);
     auto& display = root.AddComponent<screens::TotalSecondsUI>();
     AddText(root, "Caption", {{0, 1}, {1, 1}, {0, BAND_TOP + 10}, {0, BAND_TOP + 80}},
             "世界剩余的时间", 40, Color::White());

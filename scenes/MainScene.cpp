@@ -89,8 +89,10 @@ void AddSignInPanel(GameObject& canvas) {
 }
 
 void BuildMainScene(Scene& scene) {
+    // The sky lies under the shared counter; everything else over it.
+    AddPanel(AddCanvasRoot(scene, "Backdrop", BACKDROP_SORTING_ORDER), "Background", STRETCHED,
+             SKY);
     GameObject& canvas = AddCanvas(scene);
-    AddPanel(canvas, "Background", STRETCHED, SKY);
     AddText(canvas, "Title", {{0, 1}, {1, 1}, {0, -260}, {0, -120}}, "frogjump", 96);
 
     GameObject& play = AddTextButton(canvas, "PlayButton", Centered({0, -150}, WIDE_BUTTON), "开始")

@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -39,6 +40,12 @@ GameObject* HitChildren(const Transform& parent, const Rect& parentRect, Vector2
 }
 
 }  // namespace
+
+void Canvas::SortForDrawing(std::vector<Canvas*>& canvases) {
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
+}
 
 void Canvas::SetScaleFactor(float scaleFactor) {
     if (!std::isfinite(scaleFactor) || scaleFactor <= 0) {

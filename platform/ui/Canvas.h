@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/engine/Component.h"
 #include "platform/math/Vector2.h"
 #include "platform/ui/Rect.h"
@@ -13,13 +15,21 @@ class Selectable;
 // unit is ScaleFactor() screen pixels, so a larger factor draws the same layout bigger. The
 // front end tells the canvas the screen's size; the canvas object's own Transform is not used.
 // Children are drawn in sibling order, each parent before its children, so later siblings lie
-// on top.
+// on top. Canvases lie on each other by their sorting order, whatever scene holds them: a
+// larger order is drawn later, on top, and gets presses first.
 class Canvas : public Component {
   public:
     // A portrait phone screen, until the front end reports the real one.
     static constexpr Vector2 DEFAULT_SCREEN_SIZE{1080, 1920};
 
-    static constexpr auto Settings() { return std::tuple{&Canvas::_scaleFactor}; }
+    int sortingOrder = 0;
+
+    static constexpr auto Settings() {
+        return std::tuple{&Canvas::_scaleFactor, &Canvas::sortingOrder};
+    }
+
+    // Puts canvases in drawing order: by sorting order, equal orders as they were given.
+    static void SortForDrawing(std::vector<Canvas*>& canvases);
 
     float ScaleFactor() const { return _scaleFactor; }
     // Fails on a factor that is not a positive finite number, keeping the current one.

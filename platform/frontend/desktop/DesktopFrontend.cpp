@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/desktop/AccountPickerDialog.h"
@@ -17,6 +19,7 @@
 #include "platform/frontend/desktop/TextCache.h"
 #include "platform/frontend/desktop/UiRenderer.h"
 #include "platform/frontend/desktop/Window.h"
+#include "platform/services/Clock.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
@@ -72,10 +75,16 @@ void DesktopFrontend::Open(const WindowOptions& options) {
     _lastCounter = SDL_GetPerformanceCounter();
 }
 
+double DesktopFrontend::SecondsSinceLastFrame() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - _lastCounter) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 bool DesktopFrontend::RunFrame(Runtime& runtime) {
-    std::uint64_t now = SDL_GetPerformanceCounter();
-    float elapsed = static_cast<float>(static_cast<double>(now - _lastCounter) /
-                                       static_cast<double>(SDL_GetPerformanceFrequency()));
+    if (double early = MIN_FRAME_SECONDS - SecondsSinceLastFrame(); early > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(early));
+    }
+    float elapsed = static_cast<float>(SecondsSinceLastFrame());
     return RunFrame(runtime, std::clamp(elapsed, 0.0f, MAX_FRAME_SECONDS));
 }
 
@@ -84,6 +93,7 @@ bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
         throw std::logic_error("open the desktop window before running frames");
     }
     _lastCounter = SDL_GetPerformanceCounter();
+    runtime.GetClock().FollowSystemUtc();
     ConnectAudio(runtime);
     PumpEvents();
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());

@@ -40,6 +40,9 @@ class DesktopFrontend {
     // jumping ahead.
     static constexpr float MAX_FRAME_SECONDS = 0.1f;
     static constexpr float SCREENSHOT_FRAME_SECONDS = 1.0f / 60.0f;
+    // Shortest real-time frame: without a working vertical sync (software OpenGL, a virtual
+    // display) a still screen would otherwise be drawn hundreds of times a second.
+    static constexpr double MIN_FRAME_SECONDS = 1.0 / 60.0;
 
     DesktopFrontend();
     ~DesktopFrontend();
@@ -52,8 +55,9 @@ class DesktopFrontend {
     void Open(const WindowOptions& options = {});
     bool IsOpen() const { return _window != nullptr; }
 
-    // One frame with the real time since the previous one, or with a chosen frame time.
-    // False once the player has closed the window.
+    // One frame with the real time since the previous one (at most 60 a second), or with a
+    // chosen frame time. UTC follows the system clock either way. False once the player has
+    // closed the window.
     bool RunFrame(Runtime& runtime);
     bool RunFrame(Runtime& runtime, float deltaSeconds);
     // Frames until the window is closed or `until` says to stop.
@@ -86,6 +90,7 @@ class DesktopFrontend {
   private:
     enum class PointerChange { Press, Release, Move };
 
+    double SecondsSinceLastFrame() const;
     void ConnectAudio(Runtime& runtime);
     void PumpEvents();
     std::vector<Canvas*> ShownCanvases() const;

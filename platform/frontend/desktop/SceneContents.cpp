@@ -59,6 +59,7 @@ SceneContents SceneContents::Collect(Runtime& runtime) {
             Visit(*root, contents);
         }
     }
+    Canvas::SortForDrawing(contents.canvases);
     return contents;
 }
 

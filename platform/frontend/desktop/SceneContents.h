@@ -27,7 +27,7 @@ struct MeshItem {
 struct SceneContents {
     const Camera* camera = nullptr;
     std::vector<MeshItem> meshes;
-    // In drawing order: later canvases lie on top.
+    // In drawing order (by sorting order, then as collected): later canvases lie on top.
     std::vector<Canvas*> canvases;
 
     static SceneContents Collect(Runtime& runtime);
