@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -9,6 +10,7 @@
 namespace frogjump::platform {
 
 class GameObject;
+class ScrollRect;
 class Selectable;
 
 // The root of a UI tree: its rectangle is the whole screen, measured in canvas units. One canvas
@@ -23,9 +25,11 @@ class Canvas : public Component {
     static constexpr Vector2 DEFAULT_SCREEN_SIZE{1080, 1920};
 
     int sortingOrder = 0;
+    // Whether the layout keeps to the safe area; a backdrop that fills the screen does not.
+    bool keepToSafeArea = true;
 
     static constexpr auto Settings() {
-        return std::tuple{&Canvas::_scaleFactor, &Canvas::sortingOrder};
+        return std::tuple{&Canvas::_scaleFactor, &Canvas::sortingOrder, &Canvas::keepToSafeArea};
     }
 
     // Puts canvases in drawing order: by sorting order, equal orders as they were given.
@@ -37,7 +41,12 @@ class Canvas : public Component {
     Vector2 ScreenSize() const { return _screenSize; }
     // Fails on a negative or non-finite size, keeping the current one.
     void SetScreenSize(Vector2 pixels);
-    // The screen in canvas units, lower-left corner at the origin.
+    // The part of the screen, in pixels from the lower-left corner, that layouts keep to: the
+    // screen less the band that the banner ad takes. The whole screen until the front end says
+    // otherwise. Fails on a rectangle that is not finite or has a negative size.
+    void SetSafeArea(Rect pixels);
+    // The rectangle the layout fills, in canvas units: the safe area, or the whole screen with
+    // its lower-left corner at the origin.
     Rect CanvasRect() const;
 
     // The topmost drawn element (an enabled image or text on an active object) under a screen
@@ -46,10 +55,17 @@ class Canvas : public Component {
     // The control that a press at this point goes to: the nearest button or toggle at or above
     // the hit element. An element drawn on top of a control (an overlay) takes the press.
     Selectable* SelectableAt(Vector2 screenPoint) const;
+    // The scroll view that a drag or the wheel at this point moves: the nearest at or above the
+    // hit element.
+    ScrollRect* ScrollRectAt(Vector2 screenPoint) const;
 
   private:
+    template <class T>
+    T* NearestAboveHit(Vector2 screenPoint) const;
+
     float _scaleFactor = 1;
     Vector2 _screenSize = DEFAULT_SCREEN_SIZE;
+    std::optional<Rect> _safeArea;
 };
 
 }  // namespace frogjump::platform

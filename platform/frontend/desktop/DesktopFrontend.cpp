@@ -206,9 +206,16 @@ void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canv
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID) {
-                HandlePointer(PointerChange::Move,
-                              _window->PointToPixel(static_cast<float>(event.motion.x),
-                                                    static_cast<float>(event.motion.y)),
+                _mousePosition = _window->PointToPixel(static_cast<float>(event.motion.x),
+                                                       static_cast<float>(event.motion.y));
+                HandlePointer(PointerChange::Move, _mousePosition, canvases);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (_picker == nullptr && !_ads.HasFullScreen()) {
+                float notches = static_cast<float>(event.wheel.y);
+                _router.Wheel(_mousePosition,
+                              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches,
                               canvases);
             }
             break;
@@ -333,9 +340,14 @@ void DesktopFrontend::FitCanvases(const SceneContents& contents) const {
     if (pixels.x <= 0 || pixels.y <= 0) {
         return;  // minimised
     }
-    float scale = std::min(pixels.x / _options.layoutSize.x, pixels.y / _options.layoutSize.y);
+    // The banner's band is kept clear whether or not a banner shows, so that the layout does
+    // not jump when one comes.
+    float band = AdOverlay::BannerRect(pixels).height;
+    Rect safeArea{0, band, pixels.x, std::max(pixels.y - band, 1.0f)};
+    float scale = std::min(pixels.x / _options.layoutSize.x, safeArea.height / _options.layoutSize.y);
     for (Canvas* canvas : contents.canvases) {
         canvas->SetScreenSize(pixels);
+        canvas->SetSafeArea(safeArea);
         canvas->SetScaleFactor(scale);
     }
 }

@@ -119,6 +119,8 @@ class DesktopFrontend {
     // The canvases of the last frame drawn, topmost first: presses go to what the player saw.
     std::vector<Ref<Canvas>> _shownCanvases;
     std::optional<std::int64_t> _primaryFinger;
+    // Where the mouse was last seen, for the wheel.
+    Vector2 _mousePosition;
     // Whether the ads took the press being held, and so take its release.
     bool _adsOwnPress = false;
     bool _quit = false;

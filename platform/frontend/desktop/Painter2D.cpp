@@ -1,5 +1,8 @@
 #include "platform/frontend/desktop/Painter2D.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstddef>
 
 namespace frogjump::platform {
@@ -88,8 +91,22 @@ void Painter2D::Draw(const Quad& corners, const Quad& uv, Color color, GLuint te
     }
 }
 
-void Painter2D::End() {
+void Painter2D::SetClip(const std::optional<Rect>& pixels) {
     Flush();
+    if (!pixels) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    int left = static_cast<int>(std::floor(pixels->x));
+    int bottom = static_cast<int>(std::floor(pixels->y));
+    int right = static_cast<int>(std::ceil(pixels->x + pixels->width));
+    int top = static_cast<int>(std::ceil(pixels->y + pixels->height));
+    glScissor(left, bottom, std::max(right - left, 0), std::max(top - bottom, 0));
+}
+
+void Painter2D::End() {
+    SetClip(std::nullopt);
     glBindVertexArray(0);
 }
 

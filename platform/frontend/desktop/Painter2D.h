@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/frontend/desktop/ShaderProgram.h"
@@ -36,6 +37,9 @@ class Painter2D {
     void Begin(Vector2 screenPixels, GLuint white);
     void Draw(const Quad& corners, const Quad& uv, Color color, GLuint texture);
     void Fill(const Rect& rect, Color color) { Draw(Corners(rect), BottomUpUv(), color, _white); }
+    // Later quads show only inside `pixels` (screen pixels from the lower-left corner), or
+    // everywhere again with none.
+    void SetClip(const std::optional<Rect>& pixels);
     void End();
 
   private:

@@ -38,7 +38,8 @@ Color PixelAt(const Screenshot& shot, Vector2 pixel) {
 TEST_F(DesktopFixture, ScreenshotShowsTheLitSceneAndTheUi) {
     Frames(3);
     EXPECT_EQ(frontend.ScreenPixels().x, 540);
-    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 0.5f);  // the 1080×1920 layout fits 540×960
+    // The 1080×1920 layout fits the 540×885 pixels above the banner's band of 75.
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 885.0f / 1920);
     EXPECT_EQ(frontend.LastDrawnMeshes(), 4);
     Screenshot shot = frontend.Capture(runtime);
     ASSERT_EQ(shot.width, 540);
