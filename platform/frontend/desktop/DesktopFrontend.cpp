@@ -99,8 +99,9 @@ bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());
     runtime.Frame(deltaSeconds);
     _ads.Update(deltaSeconds);
-    DrawScene(runtime);
-    _window->Swap();
+    if (DrawScene(runtime, false)) {
+        _window->Swap();
+    }
     return !_quit;
 }
 
@@ -110,7 +111,7 @@ void DesktopFrontend::Run(Runtime& runtime, const std::function<bool()>& until) 
 }
 
 Screenshot DesktopFrontend::Capture(Runtime& runtime) {
-    DrawScene(runtime);
+    DrawScene(runtime, true);
     Vector2 pixels = _window->Pixels();
     Screenshot shot =
         Screenshot::ReadBackBuffer(static_cast<int>(pixels.x), static_cast<int>(pixels.y));
@@ -142,7 +143,7 @@ std::optional<std::string> DesktopFrontend::PickAccount(
     while (!dialog.IsDone() && !_quit) {
         SDL_WaitEventTimeout(nullptr, PICKER_WAIT_MILLISECONDS);
         PumpEvents();
-        DrawScene(runtime);
+        DrawScene(runtime, true);
         _window->Swap();
     }
     _picker = nullptr;
@@ -192,6 +193,10 @@ void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canv
     switch (event.type) {
         case SDL_QUIT:
             _quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            // Uncovered, resized or shown again: what the window held may be gone.
+            _redraw = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -344,7 +349,8 @@ void DesktopFrontend::FitCanvases(const SceneContents& contents) const {
     // not jump when one comes.
     float band = AdOverlay::BannerRect(pixels).height;
     Rect safeArea{0, band, pixels.x, std::max(pixels.y - band, 1.0f)};
-    float scale = std::min(pixels.x / _options.layoutSize.x, safeArea.height / _options.layoutSize.y);
+    float scale =
+        std::min(pixels.x / _options.layoutSize.x, safeArea.height / _options.layoutSize.y);
     for (Canvas* canvas : contents.canvases) {
         canvas->SetScreenSize(pixels);
         canvas->SetSafeArea(safeArea);
@@ -352,11 +358,11 @@ void DesktopFrontend::FitCanvases(const SceneContents& contents) const {
     }
 }
 
-void DesktopFrontend::DrawScene(Runtime& runtime) {
+bool DesktopFrontend::DrawScene(Runtime& runtime, bool always) {
     SceneContents contents = SceneContents::Collect(runtime);
     FitCanvases(contents);
     Vector2 pixels = _window->Pixels();
-    _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+    std::vector<std::uint32_t> scene = contents.Signature();
     _painter->Begin(pixels, _textures->White());
     UiLooks looks{_router.Hovered(), _router.Pressed(), _editingField.Get(),
                   _editing ? &*_editing : nullptr};
@@ -367,11 +373,20 @@ void DesktopFrontend::DrawScene(Runtime& runtime) {
     if (_picker != nullptr) {
         _picker->Draw(*_painter, *_uiRenderer, pixels);
     }
-    _painter->End();
     _shownCanvases.assign(contents.canvases.rbegin(), contents.canvases.rend());
+    // A still screen is drawn once: the window keeps showing it, and software OpenGL would
+    // otherwise spend a core on drawing it again and again.
+    bool draw = always || _redraw || scene != _lastScene || !_painter->SameAsLastFrame();
+    if (draw) {
+        _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+        _painter->Submit();
+        _lastScene = std::move(scene);
+        _redraw = false;
+        ++_framesDrawn;
+    }
     _texts->EndFrame();
     _textures->Purge();
-    ++_framesDrawn;
+    return draw;
 }
 
 }  // namespace frogjump::platform

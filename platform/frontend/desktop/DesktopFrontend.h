@@ -85,6 +85,7 @@ class DesktopFrontend {
     Vector2 PixelToPoint(Vector2 pixel) const;
     // Meshes that passed the view test in the last frame drawn.
     int LastDrawnMeshes() const { return _drawnMeshes; }
+    // Frames actually drawn: a frame that would look exactly like the last is not drawn again.
     std::uint64_t FramesDrawn() const { return _framesDrawn; }
 
   private:
@@ -100,7 +101,9 @@ class DesktopFrontend {
     void HandleKey(int key);
     void UpdateTextFocus();
     void FitCanvases(const SceneContents& contents) const;
-    void DrawScene(Runtime& runtime);
+    // Draws the frame unless it would look exactly like the one on screen (or `always`);
+    // answers whether it drew.
+    bool DrawScene(Runtime& runtime, bool always);
 
     WindowOptions _options;
     std::unique_ptr<Window> _window;
@@ -126,6 +129,9 @@ class DesktopFrontend {
     bool _quit = false;
     std::uint64_t _lastCounter = 0;
     int _drawnMeshes = 0;
+    // The 3D view of the frame on screen, and whether the window lost its picture.
+    std::vector<std::uint32_t> _lastScene;
+    bool _redraw = true;
     std::uint64_t _framesDrawn = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct SceneContents {
     std::vector<Canvas*> canvases;
 
     static SceneContents Collect(Runtime& runtime);
+    // What the 3D view shows, as exact bit patterns: two frames with equal signatures draw the
+    // same picture.
+    std::vector<std::uint32_t> Signature() const;
 };
 
 }  // namespace frogjump::platform
