@@ -8,6 +8,7 @@
 #include "gameplay/Game.h"
 #include "gameplay/Score.h"
 #include "platform/adservice/HouseAdService.h"
+#include "platform/services/Application.h"
 #include "screens/ResultUI.h"
 #include "tests/screens/ScreensFixture.h"
 
@@ -132,6 +133,18 @@ TEST_F(ResultUITest, AVideoClosedBeforeItsRewardChangesNothing) {
     EXPECT_EQ(DialogText(), "需要看完广告才能续，广告将帮助开发者支付服务器费用及维护");
     ExpectNothingChanged();
     HouseAdService::Shared().Shutdown();
+}
+
+TEST_F(ResultUITest, RatingOpensTheStoreAppOrElseTheStoresWebPage) {
+    std::vector<std::pair<std::string, std::string>> opened;
+    Application::SetUrlOpener([&](const std::string& url, const std::string& fallbackUrl) {
+        opened.emplace_back(url, fallbackUrl);
+    });
+    Press("RateButton");
+    Application::SetUrlOpener([](const std::string&, const std::string&) {});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "market://details?id=com.frogjump.game");
+    EXPECT_EQ(opened[0].second, "https://play.google.com/store/apps/details?id=com.frogjump.game");
 }
 
 }  // namespace
