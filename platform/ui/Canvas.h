@@ -50,7 +50,8 @@ class Canvas : public Component {
     Rect CanvasRect() const;
 
     // The topmost drawn element (an enabled image or text on an active object) under a screen
-    // point, in pixels from the lower-left corner; none when the point hits nothing.
+    // point, in pixels from the lower-left corner; none when the point hits nothing. Outside a
+    // scroll view's rectangle, nothing of its content is hit.
     GameObject* HitTest(Vector2 screenPoint) const;
     // The control that a press at this point goes to: the nearest button or toggle at or above
     // the hit element. An element drawn on top of a control (an overlay) takes the press.
