@@ -193,7 +193,7 @@ TEST_P(WindowScreensTest, ADialogDimsTheCounterAndTheCardHidesIt) {
     Frames(2);
     EXPECT_EQ(VisibleDialog(), nullptr);
 
-    Press("PersonalInfoButton");
+    Click(Middle(PixelRect("PersonalInfoButton")));
     ASSERT_TRUE(StepUntil([] { return !IndicatorUp(); }));
     Frames(2);
     EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("PersonalInfoPanel")), 0);
@@ -212,7 +212,7 @@ TEST_P(WindowScreensTest, TheBoardOf50ScrollsToItsLastRowAndClosesOverIt) {
         store->Set("/users/p" + std::to_string(i), record);
     }
     OpenSignedInMain();
-    Press("LeaderboardButton");
+    Click(Middle(PixelRect("LeaderboardButton")));
     auto& board = *Find("LeaderboardPanel")->GetComponent<screens::LeaderboardUI>();
     ASSERT_TRUE(StepUntil([&] { return board.content->GetTransform().Children().size() == 50; }));
     Frames(2);
@@ -245,7 +245,7 @@ TEST_P(WindowScreensTest, TheBoardOf50ScrollsToItsLastRowAndClosesOverIt) {
 
 TEST_P(WindowScreensTest, TheResultPanelHidesTheCounterAndItsTitleClearsTheScore) {
     OpenSignedInMain();
-    Press("PlayButton");
+    Click(Middle(PixelRect("PlayButton")));
     Frames(3);
     ASSERT_EQ(SceneManager::GetActiveScene().Name(), "Game");
     EXPECT_FALSE(Overlap(PixelRect("Score"), CounterPart("Caption")));
