@@ -35,7 +35,8 @@ bool InSpeaker(float x, float y) {
     bool cone = x >= 0.34f && x < 0.54f && dy < 0.12f + (x - 0.34f) * 1.1f;
     // Two arcs in front of the mouth, within 45 degrees of the axis.
     float distance = std::hypot(x - 0.54f, y - 0.5f);
-    bool ahead = x > 0.56f && std::abs(std::atan2(y - 0.5f, x - 0.54f)) < std::numbers::pi_v<float> / 4;
+    bool ahead =
+        x > 0.56f && std::abs(std::atan2(y - 0.5f, x - 0.54f)) < std::numbers::pi_v<float> / 4;
     bool wave = std::abs(distance - 0.16f) < 0.035f || std::abs(distance - 0.3f) < 0.035f;
     return box || cone || (ahead && wave);
 }

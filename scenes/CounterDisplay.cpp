@@ -37,9 +37,10 @@ Ref<uikit::EasingNumber> AddNumberCell(GameObject& root, int column, const char*
     Placement cell{{0.5f, 1}, {0.5f, 1}, {left, CELLS_TOP - CELL_HEIGHT}, {unitLeft, CELLS_TOP}};
     Text& number = AddText(root, name, cell, "0", 64, Color::White());
     number.alignment = TextAlignment::MiddleRight;
-    AddText(root, std::string(name) + "Unit",
-            {{0.5f, 1}, {0.5f, 1}, {unitLeft, CELLS_TOP - CELL_HEIGHT}, {left + CELL_WIDTH, CELLS_TOP}},
-            unit, 56, Color::White());
+    AddText(
+        root, std::string(name) + "Unit",
+        {{0.5f, 1}, {0.5f, 1}, {unitLeft, CELLS_TOP - CELL_HEIGHT}, {left + CELL_WIDTH, CELLS_TOP}},
+        unit, 56, Color::White());
     return &number.GetGameObject().AddComponent<uikit::EasingNumber>();
 }
 

@@ -26,8 +26,7 @@ void BuildLeaderboardItem(GameObject& root) {
     item.rank = &AddText(root, "Rank", {{0, 0}, {0, 1}, {10, 0}, {110, 0}}, "", 56);
     item.avatar =
         &AddPanel(root, "Avatar", {{0, 0.5f}, {0, 0.5f}, {130, -50}, {230, 50}}, Color::White());
-    item.displayName =
-        &AddText(root, "DisplayName", {{0, 0}, {0.5f, 1}, {250, 0}, {0, 0}}, "", 56);
+    item.displayName = &AddText(root, "DisplayName", {{0, 0}, {0.5f, 1}, {250, 0}, {0, 0}}, "", 56);
     item.contribution = &AddText(root, "Value", {{0.5f, 0}, {1, 1}, {0, 0}, {-20, 0}}, "", 56);
 }
 

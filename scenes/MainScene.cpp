@@ -110,8 +110,7 @@ void BuildMainScene(Scene& scene) {
         AddTextButton(canvas, "TelegramButton", Centered({0, -650}, SMALL_BUTTON), "频道")
             .GetGameObject();
     channel.AddComponent<screens::TelegramButtonUI>();
-    Text& version =
-        AddText(canvas, "VersionLabel", {{0, 0}, {1, 0}, {20, 40}, {-20, 120}}, "", 56);
+    Text& version = AddText(canvas, "VersionLabel", {{0, 0}, {1, 0}, {20, 40}, {-20, 120}}, "", 56);
     version.GetGameObject().AddComponent<backend::VersionUI>().text = &version;
 
     GameObject& leaderboard = AddLeaderboardPanel(canvas);
