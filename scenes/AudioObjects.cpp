@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Toggle.h"
+#include "scenes/AudioToggleIcons.h"
 #include "scenes/UiElement.h"
 
 namespace frogjump::scenes {
@@ -47,10 +48,15 @@ GameObject& AddAudioToggle(GameObject& parent) {
         AddUiElement(parent, "AudioToggle", {1, 1}, {1, 1}, {-160, -160}, {-40, -40})
             .GetGameObject();
     object.AddComponent<Image>().color = Color{1, 1, 1, 0.8f};
-    // The mark shown while the sound is off.
-    RectTransform& mark = AddUiElement(object, "Muted", {0, 0}, {1, 1}, {20, 20}, {-20, -20});
+    RectTransform& speaker = AddUiElement(object, "Speaker", {0, 0}, {1, 1}, {10, 10}, {-10, -10});
+    auto& speakerImage = speaker.GetGameObject().AddComponent<Image>();
+    speakerImage.sprite = SpeakerIcon();
+    speakerImage.color = Color{0.15f, 0.15f, 0.15f, 1};
+    // The stroke across the speaker while the sound is off.
+    RectTransform& mark = AddUiElement(object, "Muted", {0, 0}, {1, 1}, {10, 10}, {-10, -10});
     auto& markImage = mark.GetGameObject().AddComponent<Image>();
-    markImage.color = Color{0.8f, 0.2f, 0.2f, 1};
+    markImage.sprite = MutedStroke();
+    markImage.color = Color{0.85f, 0.15f, 0.15f, 1};
     auto& toggle = object.AddComponent<Toggle>();
     toggle.graphic = &markImage;
     object.AddComponent<audio::AudioToggle>();

@@ -10,8 +10,14 @@ namespace frogjump::scenes {
 using namespace platform;
 
 GameObject& AddCanvas(Scene& scene) {
-    GameObject& canvas = scene.CreateObject("Canvas");
-    canvas.AddComponent<Canvas>().SetScreenSize({CANVAS_WIDTH, CANVAS_HEIGHT});
+    return AddCanvasRoot(scene, "Canvas", SCENE_SORTING_ORDER);
+}
+
+GameObject& AddCanvasRoot(Scene& scene, std::string name, int sortingOrder) {
+    GameObject& canvas = scene.CreateObject(std::move(name));
+    auto& root = canvas.AddComponent<Canvas>();
+    root.SetScreenSize({CANVAS_WIDTH, CANVAS_HEIGHT});
+    root.sortingOrder = sortingOrder;
     auto& rect = canvas.AddComponent<RectTransform>();
     rect.anchorMin = {0, 0};
     rect.anchorMax = {1, 1};

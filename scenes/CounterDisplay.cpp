@@ -19,17 +19,28 @@ using namespace platform;
 
 namespace {
 
-constexpr float BAND_TOP = -300;
+// Under the heading of the screen (the title of "Main", the score of "Game").
+constexpr float CAPTION_TOP = -290;
+constexpr float CAPTION_HEIGHT = 80;
+constexpr float CELLS_TOP = -380;
 constexpr float CELL_WIDTH = 170;
 constexpr float CELL_HEIGHT = 110;
+constexpr float UNIT_WIDTH = 56;
+constexpr int CELLS = 6;
 
+// Column `column` of the six, centred as a row on the screen: the number right-aligned, then
+// its unit.
 Ref<uikit::EasingNumber> AddNumberCell(GameObject& root, int column, const char* name,
                                        const char* unit) {
-    float left = 30 + column * CELL_WIDTH;
-    Placement cell{{0, 1}, {0, 1}, {left, BAND_TOP - CELL_HEIGHT}, {left + CELL_WIDTH, BAND_TOP}};
-    Text& number = AddText(root, name, cell, "0", 56, Color::White());
-    AddText(number.GetGameObject(), "Unit", {{1, 0}, {1, 0.5f}, {-50, 0}, {0, 0}}, unit, 28,
-            Color::White());
+    float left = (static_cast<float>(column) - CELLS / 2.0f) * CELL_WIDTH;
+    float unitLeft = left + CELL_WIDTH - UNIT_WIDTH;
+    Placement cell{{0.5f, 1}, {0.5f, 1}, {left, CELLS_TOP - CELL_HEIGHT}, {unitLeft, CELLS_TOP}};
+    Text& number = AddText(root, name, cell, "0", 64, Color::White());
+    number.alignment = TextAlignment::MiddleRight;
+    AddText(
+        root, std::string(name) + "Unit",
+        {{0.5f, 1}, {0.5f, 1}, {unitLeft, CELLS_TOP - CELL_HEIGHT}, {left + CELL_WIDTH, CELLS_TOP}},
+        unit, 56, Color::White());
     return &number.GetGameObject().AddComponent<uikit::EasingNumber>();
 }
 
@@ -39,16 +50,10 @@ void AddCounterDisplayOnce(Scene& scene) {
     if (Runtime::Current().PersistentScene().Find(COUNTER_DISPLAY) != nullptr) {
         return;
     }
-    GameObject& root = scene.CreateObject(COUNTER_DISPLAY);
-    root.AddComponent<Canvas>().SetScreenSize({CANVAS_WIDTH, CANVAS_HEIGHT});
-    auto& rect = root.AddComponent<RectTransform>();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
-    rect.offsetMin = {0, 0};
-    rect.offsetMax = {0, 0};
+    GameObject& root = AddCanvasRoot(scene, COUNTER_DISPLAY, COUNTER_SORTING_ORDER);
     auto& display = root.AddComponent<screens::TotalSecondsUI>();
-    AddText(root, "Caption", {{0, 1}, {1, 1}, {0, BAND_TOP + 10}, {0, BAND_TOP + 80}},
-            "世界剩余的时间", 40, Color::White());
+    AddText(root, "Caption", {{0, 1}, {1, 1}, {0, CAPTION_TOP - CAPTION_HEIGHT}, {0, CAPTION_TOP}},
+            "世界剩余的时间", 56, Color::White());
     display.yearEasingNumber = AddNumberCell(root, 0, "Years", "年");
     display.monthEasingNumber = AddNumberCell(root, 1, "Months", "月");
     display.dayEasingNumber = AddNumberCell(root, 2, "Days", "天");

@@ -178,7 +178,7 @@ void Place(GameObject& element, Vector2 anchorMin, Vector2 anchorMax, Vector2 of
 
 Text& AddScoreLabel(Scene& scene, GameObject& canvas) {
     GameObject& label = CreateChild(scene, "Score", canvas);
-    Place(label, {0.5f, 1}, {0.5f, 1}, {-300, -260}, {300, -140});
+    Place(label, {0.5f, 1}, {0.5f, 1}, {-300, -250}, {300, -110});
     auto& text = label.AddComponent<Text>();
     text.text = "0 s";
     text.fontSize = 96;

@@ -6,8 +6,10 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "scenes/AudioObjects.h"
 #include "scenes/CanvasRoot.h"
@@ -32,7 +34,7 @@ namespace {
 
 constexpr Placement STRETCHED{{0, 0}, {1, 1}, {0, 0}, {0, 0}};
 constexpr Color SKY{0.55f, 0.8f, 0.95f, 1};
-constexpr Color SHEET{1, 1, 1, 0.95f};
+constexpr Color SHEET{1, 1, 1, 1};
 constexpr Vector2 WIDE_BUTTON{600, 140};
 constexpr Vector2 SMALL_BUTTON{300, 120};
 
@@ -58,9 +60,14 @@ GameObject& AddLeaderboardPanel(GameObject& canvas) {
     auto& board = sheet.AddComponent<screens::LeaderboardUI>();
     board.caption = &AddText(sheet, "Caption", {{0, 1}, {1, 1}, {0, -200}, {0, -80}}, "", 64);
     board.contributionOrBalance =
-        &AddText(sheet, "ColumnTitle", {{0.55f, 1}, {1, 1}, {0, -290}, {-20, -210}}, "", 40);
-    RectTransform& content = AddUiElement(sheet, "Content", {0, 0}, {1, 1}, {40, 260}, {-40, -300});
-    content.GetGameObject().AddComponent<screens::RowStack>();
+        &AddText(sheet, "ColumnTitle", {{0.55f, 1}, {1, 1}, {0, -290}, {-20, -210}}, "", 56);
+    // Up to 50 rows scroll under the titles, clear of the close button.
+    GameObject& viewport =
+        AddPanel(sheet, "Viewport", {{0, 0}, {1, 1}, {40, 260}, {-40, -300}}, Color{1, 1, 1, 0})
+            .GetGameObject();
+    RectTransform& content = AddUiElement(viewport, "Content", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    content.GetGameObject().AddComponent<screens::RowStack>().rowHeight = LEADERBOARD_ROW_HEIGHT;
+    viewport.AddComponent<ScrollRect>().content = &content;
     board.content = &content;
     board.prefab =
         Resources::LoadTemplate(LEADERBOARD_ITEM_PATH).GetComponent<screens::LeaderboardUIItem>();
@@ -72,10 +79,10 @@ GameObject& AddPersonalInfoPanel(GameObject& canvas) {
     auto& card = sheet.AddComponent<screens::PersonalInfoUI>();
     card.avatar = &AddPanel(sheet, "Avatar", Centered({0, 500}, {300, 300}), Color::White());
     card.displayName = &AddText(sheet, "DisplayName", Centered({0, 270}, {900, 100}), "", 56);
-    AddText(sheet, "ContributionTitle", Centered({-220, 100}, {400, 80}), "贡献", 40);
-    card.contribution = &AddText(sheet, "Contribution", Centered({220, 100}, {400, 80}), "", 48);
-    AddText(sheet, "BalanceTitle", Centered({-220, -20}, {400, 80}), "拥有的时间", 40);
-    card.balance = &AddText(sheet, "Balance", Centered({220, -20}, {400, 80}), "", 48);
+    AddText(sheet, "ContributionTitle", Centered({-220, 100}, {400, 80}), "贡献", 56);
+    card.contribution = &AddText(sheet, "Contribution", Centered({220, 100}, {400, 80}), "", 56);
+    AddText(sheet, "BalanceTitle", Centered({-220, -20}, {400, 80}), "拥有的时间", 56);
+    card.balance = &AddText(sheet, "Balance", Centered({220, -20}, {400, 80}), "", 56);
     return sheet;
 }
 
@@ -89,9 +96,12 @@ void AddSignInPanel(GameObject& canvas) {
 }
 
 void BuildMainScene(Scene& scene) {
+    // The sky lies under the shared counter, and under the banner too; everything else over it.
+    GameObject& backdrop = AddCanvasRoot(scene, "Backdrop", BACKDROP_SORTING_ORDER);
+    backdrop.GetComponent<Canvas>()->keepToSafeArea = false;
+    AddPanel(backdrop, "Background", STRETCHED, SKY);
     GameObject& canvas = AddCanvas(scene);
-    AddPanel(canvas, "Background", STRETCHED, SKY);
-    AddText(canvas, "Title", {{0, 1}, {1, 1}, {0, -260}, {0, -120}}, "frogjump", 96);
+    AddText(canvas, "Title", {{0, 1}, {1, 1}, {0, -250}, {0, -110}}, "frogjump", 96);
 
     GameObject& play = AddTextButton(canvas, "PlayButton", Centered({0, -150}, WIDE_BUTTON), "开始")
                            .GetGameObject();
@@ -100,8 +110,7 @@ void BuildMainScene(Scene& scene) {
         AddTextButton(canvas, "TelegramButton", Centered({0, -650}, SMALL_BUTTON), "频道")
             .GetGameObject();
     channel.AddComponent<screens::TelegramButtonUI>();
-    Text& version =
-        AddText(canvas, "VersionLabel", {{0, 0}, {0.5f, 0}, {20, 80}, {0, 140}}, "", 32);
+    Text& version = AddText(canvas, "VersionLabel", {{0, 0}, {1, 0}, {20, 40}, {-20, 120}}, "", 56);
     version.GetGameObject().AddComponent<backend::VersionUI>().text = &version;
 
     GameObject& leaderboard = AddLeaderboardPanel(canvas);

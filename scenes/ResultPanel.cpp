@@ -16,7 +16,7 @@ namespace {
 constexpr Vector2 ROW{420, 100};
 
 Text& AddFigure(GameObject& sheet, std::string name, const char* title, float y) {
-    AddText(sheet, name + "Title", Centered({-220, y}, ROW), title, 44);
+    AddText(sheet, name + "Title", Centered({-220, y}, ROW), title, 56);
     return AddText(sheet, std::move(name), Centered({220, y}, ROW), "", 56);
 }
 

@@ -57,7 +57,7 @@ Button& AddButton(GameObject& parent, std::string name, std::string label, float
                                       {centerX - 160, 40}, {centerX + 160, 140})
                              .GetGameObject();
     object.AddComponent<Image>().color = BUTTON;
-    AddLabel(object, "Label", std::move(label), 40, Color::White());
+    AddLabel(object, "Label", std::move(label), 56, Color::White());
     return object.AddComponent<Button>();
 }
 
@@ -74,10 +74,10 @@ void BuildMessageBox(GameObject& root) {
         AddUiElement(panel, "CaptionBanner", {0, 1}, {1, 1}, {0, -110}, {0, 0}).GetGameObject();
     box.captionBanner = &banner.AddComponent<Image>();
     box.captionBanner->color = BANNER;
-    box.caption = &AddLabel(banner, "Caption", "", 44, Color::White());
+    box.caption = &AddLabel(banner, "Caption", "", 56, Color::White());
 
     RectTransform& body = AddUiElement(panel, "Body", {0, 0}, {1, 1}, {50, 170}, {-50, -130});
-    box.messageBoxText = &AddLabel(body.GetGameObject(), "Text", "", 38, INK);
+    box.messageBoxText = &AddLabel(body.GetGameObject(), "Text", "", 56, INK);
     RectTransform& content = AddStretchedUiElement(body.GetGameObject(), "Content");
     content.GetGameObject().AddComponent<LayoutElement>();
     box.messageBoxContent = &content;

@@ -19,7 +19,7 @@ GameObject& AddElement(GameObject& parent, std::string name, const Placement& pl
         .GetGameObject();
 }
 
-constexpr int BUTTON_FONT_SIZE = 44;
+constexpr int BUTTON_FONT_SIZE = 56;
 
 }  // namespace
 

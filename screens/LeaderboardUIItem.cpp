@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "platform/services/ImageDownload.h"
+#include "platform/services/Log.h"
 #include "screens/AvatarPlaceholder.h"
 #include "screens/SecondsBreakdown.h"
-#include "uikit/MessageBox.h"
 
 namespace frogjump::screens {
 
@@ -56,11 +56,12 @@ Task<> LeaderboardUIItem::LoadAvatar(std::optional<std::string> avatarUrl, std::
             Rect{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())},
             Vector2{0, 0});
     } catch (const std::exception& error) {
-        if (self && self->_fillings == filling) {
-            self->avatar->sprite = AvatarPlaceholder();
-        }
-        uikit::MessageBox::Show(error.what(), "", uikit::MessageBoxButton::Ok).Forget();
-        throw;
+        // Ten broken pictures on a board are not ten dialogs: the row keeps the placeholder.
+        Log::Warning(
+            fmt::format("The avatar at {} could not be shown: {}", *avatarUrl, error.what()));
+    }
+    if (!picture) {
+        picture = AvatarPlaceholder();
     }
     if (self && self->_fillings == filling) {
         self->avatar->sprite = picture;

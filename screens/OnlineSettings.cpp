@@ -25,6 +25,13 @@ void ReadString(const nlohmann::json& json, const char* key, const std::filesyst
 
 }  // namespace
 
+std::string OnlineSettings::ChannelLink() const {
+    if (!channelLink.empty()) {
+        return channelLink;
+    }
+    return backendUrl.ends_with('/') ? backendUrl : backendUrl + "/";
+}
+
 OnlineSettings OnlineSettings::Load(const std::filesystem::path& file) {
     OnlineSettings settings;
     std::ifstream in(file);

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "backend/PlayerData.h"
+#include "platform/services/Log.h"
 #include "screens/AvatarPlaceholder.h"
-#include "screens/ReportFailure.h"
 #include "uikit/LoadingIndicator.h"
 
 namespace frogjump::screens {
@@ -26,8 +26,9 @@ Task<> PersonalInfoUI::Refresh() {
         try {
             picture = co_await player.GetAvatarAsync();
         } catch (const std::exception& error) {
-            ReportFailure(error);
-            throw;
+            // The card still shows the name and figures; the picture is not worth a dialog.
+            Log::Warning(fmt::format("The avatar at {} could not be shown: {}", player.avatarUrl,
+                                     error.what()));
         }
     }
     if (!self) {

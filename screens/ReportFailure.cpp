@@ -1,5 +1,6 @@
 #include "screens/ReportFailure.h"
 
+#include "screens/FailureText.h"
 #include "uikit/LoadingIndicator.h"
 #include "uikit/MessageBox.h"
 
@@ -7,7 +8,7 @@ namespace frogjump::screens {
 
 void ReportFailure(const std::exception& error) {
     uikit::LoadingIndicator::Hide();
-    uikit::MessageBox::Show(error.what(), "", uikit::MessageBoxButton::Ok).Forget();
+    uikit::MessageBox::Show(FailureText(error), "", uikit::MessageBoxButton::Ok).Forget();
 }
 
 }  // namespace frogjump::screens

@@ -148,7 +148,9 @@ Task<> ResultUI::Contribute() {
 void ResultUI::OnRate() {
     std::string link = fmt::format("market://details?id={}", Application::identifier());
     Log::Info(link);
-    Application::OpenURL(link);
+    // A computer has no store app for market:// links; the store's web page is the same page.
+    Application::OpenURL(link, fmt::format("https://play.google.com/store/apps/details?id={}",
+                                           Application::identifier()));
 }
 
 }  // namespace frogjump::screens

@@ -13,6 +13,7 @@
 #include "platform/identity/IdentitySignIn.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
+#include "screens/FailureText.h"
 #include "screens/ReportFailure.h"
 #include "uikit/LoadingIndicator.h"
 #include "uikit/MessageBox.h"
@@ -115,8 +116,7 @@ Task<Auth> SignInUI::SignInPlayer(SignInConfiguration configuration) {
         user = co_await auth.SignInWithCredentialAsync(Credential::FromIdToken(account->idToken));
     } catch (const std::exception& error) {
         LoadingIndicator::Hide();
-        MessageBox::Show(SIGN_IN_FAILED + std::string(error.what()), "", MessageBoxButton::Ok)
-            .Forget();
+        MessageBox::Show(SIGN_IN_FAILED + FailureText(error), "", MessageBoxButton::Ok).Forget();
         throw;
     }
     LoadingIndicator::Hide();

@@ -22,7 +22,7 @@ void TelegramButtonUI::OnDestroy() {
 }
 
 void TelegramButtonUI::OnClicked() {
-    Application::OpenURL(OnlineSettings::Shared().channelLink);
+    Application::OpenURL(OnlineSettings::Shared().ChannelLink());
 }
 
 }  // namespace frogjump::screens

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+#include <cstdint>
 #include <memory>
-#include <regex>
-#include <stdexcept>
 
 #include "platform/hosted/App.h"
 #include "platform/hosted/http/HttpBackend.h"
@@ -17,6 +17,9 @@ namespace frogjump::app {
 using namespace platform;
 
 namespace {
+
+// Well below the 255 bytes of common file systems.
+constexpr std::size_t MAX_FOLDER_NAME = 120;
 
 // A session that runs out is renewed with the account signed in on this device, unseen.
 Task<std::string> SilentIdToken() {
@@ -39,12 +42,24 @@ OnlineClient::~OnlineClient() {
     App::ClearDefaultInstance();
 }
 
-void OnlineClient::RequirePlainAccountName(const std::string& account) {
-    static const std::regex plain(R"([A-Za-z0-9_-]{1,64})");
-    if (!std::regex_match(account, plain)) {
-        throw std::invalid_argument(fmt::format(
-            "\"{}\" is not an account name of 1 to 64 letters, digits, '-' or '_'", account));
+std::string OnlineClient::AccountFolderName(const std::string& account) {
+    std::string name;
+    for (unsigned char byte : account) {
+        if (std::isalnum(byte) != 0 || byte == '-' || byte == '_') {
+            name += static_cast<char>(byte);
+        } else {
+            name += fmt::format("%{:02X}", byte);
+        }
     }
+    if (name.size() <= MAX_FOLDER_NAME) {
+        return name;
+    }
+    // Folder names are limited in length: a long name keeps its start and a hash of the whole.
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char byte : account) {
+        hash = (hash ^ byte) * 1099511628211ull;
+    }
+    return fmt::format("{}-{:016x}", name.substr(0, MAX_FOLDER_NAME - 17), hash);
 }
 
 }  // namespace frogjump::app

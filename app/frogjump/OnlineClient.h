@@ -20,9 +20,10 @@ class OnlineClient {
     OnlineClient(const OnlineClient&) = delete;
     OnlineClient& operator=(const OnlineClient&) = delete;
 
-    // Fails with std::invalid_argument unless `account` is 1 to 64 letters, digits, '-' or
-    // '_': it also names the account's folder of preferences.
-    static void RequirePlainAccountName(const std::string& account);
+    // The name of the folder that keeps an account's preferences: any display name ("小明",
+    // "Ann Lee", "../x") gives one plain folder name of its own, never a path; letters, digits,
+    // '-' and '_' stay readable.
+    static std::string AccountFolderName(const std::string& account);
 };
 
 }  // namespace frogjump::app

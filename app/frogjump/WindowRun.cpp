@@ -32,17 +32,34 @@ bool HasDisplay() {
 
 namespace {
 
-// Hands a link to the desktop's handler. The link is one argument of xdg-open, never shell
-// text; the wait happens off the main thread.
-void OpenWithDesktop(const std::string& url) {
+// Runs xdg-open on the link and answers whether a handler took it. The link is one argument of
+// xdg-open, never shell text.
+bool RunXdgOpen(const std::string& url) {
     std::string program = "xdg-open";
     std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
         Log::Error("Cannot open " + url + ": xdg-open is not available");
-        return;
+        return false;
     }
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Log::Warning("Nothing on this desktop opens " + url);
+        return false;
+    }
+    return true;
+}
+
+// Hands a link to the desktop's handler, and the fallback when nothing takes the link (a store
+// app's scheme on a computer). xdg-open may wait for the browser, so it waits off the main
+// thread.
+void OpenWithDesktop(const std::string& url, const std::string& fallbackUrl) {
+    std::thread([url, fallbackUrl] {
+        if (!RunXdgOpen(url) && !fallbackUrl.empty()) {
+            RunXdgOpen(fallbackUrl);
+        }
+    }).detach();
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ int PlayEvening(int runs, const app::RunPlan& plan) {
 void OpenAccountPreferences(const std::string& account) {
     std::filesystem::path defaultFile = platform::Preferences::DefaultFile();
     if (!defaultFile.empty()) {
-        platform::Preferences::Open(defaultFile.parent_path() / "accounts" / account /
+        platform::Preferences::Open(defaultFile.parent_path() / "accounts" /
+                                    app::OnlineClient::AccountFolderName(account) /
                                     defaultFile.filename());
     }
 }
@@ -185,7 +186,6 @@ int main(int argc, char** argv) {
     }
     try {
         const auto& settings = LoadOnlineSettings(server);
-        app::OnlineClient::RequirePlainAccountName(account);
         // A result screen comes only after a fall: online runs miss on purpose in the end.
         plan.missAfter = plan.missAfter.value_or(3);
         fmt::print("frogjump: {} plays {} run(s) against {}, seed {}\n", account, runs,

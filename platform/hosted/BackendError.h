@@ -11,10 +11,14 @@ namespace frogjump::platform {
 // "UNAVAILABLE" and a message saying what went wrong.
 class BackendError : public std::runtime_error {
   public:
-    BackendError(std::string statusName, const std::string& message)
-        : std::runtime_error(message), _statusName(std::move(statusName)) {}
-    BackendError(protocol::Status status, const std::string& message)
-        : BackendError(std::string(protocol::StatusName(status)), message) {}
+    // Whether the backend answered at all: the player is told differently about a network
+    // that is down, a backend that is too slow and a backend that said no.
+    enum class Reach { Answered, Unreachable, TimedOut };
+
+    BackendError(std::string statusName, const std::string& message, Reach reach = Reach::Answered)
+        : std::runtime_error(message), _statusName(std::move(statusName)), _reach(reach) {}
+    BackendError(protocol::Status status, const std::string& message, Reach reach = Reach::Answered)
+        : BackendError(std::string(protocol::StatusName(status)), message, reach) {}
 
     const std::string& StatusName() const { return _statusName; }
     // No answer, no answer in time, UNAVAILABLE, or ABORTED (the backend is still writing the
@@ -23,9 +27,11 @@ class BackendError : public std::runtime_error {
         return _statusName == protocol::StatusName(protocol::Status::Unavailable) ||
                _statusName == protocol::StatusName(protocol::Status::Aborted);
     }
+    Reach GetReach() const { return _reach; }
 
   private:
     std::string _statusName;
+    Reach _reach;
 };
 
 }  // namespace frogjump::platform

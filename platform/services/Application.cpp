@@ -7,7 +7,7 @@ namespace frogjump::platform {
 namespace {
 
 Application::UrlOpener& Opener() {
-    static Application::UrlOpener opener = [](const std::string& url) {
+    static Application::UrlOpener opener = [](const std::string& url, const std::string&) {
         Log::Info("Open link: " + url);
     };
     return opener;
@@ -19,8 +19,8 @@ std::string Application::identifier() {
     return "com.frogjump.game";
 }
 
-void Application::OpenURL(const std::string& url) {
-    Opener()(url);
+void Application::OpenURL(const std::string& url, const std::string& fallbackUrl) {
+    Opener()(url, fallbackUrl);
 }
 
 void Application::SetUrlOpener(UrlOpener opener) {

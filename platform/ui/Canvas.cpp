@@ -1,11 +1,13 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"
 
 namespace frogjump::platform {
@@ -27,8 +29,12 @@ GameObject* HitChildren(const Transform& parent, const Rect& parentRect, Vector2
         if (!local) {
             continue;
         }
-        if (GameObject* hit = HitChildren(**child, rect, *local)) {
-            return hit;
+        // A scroll view shows its children only inside itself, and so only there they are hit.
+        bool clips = object.GetComponent<ScrollRect>() != nullptr;
+        if (!clips || rect.Contains(*local)) {
+            if (GameObject* hit = HitChildren(**child, rect, *local)) {
+                return hit;
+            }
         }
         const Graphic* graphic = object.GetComponent<Graphic>();
         if (graphic != nullptr && graphic->IsActiveAndEnabled() && rect.Contains(*local)) {
@@ -39,6 +45,12 @@ GameObject* HitChildren(const Transform& parent, const Rect& parentRect, Vector2
 }
 
 }  // namespace
+
+void Canvas::SortForDrawing(std::vector<Canvas*>& canvases) {
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
+}
 
 void Canvas::SetScaleFactor(float scaleFactor) {
     if (!std::isfinite(scaleFactor) || scaleFactor <= 0) {
@@ -54,8 +66,18 @@ void Canvas::SetScreenSize(Vector2 pixels) {
     _screenSize = pixels;
 }
 
+void Canvas::SetSafeArea(Rect pixels) {
+    if (!std::isfinite(pixels.x) || !std::isfinite(pixels.y) || !std::isfinite(pixels.width) ||
+        !std::isfinite(pixels.height) || pixels.width < 0 || pixels.height < 0) {
+        throw std::invalid_argument("the safe area must be a finite rectangle");
+    }
+    _safeArea = pixels;
+}
+
 Rect Canvas::CanvasRect() const {
-    return {0, 0, _screenSize.x / _scaleFactor, _screenSize.y / _scaleFactor};
+    Rect area = keepToSafeArea && _safeArea ? *_safeArea : Rect{0, 0, _screenSize.x, _screenSize.y};
+    return {area.x / _scaleFactor, area.y / _scaleFactor, area.width / _scaleFactor,
+            area.height / _scaleFactor};
 }
 
 GameObject* Canvas::HitTest(Vector2 screenPoint) const {
@@ -65,18 +87,27 @@ GameObject* Canvas::HitTest(Vector2 screenPoint) const {
     return HitChildren(GetTransform(), CanvasRect(), screenPoint * (1 / _scaleFactor));
 }
 
-Selectable* Canvas::SelectableAt(Vector2 screenPoint) const {
+template <class T>
+T* Canvas::NearestAboveHit(Vector2 screenPoint) const {
     GameObject* hit = HitTest(screenPoint);
     for (Transform* node = hit ? &hit->GetTransform() : nullptr; node != nullptr;
          node = node->Parent()) {
-        if (Selectable* selectable = node->GetGameObject().GetComponent<Selectable>()) {
-            return selectable;
+        if (T* found = node->GetGameObject().GetComponent<T>()) {
+            return found;
         }
         if (node == &GetTransform()) {
             break;
         }
     }
     return nullptr;
+}
+
+Selectable* Canvas::SelectableAt(Vector2 screenPoint) const {
+    return NearestAboveHit<Selectable>(screenPoint);
+}
+
+ScrollRect* Canvas::ScrollRectAt(Vector2 screenPoint) const {
+    return NearestAboveHit<ScrollRect>(screenPoint);
 }
 
 }  // namespace frogjump::platform

@@ -14,13 +14,12 @@ namespace {
 
 // Runs `frogjump --screenshot` for a scene and answers the distinct colours of the picture.
 size_t DistinctColoursOfScene(const std::string& scene) {
-    std::filesystem::path png =
-        std::filesystem::temp_directory_path() / ("frogjump-" + scene + "-" +
-                                                  std::to_string(getpid()) + ".png");
+    std::filesystem::path png = std::filesystem::temp_directory_path() /
+                                ("frogjump-" + scene + "-" + std::to_string(getpid()) + ".png");
     pid_t child = fork();
     if (child == 0) {
-        execl(FROGJUMP_GAME_BINARY, FROGJUMP_GAME_BINARY, "--screenshot", png.c_str(),
-              "--frames", "90", "--scene", scene.c_str(), static_cast<char*>(nullptr));
+        execl(FROGJUMP_GAME_BINARY, FROGJUMP_GAME_BINARY, "--screenshot", png.c_str(), "--frames",
+              "90", "--scene", scene.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

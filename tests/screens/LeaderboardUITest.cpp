@@ -132,16 +132,22 @@ TEST_F(LeaderboardUITest, AFailedFetchTakesTheIndicatorDownAndSaysWhy) {
     EXPECT_TRUE(Rows().empty());
 }
 
-TEST_F(LeaderboardUITest, AnAvatarThatCannotBeDownloadedShowsThePlaceholderAndSaysWhy) {
-    store->Set("/users/p1/avatarUrl", "file:///nonexistent/frogjump-avatar.png");
+TEST_F(LeaderboardUITest, AvatarsThatCannotBeDownloadedShowThePlaceholderWithoutADialog) {
+    LogCapture log;
+    for (const char* id : {"p1", "p2", "p3"}) {
+        store->Set(std::string("/users/") + id + "/avatarUrl",
+                   "file:///nonexistent/frogjump-avatar.png");
+    }
     Press("LeaderboardButton");
-    ASSERT_TRUE(StepUntil([] { return VisibleDialog() != nullptr; }, 3000));
-    EXPECT_FALSE(DialogText().empty());
-    ASSERT_TRUE(StepUntil([] { return Rows().size() == 3; }));
+    ASSERT_TRUE(StepUntil([&] { return log.Texts(LogLevel::Warning).size() == 3; }, 3000));
+    EXPECT_EQ(VisibleDialog(), nullptr) << "a broken picture is not worth a dialog";
+    ASSERT_EQ(Rows().size(), 3u);
     for (Transform* row : Board().content->GetTransform().Children()) {
         EXPECT_EQ(row->GetGameObject().GetComponent<LeaderboardUIItem>()->avatar->sprite,
                   AvatarPlaceholder());
     }
+    EXPECT_THAT(log.Texts(LogLevel::Warning),
+                ::testing::Each(::testing::HasSubstr("frogjump-avatar.png")));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "screens/AvatarPlaceholder.h"
@@ -38,17 +39,21 @@ TEST_F(PersonalInfoUITest, ShowsTheProfileAsWholeSecondsAndReadsItAgainWhenReope
     EXPECT_EQ(Card().balance->text, "0s");
 }
 
-TEST_F(PersonalInfoUITest, AnAvatarThatCannotBeDownloadedIsReportedAndLeavesTheLabels) {
+TEST_F(PersonalInfoUITest, AnAvatarThatCannotBeDownloadedLeavesThePlaceholderAndTheFigures) {
+    LogCapture log;
     SignInDirectly("alice", Record(5, 7));
     PlayerData::instance().avatarUrl = "file:///nonexistent/frogjump-avatar.png";
     Load("Main");
     AnswerUntil([] { return VisibleDialog() == nullptr; });
     Press("PersonalInfoButton");
-    ASSERT_TRUE(StepUntil([] { return VisibleDialog() != nullptr; }, 3000));
-    EXPECT_FALSE(DialogText().empty());
-    EXPECT_FALSE(IndicatorUp());
-    EXPECT_EQ(Card().balance->text, "");
-    EXPECT_EQ(Card().displayName->text, "");
+    ASSERT_TRUE(StepUntil([] { return !IndicatorUp(); }, 3000));
+    EXPECT_EQ(VisibleDialog(), nullptr);
+    EXPECT_EQ(Card().avatar->sprite, AvatarPlaceholder());
+    EXPECT_EQ(Card().displayName->text, "alice");
+    EXPECT_EQ(Card().contribution->text, "7s");
+    EXPECT_EQ(Card().balance->text, "5s");
+    EXPECT_THAT(log.Texts(LogLevel::Warning),
+                ::testing::Each(::testing::HasSubstr("frogjump-avatar.png")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/adservice/HouseAdService.h"
 #include "platform/hosted/BackendError.h"
 #include "platform/hosted/memory/InMemoryBackend.h"
+#include "platform/services/Application.h"
 #include "screens/ResultUI.h"
 #include "tests/screens/ScreensFixture.h"
 
@@ -196,6 +197,18 @@ TEST_F(ResultUITest, AVideoClosedBeforeItsRewardChangesNothing) {
     ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
     EXPECT_EQ(DialogText(), "需要看完广告才能续，广告将帮助开发者支付服务器费用及维护");
     ExpectNothingChanged();
+}
+
+TEST_F(ResultUITest, RatingOpensTheStoreAppOrElseTheStoresWebPage) {
+    std::vector<std::pair<std::string, std::string>> opened;
+    Application::SetUrlOpener([&](const std::string& url, const std::string& fallbackUrl) {
+        opened.emplace_back(url, fallbackUrl);
+    });
+    Press("RateButton");
+    Application::SetUrlOpener([](const std::string&, const std::string&) {});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "market://details?id=com.frogjump.game");
+    EXPECT_EQ(opened[0].second, "https://play.google.com/store/apps/details?id=com.frogjump.game");
 }
 
 }  // namespace

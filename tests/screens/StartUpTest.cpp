@@ -62,15 +62,20 @@ TEST_F(StartUpTest, AnUnavailableOrMissingBackendKeepsTheAppAtStartUpWithOneMess
 
 TEST_F(StartUpTest, PlayControlLoadsGameAndChannelButtonOpensTheConfiguredLink) {
     std::vector<std::string> opened;
-    Application::SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
-    OnlineSettings::Shared().channelLink = "http://127.0.0.1:9/channel";
+    Application::SetUrlOpener(
+        [&](const std::string& url, const std::string&) { opened.push_back(url); });
+    OnlineSettings::Shared().backendUrl = "http://127.0.0.1:9";
     Load("Main");
     Press("TelegramButton");
-    EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:9/channel"});
+    OnlineSettings::Shared().channelLink = "https://chat.example/frogjump";
+    Press("TelegramButton");
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"http://127.0.0.1:9/", "https://chat.example/frogjump"}))
+        << "the server's own page unless the operator names a channel";
     Press("PlayButton");
     driver.StepFrames(2);
     EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Game");
-    Application::SetUrlOpener([](const std::string&) {});
+    Application::SetUrlOpener([](const std::string&, const std::string&) {});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace frogjump::platform {
 namespace {
 
 constexpr float PHONE_WIDTH_POINTS = 360;
+constexpr float PHONE_HEIGHT_POINTS = 640;
 constexpr Color SHADE{0, 0, 0, 0.92f};
 constexpr Color CARD{0.93f, 0.93f, 0.9f, 1};
 constexpr Color CARD_TEXT{0.35f, 0.35f, 0.35f, 1};
@@ -20,8 +21,11 @@ constexpr Color BUTTON{0.2f, 0.2f, 0.2f, 0.85f};
 constexpr Color BUTTON_PRESSED{0.35f, 0.35f, 0.35f, 0.85f};
 constexpr Color WHITE{1, 1, 1, 1};
 
+// A point as on a phone of this screen's size: a wide window counts as a phone as tall as the
+// window, so that the banner keeps a phone's share of the height instead of growing with the
+// width.
 float Point(Vector2 screen) {
-    return screen.x / PHONE_WIDTH_POINTS;
+    return std::min(screen.x / PHONE_WIDTH_POINTS, screen.y / PHONE_HEIGHT_POINTS);
 }
 
 }  // namespace

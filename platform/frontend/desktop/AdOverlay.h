@@ -30,7 +30,8 @@ struct AdContent {
 };
 
 // Draws the ads over everything else: the banner of 320×50 density-independent points at the
-// bottom centre (a point being a 360th of the screen width, as on a phone), and one full-screen
+// bottom centre (a point being a 360th of the screen width, as on a phone, or a 640th of its
+// height where that is less), and one full-screen
 // ad at a time, with its countdown and close button, which takes every press while it is up.
 class AdOverlay {
   public:

@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/desktop/AccountPickerDialog.h"
@@ -17,6 +19,7 @@
 #include "platform/frontend/desktop/TextCache.h"
 #include "platform/frontend/desktop/UiRenderer.h"
 #include "platform/frontend/desktop/Window.h"
+#include "platform/services/Clock.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
@@ -72,10 +75,16 @@ void DesktopFrontend::Open(const WindowOptions& options) {
     _lastCounter = SDL_GetPerformanceCounter();
 }
 
+double DesktopFrontend::SecondsSinceLastFrame() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - _lastCounter) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 bool DesktopFrontend::RunFrame(Runtime& runtime) {
-    std::uint64_t now = SDL_GetPerformanceCounter();
-    float elapsed = static_cast<float>(static_cast<double>(now - _lastCounter) /
-                                       static_cast<double>(SDL_GetPerformanceFrequency()));
+    if (double early = MIN_FRAME_SECONDS - SecondsSinceLastFrame(); early > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(early));
+    }
+    float elapsed = static_cast<float>(SecondsSinceLastFrame());
     return RunFrame(runtime, std::clamp(elapsed, 0.0f, MAX_FRAME_SECONDS));
 }
 
@@ -84,13 +93,15 @@ bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
         throw std::logic_error("open the desktop window before running frames");
     }
     _lastCounter = SDL_GetPerformanceCounter();
+    runtime.GetClock().FollowSystemUtc();
     ConnectAudio(runtime);
     PumpEvents();
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());
     runtime.Frame(deltaSeconds);
     _ads.Update(deltaSeconds);
-    DrawScene(runtime);
-    _window->Swap();
+    if (DrawScene(runtime, false)) {
+        _window->Swap();
+    }
     return !_quit;
 }
 
@@ -100,7 +111,7 @@ void DesktopFrontend::Run(Runtime& runtime, const std::function<bool()>& until) 
 }
 
 Screenshot DesktopFrontend::Capture(Runtime& runtime) {
-    DrawScene(runtime);
+    DrawScene(runtime, true);
     Vector2 pixels = _window->Pixels();
     Screenshot shot =
         Screenshot::ReadBackBuffer(static_cast<int>(pixels.x), static_cast<int>(pixels.y));
@@ -132,7 +143,7 @@ std::optional<std::string> DesktopFrontend::PickAccount(
     while (!dialog.IsDone() && !_quit) {
         SDL_WaitEventTimeout(nullptr, PICKER_WAIT_MILLISECONDS);
         PumpEvents();
-        DrawScene(runtime);
+        DrawScene(runtime, true);
         _window->Swap();
     }
     _picker = nullptr;
@@ -183,6 +194,10 @@ void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canv
         case SDL_QUIT:
             _quit = true;
             break;
+        case SDL_WINDOWEVENT:
+            // Uncovered, resized or shown again: what the window held may be gone.
+            _redraw = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches come as finger events; SDL's mouse copies of them are left out.
@@ -196,9 +211,16 @@ void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canv
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID) {
-                HandlePointer(PointerChange::Move,
-                              _window->PointToPixel(static_cast<float>(event.motion.x),
-                                                    static_cast<float>(event.motion.y)),
+                _mousePosition = _window->PointToPixel(static_cast<float>(event.motion.x),
+                                                       static_cast<float>(event.motion.y));
+                HandlePointer(PointerChange::Move, _mousePosition, canvases);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (_picker == nullptr && !_ads.HasFullScreen()) {
+                float notches = static_cast<float>(event.wheel.y);
+                _router.Wheel(_mousePosition,
+                              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches,
                               canvases);
             }
             break;
@@ -323,18 +345,24 @@ void DesktopFrontend::FitCanvases(const SceneContents& contents) const {
     if (pixels.x <= 0 || pixels.y <= 0) {
         return;  // minimised
     }
-    float scale = std::min(pixels.x / _options.layoutSize.x, pixels.y / _options.layoutSize.y);
+    // The banner's band is kept clear whether or not a banner shows, so that the layout does
+    // not jump when one comes.
+    float band = AdOverlay::BannerRect(pixels).height;
+    Rect safeArea{0, band, pixels.x, std::max(pixels.y - band, 1.0f)};
+    float scale =
+        std::min(pixels.x / _options.layoutSize.x, safeArea.height / _options.layoutSize.y);
     for (Canvas* canvas : contents.canvases) {
         canvas->SetScreenSize(pixels);
+        canvas->SetSafeArea(safeArea);
         canvas->SetScaleFactor(scale);
     }
 }
 
-void DesktopFrontend::DrawScene(Runtime& runtime) {
+bool DesktopFrontend::DrawScene(Runtime& runtime, bool always) {
     SceneContents contents = SceneContents::Collect(runtime);
     FitCanvases(contents);
     Vector2 pixels = _window->Pixels();
-    _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+    std::vector<std::uint32_t> scene = contents.Signature();
     _painter->Begin(pixels, _textures->White());
     UiLooks looks{_router.Hovered(), _router.Pressed(), _editingField.Get(),
                   _editing ? &*_editing : nullptr};
@@ -345,11 +373,20 @@ void DesktopFrontend::DrawScene(Runtime& runtime) {
     if (_picker != nullptr) {
         _picker->Draw(*_painter, *_uiRenderer, pixels);
     }
-    _painter->End();
     _shownCanvases.assign(contents.canvases.rbegin(), contents.canvases.rend());
+    // A still screen is drawn once: the window keeps showing it, and software OpenGL would
+    // otherwise spend a core on drawing it again and again.
+    bool draw = always || _redraw || scene != _lastScene || !_painter->SameAsLastFrame();
+    if (draw) {
+        _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+        _painter->Submit();
+        _lastScene = std::move(scene);
+        _redraw = false;
+        ++_framesDrawn;
+    }
     _texts->EndFrame();
     _textures->Purge();
-    ++_framesDrawn;
+    return draw;
 }
 
 }  // namespace frogjump::platform

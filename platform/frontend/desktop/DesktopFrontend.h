@@ -40,6 +40,9 @@ class DesktopFrontend {
     // jumping ahead.
     static constexpr float MAX_FRAME_SECONDS = 0.1f;
     static constexpr float SCREENSHOT_FRAME_SECONDS = 1.0f / 60.0f;
+    // Shortest real-time frame: without a working vertical sync (software OpenGL, a virtual
+    // display) a still screen would otherwise be drawn hundreds of times a second.
+    static constexpr double MIN_FRAME_SECONDS = 1.0 / 60.0;
 
     DesktopFrontend();
     ~DesktopFrontend();
@@ -52,8 +55,9 @@ class DesktopFrontend {
     void Open(const WindowOptions& options = {});
     bool IsOpen() const { return _window != nullptr; }
 
-    // One frame with the real time since the previous one, or with a chosen frame time.
-    // False once the player has closed the window.
+    // One frame with the real time since the previous one (at most 60 a second), or with a
+    // chosen frame time. UTC follows the system clock either way. False once the player has
+    // closed the window.
     bool RunFrame(Runtime& runtime);
     bool RunFrame(Runtime& runtime, float deltaSeconds);
     // Frames until the window is closed or `until` says to stop.
@@ -81,11 +85,13 @@ class DesktopFrontend {
     Vector2 PixelToPoint(Vector2 pixel) const;
     // Meshes that passed the view test in the last frame drawn.
     int LastDrawnMeshes() const { return _drawnMeshes; }
+    // Frames actually drawn: a frame that would look exactly like the last is not drawn again.
     std::uint64_t FramesDrawn() const { return _framesDrawn; }
 
   private:
     enum class PointerChange { Press, Release, Move };
 
+    double SecondsSinceLastFrame() const;
     void ConnectAudio(Runtime& runtime);
     void PumpEvents();
     std::vector<Canvas*> ShownCanvases() const;
@@ -95,7 +101,9 @@ class DesktopFrontend {
     void HandleKey(int key);
     void UpdateTextFocus();
     void FitCanvases(const SceneContents& contents) const;
-    void DrawScene(Runtime& runtime);
+    // Draws the frame unless it would look exactly like the one on screen (or `always`);
+    // answers whether it drew.
+    bool DrawScene(Runtime& runtime, bool always);
 
     WindowOptions _options;
     std::unique_ptr<Window> _window;
@@ -114,11 +122,16 @@ class DesktopFrontend {
     // The canvases of the last frame drawn, topmost first: presses go to what the player saw.
     std::vector<Ref<Canvas>> _shownCanvases;
     std::optional<std::int64_t> _primaryFinger;
+    // Where the mouse was last seen, for the wheel.
+    Vector2 _mousePosition;
     // Whether the ads took the press being held, and so take its release.
     bool _adsOwnPress = false;
     bool _quit = false;
     std::uint64_t _lastCounter = 0;
     int _drawnMeshes = 0;
+    // The 3D view of the frame on screen, and whether the window lost its picture.
+    std::vector<std::uint32_t> _lastScene;
+    bool _redraw = true;
     std::uint64_t _framesDrawn = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/frontend/desktop/Painter2D.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace frogjump::platform {
@@ -65,45 +67,71 @@ Vector2 Painter2D::PointIn(const Quad& quad, float fx, float fy) {
 
 void Painter2D::Begin(Vector2 screenPixels, GLuint white) {
     _white = white;
+    _previous = std::move(_frame);
+    _frame = {};
+    _frame.screen = screenPixels;
+}
+
+void Painter2D::Draw(const Quad& corners, const Quad& uv, Color color, GLuint texture) {
+    if (_frame.batches.empty() || _frame.batches.back().texture != texture ||
+        _frame.batches.back().clip != _clip) {
+        _frame.batches.push_back({texture, _clip, _frame.vertices.size(), 0});
+    }
+    // Two triangles: lower-left, upper-left, upper-right and lower-left, upper-right,
+    // lower-right.
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+        _frame.vertices.push_back({corners[corner].x, corners[corner].y, uv[corner].x, uv[corner].y,
+                                   color.r, color.g, color.b, color.a});
+    }
+    _frame.batches.back().count += 6;
+}
+
+void Painter2D::SetClip(const std::optional<Rect>& pixels) {
+    if (!pixels) {
+        _clip.reset();
+        return;
+    }
+    int left = static_cast<int>(std::floor(pixels->x));
+    int bottom = static_cast<int>(std::floor(pixels->y));
+    int right = static_cast<int>(std::ceil(pixels->x + pixels->width));
+    int top = static_cast<int>(std::ceil(pixels->y + pixels->height));
+    _clip = Scissor{left, bottom, std::max(right - left, 0), std::max(top - bottom, 0)};
+}
+
+bool Painter2D::SameAsLastFrame() const {
+    return _frame == _previous;
+}
+
+void Painter2D::Submit() {
+    _clip.reset();
+    if (_frame.vertices.empty()) {
+        return;
+    }
     _program->Use();
-    glUniform2f(_program->Uniform("uScreen"), screenPixels.x, screenPixels.y);
+    glUniform2f(_program->Uniform("uScreen"), _frame.screen.x, _frame.screen.y);
     glUniform1i(_program->Uniform("uTexture"), 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(_vertexArray);
-}
-
-void Painter2D::Draw(const Quad& corners, const Quad& uv, Color color, GLuint texture) {
-    if (texture != _batchTexture) {
-        Flush();
-        _batchTexture = texture;
-    }
-    // Two triangles: lower-left, upper-left, upper-right and lower-left, upper-right,
-    // lower-right.
-    for (int corner : {0, 1, 2, 0, 2, 3}) {
-        _vertices.push_back({corners[corner].x, corners[corner].y, uv[corner].x, uv[corner].y,
-                             color.r, color.g, color.b, color.a});
-    }
-}
-
-void Painter2D::End() {
-    Flush();
-    glBindVertexArray(0);
-}
-
-void Painter2D::Flush() {
-    if (_vertices.empty()) {
-        return;
-    }
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _batchTexture);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(Vertex)),
-                 _vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_vertices.size()));
-    _vertices.clear();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_frame.vertices.size() * sizeof(Vertex)),
+                 _frame.vertices.data(), GL_STREAM_DRAW);
+    for (const Batch& batch : _frame.batches) {
+        if (batch.clip) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(batch.clip->x, batch.clip->y, batch.clip->width, batch.clip->height);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first),
+                     static_cast<GLsizei>(batch.count));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
 }
 
 }  // namespace frogjump::platform

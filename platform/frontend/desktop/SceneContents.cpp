@@ -1,5 +1,9 @@
 #include "platform/frontend/desktop/SceneContents.h"
 
+#include <bit>
+#include <functional>
+#include <string>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Rigidbody.h"
@@ -59,7 +63,39 @@ SceneContents SceneContents::Collect(Runtime& runtime) {
             Visit(*root, contents);
         }
     }
+    Canvas::SortForDrawing(contents.canvases);
     return contents;
+}
+
+std::vector<std::uint32_t> SceneContents::Signature() const {
+    std::vector<std::uint32_t> bits;
+    auto add = [&bits](float value) { bits.push_back(std::bit_cast<std::uint32_t>(value)); };
+    auto addWord = [&bits](std::uint64_t value) {
+        bits.push_back(static_cast<std::uint32_t>(value));
+        bits.push_back(static_cast<std::uint32_t>(value >> 32));
+    };
+    if (camera != nullptr) {
+        const Transform& place = camera->GetTransform();
+        for (float value :
+             {place.Position().x, place.Position().y, place.Position().z, place.Rotation().x,
+              place.Rotation().y, place.Rotation().z, place.Rotation().w, camera->fieldOfView,
+              camera->nearClipPlane, camera->farClipPlane}) {
+            add(value);
+        }
+    }
+    for (const MeshItem& item : meshes) {
+        addWord(reinterpret_cast<std::uintptr_t>(item.mesh.get()));
+        for (float value : item.placement.m) {
+            add(value);
+        }
+        Color color = item.renderer->color;
+        for (float value : {color.r, color.g, color.b, color.a}) {
+            add(value);
+        }
+        addWord(std::hash<std::string>{}(item.renderer->texture));
+        bits.push_back(item.dynamic ? 1 : 0);
+    }
+    return bits;
 }
 
 }  // namespace frogjump::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,10 +28,13 @@ struct MeshItem {
 struct SceneContents {
     const Camera* camera = nullptr;
     std::vector<MeshItem> meshes;
-    // In drawing order: later canvases lie on top.
+    // In drawing order (by sorting order, then as collected): later canvases lie on top.
     std::vector<Canvas*> canvases;
 
     static SceneContents Collect(Runtime& runtime);
+    // What the 3D view shows, as exact bit patterns: two frames with equal signatures draw the
+    // same picture.
+    std::vector<std::uint32_t> Signature() const;
 };
 
 }  // namespace frogjump::platform

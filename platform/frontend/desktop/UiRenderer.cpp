@@ -1,5 +1,6 @@
 #include "platform/frontend/desktop/UiRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"
 
 namespace frogjump::platform {
@@ -64,6 +66,32 @@ Quad Part(const Quad& area, Vector2 areaPixels, const Rect& part) {
             Painter2D::PointIn(area, right, top), Painter2D::PointIn(area, right, bottom)};
 }
 
+// The upright rectangle around a quad.
+Rect Bounds(const Quad& corners) {
+    float left = corners[0].x;
+    float right = corners[0].x;
+    float bottom = corners[0].y;
+    float top = corners[0].y;
+    for (const Vector2& corner : corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        bottom = std::min(bottom, corner.y);
+        top = std::max(top, corner.y);
+    }
+    return {left, bottom, right - left, top - bottom};
+}
+
+Rect Intersection(const Rect& rect, const std::optional<Rect>& other) {
+    if (!other) {
+        return rect;
+    }
+    float left = std::max(rect.x, other->x);
+    float bottom = std::max(rect.y, other->y);
+    float right = std::min(rect.x + rect.width, other->x + other->width);
+    float top = std::min(rect.y + rect.height, other->y + other->height);
+    return {left, bottom, std::max(right - left, 0.0f), std::max(top - bottom, 0.0f)};
+}
+
 }  // namespace
 
 UiRenderer::UiRenderer(Painter2D& painter, GpuTextureCache& textures, TextCache& texts)
@@ -103,8 +131,19 @@ void UiRenderer::DrawElement(GameObject& object, const Canvas& canvas, const UiL
         field != nullptr && field->IsActiveAndEnabled()) {
         DrawField(*field, corners, pixels, looks);
     }
+    // A scroll view's children show only inside it (and inside any view around it).
+    std::optional<Rect> outerClip = _clip;
+    bool clips = object.GetComponent<ScrollRect>() != nullptr;
+    if (clips) {
+        _clip = Intersection(Bounds(corners), outerClip);
+        _painter.SetClip(_clip);
+    }
     for (Transform* child : object.GetTransform().Children()) {
         DrawElement(child->GetGameObject(), canvas, looks);
+    }
+    if (clips) {
+        _clip = outerClip;
+        _painter.SetClip(_clip);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/frontend/desktop/GpuTextureCache.h"
@@ -26,7 +27,8 @@ struct UiLooks {
 
 // Draws UI trees: each element's image or text in its rectangle as laid out and placed, a
 // parent before its children and children in sibling order, so later siblings lie on top.
-// Controls are tinted while hovered or pressed and greyed when not interactable.
+// Controls are tinted while hovered or pressed and greyed when not interactable. A scroll view's
+// children are clipped to its rectangle.
 class UiRenderer {
   public:
     UiRenderer(Painter2D& painter, GpuTextureCache& textures, TextCache& texts);
@@ -50,6 +52,8 @@ class UiRenderer {
     Painter2D& _painter;
     GpuTextureCache& _textures;
     TextCache& _texts;
+    // Where the element being drawn may show, inside scroll views; none outside them.
+    std::optional<Rect> _clip;
 };
 
 }  // namespace frogjump::platform

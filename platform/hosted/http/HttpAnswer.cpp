@@ -38,11 +38,14 @@ BackendError Refusal(const HttpResponse& response, const std::optional<Json>& bo
 Json JsonAnswer(const HttpResponse& response, const std::string& what) {
     if (response.timedOut) {
         throw BackendError(Status::Unavailable,
-                           fmt::format("{}: the backend did not answer in time", what));
+                           fmt::format("{}: the backend did not answer in time", what),
+                           BackendError::Reach::TimedOut);
     }
     if (!response.transportError.empty()) {
-        throw BackendError(Status::Unavailable, fmt::format("{}: cannot reach the backend: {}",
-                                                            what, response.transportError));
+        throw BackendError(
+            Status::Unavailable,
+            fmt::format("{}: cannot reach the backend: {}", what, response.transportError),
+            BackendError::Reach::Unreachable);
     }
     std::optional<Json> body = protocol::ParseJson(response.body);
     if (response.status != 200) {

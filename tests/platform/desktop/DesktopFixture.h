@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "tests/platform/desktop/SdlEvents.h"
 
 namespace frogjump::platform::test {
 
@@ -134,23 +135,7 @@ class DesktopFixture : public ::testing::Test {
         clicks = &button->GetGameObject().AddComponent<ClickCounter>();
     }
 
-    // Pushes a mouse event at a screen pixel (from the lower-left corner), as SDL would.
-    void PushMouse(Uint32 type, Vector2 pixel) {
-        Vector2 point = frontend.PixelToPoint(pixel);
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = static_cast<Sint32>(point.x);
-            event.motion.y = static_cast<Sint32>(point.y);
-        } else {
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = static_cast<Sint32>(point.x);
-            event.button.y = static_cast<Sint32>(point.y);
-        }
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
+    void PushMouse(Uint32 type, Vector2 pixel) { test::PushMouse(frontend, type, pixel); }
     void PushClick(Vector2 pixel) {
         PushMouse(SDL_MOUSEBUTTONDOWN, pixel);
         PushMouse(SDL_MOUSEBUTTONUP, pixel);

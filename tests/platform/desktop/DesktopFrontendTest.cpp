@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/frontend/desktop/FontLocator.h"
+#include "platform/services/Clock.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Toggle.h"
 #include "tests/platform/desktop/DesktopFixture.h"
@@ -38,7 +40,8 @@ Color PixelAt(const Screenshot& shot, Vector2 pixel) {
 TEST_F(DesktopFixture, ScreenshotShowsTheLitSceneAndTheUi) {
     Frames(3);
     EXPECT_EQ(frontend.ScreenPixels().x, 540);
-    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 0.5f);  // the 1080×1920 layout fits 540×960
+    // The 1080×1920 layout fits the 540×885 pixels above the banner's band of 75.
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 885.0f / 1920);
     EXPECT_EQ(frontend.LastDrawnMeshes(), 4);
     Screenshot shot = frontend.Capture(runtime);
     ASSERT_EQ(shot.width, 540);
@@ -224,6 +227,44 @@ TEST(FontLocatorTest, FindsAChineseFaceOrSaysWhatIsWrong) {
     EXPECT_THAT(
         [] { LocateChineseFont("/no/such/font.ttc"); },
         ::testing::ThrowsMessage<std::runtime_error>(::testing::HasSubstr("/no/such/font.ttc")));
+}
+
+TEST_F(DesktopFixture, RealTimeFramesComeAtMostSixtyASecondWithoutVsync) {
+    frontend.RunFrame(runtime);
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(frontend.RunFrame(runtime));
+        EXPECT_GE(Time::DeltaTime(), DesktopFrontend::MIN_FRAME_SECONDS * 0.999) << frame;
+    }
+}
+
+TEST_F(DesktopFixture, UtcIsTheWallClockHoweverTheGameClockRuns) {
+    // Frames of a whole second each, as after stalls: the game clock runs far ahead.
+    for (int frame = 0; frame < 100; ++frame) {
+        ASSERT_TRUE(frontend.RunFrame(runtime, 1.0f));
+    }
+    auto drift = std::chrono::abs(Time::UtcNow() - std::chrono::system_clock::now());
+    EXPECT_LT(drift, std::chrono::seconds(2));
+    EXPECT_GE(Time::Now(), 100);
+}
+
+TEST_F(DesktopFixture, AStillScreenIsDrawnOnceUntilSomethingChanges) {
+    jumper->GetGameObject().SetActive(false);  // nothing moves
+    Frames(2);
+    std::uint64_t drawn = frontend.FramesDrawn();
+    Frames(5);
+    EXPECT_EQ(frontend.FramesDrawn(), drawn);
+
+    label->text = "登录成功";
+    Frames(3);
+    EXPECT_EQ(frontend.FramesDrawn(), drawn + 1) << "a new text";
+    PushMouse(SDL_MOUSEMOTION, Center(*button->GetComponent<RectTransform>()));
+    Frames(3);
+    EXPECT_EQ(frontend.FramesDrawn(), drawn + 2) << "the hover look";
+    GameObject::Find("Right")->GetTransform().SetPosition({2.5f, 2, 2});
+    Frames(3);
+    EXPECT_EQ(frontend.FramesDrawn(), drawn + 3) << "a box moved";
+    frontend.Capture(runtime);
+    EXPECT_EQ(frontend.FramesDrawn(), drawn + 4) << "a capture always draws";
 }
 
 }  // namespace

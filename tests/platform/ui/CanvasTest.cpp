@@ -43,6 +43,37 @@ TEST(CanvasScale, RejectsFactorsAndSizesThatCannotBeLaidOut) {
     EXPECT_EQ(tree.canvas.ScreenSize(), Canvas::DEFAULT_SCREEN_SIZE);
 }
 
+TEST(CanvasSafeArea, LayoutsKeepToItUnlessTheCanvasFillsTheScreen) {
+    UiTree tree;
+    tree.canvas.SetScreenSize({1000, 2000});
+    tree.canvas.SetScaleFactor(2);
+    tree.canvas.SetSafeArea({0, 100, 1000, 1900});
+    RectTransform& full =
+        UiTree::AddElement(tree.canvasObject, "Full", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    full.GetGameObject().AddComponent<Image>();
+    EXPECT_EQ(full.ScreenCorners()[0], (Vector2{0, 100}));
+    EXPECT_EQ(full.ScreenCorners()[2], (Vector2{1000, 2000}));
+    EXPECT_EQ(tree.canvas.HitTest({500, 50}), nullptr) << "the banner's band";
+    EXPECT_EQ(tree.canvas.HitTest({500, 150}), &full.GetGameObject());
+
+    tree.canvas.keepToSafeArea = false;
+    EXPECT_EQ(full.ScreenCorners()[0], (Vector2{0, 0}));
+    EXPECT_THROW(tree.canvas.SetSafeArea({0, 0, -1, 10}), std::invalid_argument);
+}
+
+TEST(CanvasOrder, SortingOrderDecidesAndTiesKeepTheirOrder) {
+    UiTree tree;
+    std::vector<Canvas*> canvases;
+    for (int order : {0, -10, 0, -20}) {
+        Canvas& canvas = UiTree::AddChild(tree.canvasObject, "C").AddComponent<Canvas>();
+        canvas.sortingOrder = order;
+        canvases.push_back(&canvas);
+    }
+    std::vector<Canvas*> sorted = canvases;
+    Canvas::SortForDrawing(sorted);
+    EXPECT_EQ(sorted, (std::vector<Canvas*>{canvases[3], canvases[1], canvases[0], canvases[2]}));
+}
+
 // Two overlapping images under the canvas, `back` drawn first.
 struct Overlap : UiTree {
     Overlap() { canvas.SetScreenSize({400, 400}); }

@@ -1,0 +1,284 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "gameplay/Game.h"
+#include "platform/engine/Runtime.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/frontend/desktop/AdOverlay.h"
+#include "platform/services/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "scenes/CounterDisplay.h"
+#include "screens/LeaderboardUI.h"
+#include "tests/app/WindowScreensFixture.h"
+
+namespace frogjump::app::testing {
+namespace {
+
+using namespace platform;
+
+constexpr int MIN_TEXT_PIXELS = 16;
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    constexpr float EDGE = 0.5f;
+    return inner.x >= outer.x - EDGE && inner.y >= outer.y - EDGE &&
+           inner.x + inner.width <= outer.x + outer.width + EDGE &&
+           inner.y + inner.height <= outer.y + outer.height + EDGE;
+}
+
+// Every pixel of `rect` (clipped to the picture) that `wanted` accepts.
+int CountPixels(const Screenshot& shot, const Rect& rect,
+                const std::function<bool(Color)>& wanted) {
+    int count = 0;
+    int left = std::max(0, static_cast<int>(rect.x));
+    int right = std::min(shot.width, static_cast<int>(rect.x + rect.width));
+    int bottom = std::max(0, static_cast<int>(rect.y));
+    int top = std::min(shot.height, static_cast<int>(rect.y + rect.height));
+    for (int y = bottom; y < top; ++y) {
+        for (int x = left; x < right; ++x) {
+            count += wanted(shot.At(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool White(Color c) {
+    return c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
+}
+
+class WindowScreensTest : public WindowScreensFixture {
+  protected:
+    void TearDown() override {
+        Application::SetUrlOpener([](const std::string&, const std::string&) {});
+        WindowScreensFixture::TearDown();
+    }
+
+    // "Main" after the player has signed in, the countdown eased in, with a banner at the
+    // bottom.
+    void OpenSignedInMain() {
+        InstallPicker("小明");
+        SceneManager::LoadScene("Main");
+        Frames(2);
+        AnswerUntil([] { return VisibleDialog() == nullptr; });
+        Press("SignInButton");
+        AnswerUntil([] { return Find("SignInPanel") == nullptr && VisibleDialog() == nullptr; });
+        frontend.ShowAd({AdKind::Banner, nullptr, 0, nullptr, nullptr});
+        Frames(60);
+    }
+
+    Rect Screen() const {
+        Vector2 pixels = frontend.ScreenPixels();
+        return {0, 0, pixels.x, pixels.y};
+    }
+    // The window above the banner's band.
+    Rect AboveBanner() const {
+        Rect screen = Screen();
+        float band = AdOverlay::BannerRect(frontend.ScreenPixels()).height;
+        return {0, band, screen.width, screen.height - band};
+    }
+
+    static GameObject& Counter() { return *Find(scenes::COUNTER_DISPLAY); }
+    static Rect CounterPart(const char* name) {
+        for (Transform* child : Counter().GetTransform().Children()) {
+            if (child->GetGameObject().Name() == name) {
+                auto corners =
+                    child->GetGameObject().GetComponent<RectTransform>()->ScreenCorners();
+                return {corners[0].x, corners[0].y, corners[2].x - corners[0].x,
+                        corners[2].y - corners[0].y};
+            }
+        }
+        throw std::runtime_error(std::string("the counter has no ") + name);
+    }
+    // The six cells, from the years' number to the seconds' unit.
+    static Rect CounterCells() {
+        Rect first = CounterPart("Years");
+        Rect last = CounterPart("SecondsUnit");
+        return {first.x, first.y, last.x + last.width - first.x, first.height};
+    }
+
+    // The picture with and without the counter, to see where it shows.
+    std::pair<Screenshot, Screenshot> WithAndWithoutCounter() {
+        Screenshot with = frontend.Capture(runtime);
+        platform::Canvas& canvas = *Counter().GetComponent<platform::Canvas>();
+        canvas.SetEnabled(false);
+        Screenshot without = frontend.Capture(runtime);
+        canvas.SetEnabled(true);
+        return {std::move(with), std::move(without)};
+    }
+    static int Differences(const std::pair<Screenshot, Screenshot>& shots, const Rect& rect) {
+        int count = 0;
+        Rect clipped = rect;
+        for (int y = std::max(0, static_cast<int>(clipped.y));
+             y < std::min(shots.first.height, static_cast<int>(clipped.y + clipped.height)); ++y) {
+            for (int x = std::max(0, static_cast<int>(clipped.x));
+                 x < std::min(shots.first.width, static_cast<int>(clipped.x + clipped.width));
+                 ++x) {
+                Color a = shots.first.At(x, y);
+                Color b = shots.second.At(x, y);
+                count += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.02f;
+            }
+        }
+        return count;
+    }
+
+    // Every text on screen, with the size in pixels it is drawn at.
+    static void ForEachShownText(const std::function<void(const Text&, int)>& check) {
+        std::function<void(GameObject&, float)> visit = [&](GameObject& object, float scale) {
+            if (!object.IsActiveSelf()) {
+                return;
+            }
+            if (const auto* canvas = object.GetComponent<platform::Canvas>()) {
+                scale = canvas->ScaleFactor();
+            }
+            if (const auto* text = object.GetComponent<Text>();
+                text != nullptr && text->IsActiveAndEnabled() && !text->text.empty()) {
+                check(*text, static_cast<int>(std::lround(text->fontSize * scale)));
+            }
+            for (Transform* child : object.GetTransform().Children()) {
+                visit(child->GetGameObject(), scale);
+            }
+        };
+        for (Scene* scene :
+             {&Runtime::Current().ActiveScene(), &Runtime::Current().PersistentScene()}) {
+            for (GameObject* root : scene->RootObjects()) {
+                visit(*root, 1);
+            }
+        }
+    }
+};
+
+TEST_P(WindowScreensTest, MainKeepsItsControlsClearOfTheBannerAndItsTextsReadable) {
+    std::vector<std::string> opened;
+    Application::SetUrlOpener(
+        [&](const std::string& url, const std::string&) { opened.push_back(url); });
+    OpenSignedInMain();
+    for (const char* name : {"PlayButton", "LeaderboardButton", "PersonalInfoButton",
+                             "TelegramButton", "AudioToggle", "VersionLabel"}) {
+        EXPECT_TRUE(Inside(PixelRect(name), AboveBanner())) << name;
+    }
+    ForEachShownText([](const Text& text, int pixels) {
+        EXPECT_GE(pixels, MIN_TEXT_PIXELS) << text.GetGameObject().Name() << ": " << text.text;
+    });
+    EXPECT_FALSE(Overlap(PixelRect("Title"), CounterPart("Caption")));
+    Rect cells = CounterCells();
+    EXPECT_NEAR(cells.x + cells.width / 2, Screen().width / 2, 2) << "the cells are centred";
+
+    Click(Middle(PixelRect("TelegramButton")));
+    EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8787/"});
+}
+
+TEST_P(WindowScreensTest, ADialogDimsTheCounterAndTheCardHidesIt) {
+    OpenSignedInMain();
+    Rect cells = CounterCells();
+    ASSERT_GT(CountPixels(frontend.Capture(runtime), cells, White), 20) << "the white digits";
+
+    uikit::MessageBox::Show("网络不好", "", uikit::MessageBoxButton::Ok).Forget();
+    Frames(2);
+    Screenshot dialog = frontend.Capture(runtime);
+    EXPECT_EQ(CountPixels(dialog, cells, White), 0) << "the counter lies under the dim layer";
+    Color ok = dialog.At(static_cast<int>(Middle(PixelRect("Ok")).x),
+                         static_cast<int>(PixelRect("Ok").y + 4));
+    EXPECT_NEAR(ok.g, 0.7f, 0.05f) << "the dialog's button shows";
+    Click(Middle(PixelRect("Ok")));
+    Frames(2);
+    EXPECT_EQ(VisibleDialog(), nullptr);
+
+    Click(Middle(PixelRect("PersonalInfoButton")));
+    ASSERT_TRUE(StepUntil([] { return !IndicatorUp(); }));
+    Frames(2);
+    EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("PersonalInfoPanel")), 0);
+    EXPECT_TRUE(Inside(PixelRect("PersonalInfoCloseButton"), AboveBanner()));
+    Click(Middle(PixelRect("PersonalInfoCloseButton")));
+    EXPECT_EQ(Find("PersonalInfoPanel"), nullptr);
+}
+
+TEST_P(WindowScreensTest, TheBoardOf50ScrollsToItsLastRowAndClosesOverIt) {
+    for (int i = 0; i < 50; ++i) {
+        Value::Map record;
+        record["avatarUrl"] = "";
+        record["displayName"] = "玩家" + std::to_string(i);
+        record["contribution"] = std::int64_t{100000 - i};
+        record["balance"] = std::int64_t{100000 - i};
+        store->Set("/users/p" + std::to_string(i), record);
+    }
+    OpenSignedInMain();
+    Click(Middle(PixelRect("LeaderboardButton")));
+    auto& board = *Find("LeaderboardPanel")->GetComponent<screens::LeaderboardUI>();
+    ASSERT_TRUE(StepUntil([&] { return board.content->GetTransform().Children().size() == 50; }));
+    Frames(2);
+    EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("LeaderboardPanel")), 0);
+    Rect close = PixelRect("LeaderboardCloseButton");
+    ASSERT_TRUE(Inside(close, AboveBanner()));
+    Rect viewport = PixelRect("Viewport");
+    EXPECT_FALSE(Overlap(viewport, close));
+
+    auto rowRect = [&](int index) {
+        auto corners = board.content->GetTransform()
+                           .Children()[index]
+                           ->GetGameObject()
+                           .GetComponent<RectTransform>()
+                           ->ScreenCorners();
+        return Rect{corners[0].x, corners[0].y, corners[2].x - corners[0].x,
+                    corners[2].y - corners[0].y};
+    };
+    test::PushWheel(frontend, Middle(viewport), -100);
+    Frames(2);
+    EXPECT_TRUE(Inside(rowRect(49), viewport)) << "the last row can be reached";
+    EXPECT_FALSE(Overlap(rowRect(0), viewport));
+    Screenshot scrolled = frontend.Capture(runtime);
+    Color closePixel = scrolled.At(static_cast<int>(close.x + 4), static_cast<int>(close.y + 4));
+    EXPECT_NEAR(closePixel.g, 0.7f, 0.05f) << "no row over the close button";
+
+    Click(Middle(close));
+    EXPECT_EQ(Find("LeaderboardPanel"), nullptr);
+}
+
+TEST_P(WindowScreensTest, TheResultPanelHidesTheCounterAndItsTitleClearsTheScore) {
+    OpenSignedInMain();
+    Click(Middle(PixelRect("PlayButton")));
+    Frames(3);
+    ASSERT_EQ(SceneManager::GetActiveScene().Name(), "Game");
+    EXPECT_FALSE(Overlap(PixelRect("Score"), CounterPart("Caption")));
+    Find("GameManager")->GetComponent<gameplay::Game>()->resultUI->SetActive(true);
+    Frames(30);
+    EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("Sheet")), 0);
+    for (const char* name : {"ContributeButton", "RateButton", "BackButton"}) {
+        EXPECT_TRUE(Inside(PixelRect(name), AboveBanner())) << name;
+    }
+    ForEachShownText([](const Text& text, int pixels) {
+        EXPECT_GE(pixels, MIN_TEXT_PIXELS) << text.GetGameObject().Name() << ": " << text.text;
+    });
+}
+
+TEST_P(WindowScreensTest, TheMuteToggleShowsASpeakerStruckThroughWhenMuted) {
+    OpenSignedInMain();
+    Rect toggle = PixelRect("AudioToggle");
+    auto dark = [](Color c) { return c.r < 0.3f && c.g < 0.3f && c.b < 0.3f; };
+    auto red = [](Color c) { return c.r > 0.7f && c.g < 0.3f && c.b < 0.3f; };
+    Screenshot on = frontend.Capture(runtime);
+    EXPECT_GT(CountPixels(on, toggle, dark), toggle.width * toggle.height / 20) << "a speaker";
+    EXPECT_EQ(CountPixels(on, toggle, red), 0);
+    Click(Middle(toggle));
+    Frames(1);
+    Screenshot muted = frontend.Capture(runtime);
+    EXPECT_GT(CountPixels(muted, toggle, red), toggle.width * toggle.height / 30) << "the stroke";
+    Click(Middle(toggle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowScreensTest,
+                         ::testing::Values(WindowSize{540, 960}, WindowSize{800, 600},
+                                           WindowSize{1280, 720}),
+                         SizeName);
+
+}  // namespace
+}  // namespace frogjump::app::testing
