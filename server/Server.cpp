@@ -12,6 +12,7 @@
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/Sessions.h"
 #include "server/http/HttpServer.h"
+#include "server/http/StaticFiles.h"
 #include "server/http/WatchHub.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
@@ -79,7 +80,11 @@ void RunServer(const ServerOptions& options) {
     WatchHub hub(io, *storage);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr);
-    HttpServer http(io, std::move(acceptor), api, hub);
+    std::optional<StaticFiles> webFiles;
+    if (!options.webRoot.empty()) {
+        webFiles.emplace(options.webRoot, FROGJUMP_VERSION_STAMP);
+    }
+    HttpServer http(io, std::move(acceptor), api, hub, webFiles ? &*webFiles : nullptr);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);
     signals.async_wait([&](const boost::system::error_code& error, int signal) {
@@ -90,6 +95,10 @@ void RunServer(const ServerOptions& options) {
         }
     });
     http.Start();
+    if (webFiles) {
+        LogLine(fmt::format("the game in a browser: http://{}/play/ (from {})", address,
+                            options.webRoot.string()));
+    }
     LogLine(fmt::format("frogjump-server listening on {} with {} threads, storage {}", address,
                         threads, options.postgresUrl ? "PostgreSQL" : "SQLite"));
     std::vector<std::thread> pool;

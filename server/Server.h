@@ -17,6 +17,8 @@ struct ServerOptions {
     std::optional<std::string> postgresUrl;
     bool devIdp = true;
     std::string webClientId = "frogjump-local";
+    // The browser build served under /play/; none when empty.
+    std::filesystem::path webRoot;
 };
 
 // PostgreSQL when a URL is given, else the SQLite file in the data folder (made if missing).

@@ -19,7 +19,7 @@ using frogjump::server::ServerOptions;
 
 constexpr std::string_view USAGE =
     "usage: frogjump-server [--listen HOST:PORT] [--data DIR] [--postgres URL] [--no-dev-idp]\n"
-    "                       [--web-client-id ID]\n"
+    "                       [--web-client-id ID] [--web-root DIR]\n"
     "       frogjump-server admin [--data DIR] [--postgres URL] COMMAND\n"
     "commands: set-version TEXT\n"
     "          set-news --show true|false --caption TEXT --text TEXT\n"
@@ -93,6 +93,8 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             ParseListen(arguments.Take("HOST:PORT after --listen"), options);
         } else if (name == "--no-dev-idp") {
             options.devIdp = false;
+        } else if (name == "--web-root") {
+            options.webRoot = arguments.Take("the folder after --web-root");
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
         } else {

@@ -23,7 +23,12 @@ HouseAdService::~HouseAdService() {
 }
 
 HouseAdService& HouseAdService::Shared() {
+#ifdef __EMSCRIPTEN__
+    // A browser page has one thread: its front end advances the worker every frame.
+    static HouseAdService shared(AdSettings::Shared().house, AdWorker::Mode::Manual);
+#else
     static HouseAdService shared(AdSettings::Shared().house, AdWorker::Mode::Thread);
+#endif
     return shared;
 }
 

@@ -27,46 +27,48 @@ tcp::acceptor HttpServer::Listen(asio::io_context& io, const tcp::endpoint& endp
     return acceptor;
 }
 
-HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub)
+HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub,
+                       const StaticFiles* webFiles)
     : _io(io),
       _acceptor(std::move(acceptor)),
       _retryTimer(_acceptor.get_executor()),
       _api(api),
-      _hub(hub) {}
+      _hub(hub),
+      _webFiles(webFiles) {}
 
 void HttpServer::Start() {
     Accept();
 }
 
 void HttpServer::Accept() {
-    _acceptor.async_accept(
-        asio::make_strand(_io), [this](const boost::system::error_code& error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted || !_acceptor.is_open()) {
-                return;
-            }
-            if (error) {
-                LogLine(fmt::format("accept failed: {}", error.message()));
-                _retryTimer.expires_after(ACCEPT_RETRY_DELAY);
-                _retryTimer.async_wait([this](const boost::system::error_code& waitError) {
-                    if (!waitError) {
-                        Accept();
-                    }
-                });
-                return;
-            }
-            socket.set_option(tcp::no_delay(true));
-            std::shared_ptr<HttpSession> session(new HttpSession(std::move(socket), _api, _hub),
-                                                 [this](HttpSession* ended) {
-                                                     Forget(ended);
-                                                     delete ended;
-                                                 });
-            {
-                std::lock_guard lock(_sessionsMutex);
-                _sessions.emplace(session.get(), session);
-            }
-            session->Start();
-            Accept();
-        });
+    _acceptor.async_accept(asio::make_strand(_io), [this](const boost::system::error_code& error,
+                                                          tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !_acceptor.is_open()) {
+            return;
+        }
+        if (error) {
+            LogLine(fmt::format("accept failed: {}", error.message()));
+            _retryTimer.expires_after(ACCEPT_RETRY_DELAY);
+            _retryTimer.async_wait([this](const boost::system::error_code& waitError) {
+                if (!waitError) {
+                    Accept();
+                }
+            });
+            return;
+        }
+        socket.set_option(tcp::no_delay(true));
+        std::shared_ptr<HttpSession> session(
+            new HttpSession(std::move(socket), _api, _hub, _webFiles), [this](HttpSession* ended) {
+                Forget(ended);
+                delete ended;
+            });
+        {
+            std::lock_guard lock(_sessionsMutex);
+            _sessions.emplace(session.get(), session);
+        }
+        session->Start();
+        Accept();
+    });
 }
 
 void HttpServer::Forget(HttpSession* session) {

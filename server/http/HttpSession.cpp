@@ -23,8 +23,9 @@ constexpr auto IDLE_TIMEOUT = std::chrono::seconds(120);
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, Api& api, WatchHub& hub)
-    : _stream(std::move(socket)), _api(api), _hub(hub) {}
+HttpSession::HttpSession(asio::ip::tcp::socket socket, Api& api, WatchHub& hub,
+                         const StaticFiles* webFiles)
+    : _stream(std::move(socket)), _api(api), _hub(hub), _webFiles(webFiles) {}
 
 void HttpSession::Start() {
     asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -94,6 +95,14 @@ void HttpSession::OnRead(const beast::error_code& error) {
         }
     }
     bool keepAlive = request.keep_alive();
+    if (_webFiles != nullptr && _webFiles->Serves(request)) {
+        _response = _webFiles->Answer(request);
+        _response.keep_alive(keepAlive && !_stopping);
+        _response.prepare_payload();
+        Log(_response.result_int());
+        Send();
+        return;
+    }
     // The storage answers writes on its own thread; the work guard keeps the threads of the
     // server running until the answer is back on this connection's strand.
     _api.Handle(request, [self = shared_from_this(), keepAlive,
@@ -113,6 +122,10 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
     _response.body() = protocol::DumpJson(reply.body);
     _response.prepare_payload();
     Log(reply.status);
+    Send();
+}
+
+void HttpSession::Send() {
     http::async_write(
         _stream, _response,
         [self = shared_from_this(), keepAlive = _response.keep_alive()](

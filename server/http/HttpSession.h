@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/Api.h"
+#include "server/http/StaticFiles.h"
 #include "server/http/WatchHub.h"
 
 namespace frogjump::server {
@@ -17,7 +18,9 @@ namespace frogjump::server {
 // (or hands the connection to the watch hub), and logs one line per request.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(boost::asio::ip::tcp::socket socket, Api& api, WatchHub& hub);
+    // `webFiles` is null when the server serves no browser build.
+    HttpSession(boost::asio::ip::tcp::socket socket, Api& api, WatchHub& hub,
+                const StaticFiles* webFiles);
 
     void Start();
     // Closes the connection now when it waits for a request, else after the answer in flight.
@@ -28,6 +31,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void ReadRequest();
     void OnRead(const boost::beast::error_code& error);
     void Answer(ApiReply reply, bool keepAlive);
+    void Send();
     void OnWritten(const boost::beast::error_code& error, bool keepAlive);
     bool IsWatch(const HttpRequest& request) const;
     void NoteRequest(const HttpRequest& request);
@@ -36,6 +40,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     boost::beast::tcp_stream _stream;
     Api& _api;
     WatchHub& _hub;
+    const StaticFiles* _webFiles;
     boost::beast::flat_buffer _buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     boost::beast::http::response<boost::beast::http::string_body> _response;

@@ -76,15 +76,16 @@ std::string HttpBackend::TreeUrl(const QueryDefinition& query) const {
 Task<User> HttpBackend::SignIn(std::string idToken) {
     HttpRequest request = JsonPost(_options.baseUrl + std::string(protocol::SIGN_IN_PATH),
                                    Json{{"idToken", idToken}}, _options.requestTimeout);
-    return ExchangeJson<User>(_worker, std::move(request), "sign-in", [this](const Json& answer) {
-        User user{StringField(answer, "uid"), StringField(answer, "displayName"),
-                  StringField(answer, "photoUrl")};
-        std::string token = StringField(answer, "sessionToken");
-        std::lock_guard lock(_sessionMutex);
-        _user = user;
-        _sessionToken = std::move(token);
-        return user;
-    });
+    return ExchangeJson<User>(
+        *_transport, std::move(request), "sign-in", [this](const Json& answer) {
+            User user{StringField(answer, "uid"), StringField(answer, "displayName"),
+                      StringField(answer, "photoUrl")};
+            std::string token = StringField(answer, "sessionToken");
+            std::lock_guard lock(_sessionMutex);
+            _user = user;
+            _sessionToken = std::move(token);
+            return user;
+        });
 }
 
 std::optional<User> HttpBackend::CurrentUser() const {
@@ -98,12 +99,12 @@ Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
     request.timeout = _options.requestTimeout;
     std::string what = "reading " + query.Path();
     return ExchangeJson<DataSnapshot>(
-        _worker, std::move(request), std::move(what),
+        *_transport, std::move(request), std::move(what),
         [query](const Json& answer) { return SnapshotOf(query, answer); });
 }
 
 std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSink sink) {
-    return std::make_unique<HttpWatch>(_worker, _dispatcher, TreeUrl(query), query.Path(),
+    return std::make_unique<HttpWatch>(*_transport, _dispatcher, TreeUrl(query), query.Path(),
                                        std::move(sink));
 }
 
@@ -117,7 +118,7 @@ Task<Value> HttpBackend::Call(std::string name, Value data) {
             request.headers.push_back("Authorization: Bearer " + _sessionToken);
         }
     }
-    return ExchangeJson<Value>(_worker, std::move(request),
+    return ExchangeJson<Value>(*_transport, std::move(request),
                                fmt::format("the function \"{}\"", name), [](const Json& answer) {
                                    if (!answer.is_object() || !answer.contains("result")) {
                                        throw BackendError(protocol::Status::Internal,
@@ -128,12 +129,12 @@ Task<Value> HttpBackend::Call(std::string name, Value data) {
 }
 
 void HttpBackend::CheckHealth(std::function<void(DependencyStatus)> continuation) {
-    CheckHealthAttempt(HEALTH_ATTEMPTS, CurlWorker::Clock::now(), std::move(continuation));
+    CheckHealthAttempt(HEALTH_ATTEMPTS, HttpTransport::Clock::now(), std::move(continuation));
 }
 
-void HttpBackend::CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
+void HttpBackend::CheckHealthAttempt(int attemptsLeft, HttpTransport::Clock::time_point notBefore,
                                      std::function<void(DependencyStatus)> continuation) {
-    CurlWorker::Transfer transfer;
+    HttpTransport::Transfer transfer;
     transfer.request.url = _options.baseUrl + std::string(protocol::HEALTH_PATH);
     transfer.request.timeout = HEALTH_TIMEOUT;
     transfer.notBefore = notBefore;
@@ -150,11 +151,11 @@ void HttpBackend::CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_p
         if (status == DependencyStatus::Available || attemptsLeft <= 1) {
             continuation(status);
         } else {
-            CheckHealthAttempt(attemptsLeft - 1, CurlWorker::Clock::now() + HEALTH_RETRY_DELAY,
+            CheckHealthAttempt(attemptsLeft - 1, HttpTransport::Clock::now() + HEALTH_RETRY_DELAY,
                                continuation);
         }
     };
-    _worker.Start(std::move(transfer));
+    _transport->Start(std::move(transfer));
 }
 
 }  // namespace frogjump::platform

@@ -8,7 +8,7 @@
 
 #include "platform/async/Dispatcher.h"
 #include "platform/hosted/Backend.h"
-#include "platform/hosted/http/CurlWorker.h"
+#include "platform/hosted/http/HttpTransport.h"
 #include "protocol/Json.h"
 
 namespace frogjump::platform {
@@ -20,7 +20,7 @@ struct HttpBackendOptions {
     std::chrono::milliseconds requestTimeout{10000};
 };
 
-// The client of frogjump-server over HTTP. Every exchange runs on one libcurl worker thread;
+// The client of frogjump-server over HTTP. Every exchange runs on the build's HTTP transport;
 // tasks finish on the main thread. A watch is a Server-Sent Events stream that reconnects
 // with growing delays when it drops and reports each new value once. Make it on the main
 // thread of a runtime.
@@ -38,7 +38,7 @@ class HttpBackend : public Backend {
 
   private:
     std::string TreeUrl(const QueryDefinition& query) const;
-    void CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
+    void CheckHealthAttempt(int attemptsLeft, HttpTransport::Clock::time_point notBefore,
                             std::function<void(DependencyStatus)> continuation);
 
     HttpBackendOptions _options;
@@ -46,7 +46,7 @@ class HttpBackend : public Backend {
     mutable std::mutex _sessionMutex;
     std::optional<User> _user;
     std::string _sessionToken;
-    CurlWorker _worker;
+    std::unique_ptr<HttpTransport> _transport = MakeHttpTransport();
 };
 
 }  // namespace frogjump::platform

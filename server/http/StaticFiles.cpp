@@ -1,0 +1,115 @@
+#include "server/http/StaticFiles.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace frogjump::server {
+namespace {
+
+namespace http = boost::beast::http;
+namespace fs = std::filesystem;
+using Response = http::response<http::string_body>;
+
+std::string_view TypeOf(const fs::path& file) {
+    std::string extension = file.extension().string();
+    if (extension == ".html")
+        return "text/html; charset=utf-8";
+    if (extension == ".js")
+        return "text/javascript; charset=utf-8";
+    if (extension == ".wasm")
+        return "application/wasm";
+    if (extension == ".css")
+        return "text/css; charset=utf-8";
+    if (extension == ".json")
+        return "application/json";
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".svg")
+        return "image/svg+xml";
+    if (extension == ".ico")
+        return "image/x-icon";
+    return "application/octet-stream";
+}
+
+// Plain names only: no parent steps, no hidden files, no escapes, so that a request can only
+// name a file inside the folder.
+bool IsPlainRelativePath(std::string_view path) {
+    if (path.find_first_of("%\\\0", 0, 3) != std::string_view::npos) {
+        return false;
+    }
+    for (const fs::path& part : fs::path(std::string(path))) {
+        std::string name = part.string();
+        if (name.empty() || name.starts_with('.')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Response Plain(const HttpRequest& request, http::status status, std::string text) {
+    Response response{status, request.version()};
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.body() = std::move(text);
+    return response;
+}
+
+}  // namespace
+
+StaticFiles::StaticFiles(const fs::path& root, std::string version)
+    : _root(fs::absolute(root)), _version(std::move(version)) {
+    if (!fs::is_regular_file(_root / "index.html")) {
+        throw std::runtime_error(fmt::format(
+            "--web-root {}: there is no index.html (build the preset web first)", _root.string()));
+    }
+}
+
+bool StaticFiles::Serves(const HttpRequest& request) const {
+    std::string_view target = Std(request.target());
+    std::string_view path = target.substr(0, target.find('?'));
+    bool read = request.method() == http::verb::get || request.method() == http::verb::head;
+    return read && (path == "/play" || path.starts_with(PREFIX));
+}
+
+Response StaticFiles::Answer(const HttpRequest& request) const {
+    std::string_view target = Std(request.target());
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == "/play") {
+        Response moved{http::status::moved_permanently, request.version()};
+        moved.set(http::field::location, PREFIX);
+        return moved;
+    }
+    std::string_view name = path.substr(PREFIX.size());
+    if (name.empty() || name.ends_with('/')) {
+        name = "index.html";
+    }
+    fs::path file = _root / std::string(name);
+    std::error_code error;
+    if (!IsPlainRelativePath(name) || !fs::is_regular_file(file, error)) {
+        return Plain(request, http::status::not_found, "not found\n");
+    }
+    auto size = fs::file_size(file, error);
+    auto time = fs::last_write_time(file, error).time_since_epoch().count();
+    std::string tag = fmt::format("\"{}-{:x}-{:x}\"", _version, size, time);
+    Response response{http::status::ok, request.version()};
+    response.set(http::field::etag, tag);
+    // Always asked again, answered by the tag: a new build is never mixed with an old one.
+    response.set(http::field::cache_control, "no-cache");
+    if (Std(request[http::field::if_none_match]) == tag) {
+        response.result(http::status::not_modified);
+        return response;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        return Plain(request, http::status::internal_server_error, "the file cannot be read\n");
+    }
+    response.set(http::field::content_type, TypeOf(file));
+    response.set(http::field::x_content_type_options, "nosniff");
+    response.body() = std::move(body);
+    return response;
+}
+
+}  // namespace frogjump::server
