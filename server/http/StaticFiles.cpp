@@ -13,7 +13,7 @@ namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 using Response = http::response<http::string_body>;
 
-std::string_view TypeOf(const fs::path& file) {
+const char* TypeOf(const fs::path& file) {
     std::string extension = file.extension().string();
     if (extension == ".html")
         return "text/html; charset=utf-8";
@@ -78,7 +78,7 @@ Response StaticFiles::Answer(const HttpRequest& request) const {
     std::string_view path = target.substr(0, target.find('?'));
     if (path == "/play") {
         Response moved{http::status::moved_permanently, request.version()};
-        moved.set(http::field::location, PREFIX);
+        moved.set(http::field::location, std::string(PREFIX));
         return moved;
     }
     std::string_view name = path.substr(PREFIX.size());
@@ -107,7 +107,7 @@ Response StaticFiles::Answer(const HttpRequest& request) const {
         return Plain(request, http::status::internal_server_error, "the file cannot be read\n");
     }
     response.set(http::field::content_type, TypeOf(file));
-    response.set(http::field::x_content_type_options, "nosniff");
+    response.set("X-Content-Type-Options", "nosniff");
     response.body() = std::move(body);
     return response;
 }

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Opens the browser build, served by a real frogjump-server on loopback, in headless Chromium
 (WebGL 2 on SwiftShader), and checks what a player sees: the first frame, the main screen with
 its Chinese texts drawn (a screenshot with enough distinct colours), and the frame rate.

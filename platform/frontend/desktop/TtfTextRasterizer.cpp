@@ -3,6 +3,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace frogjump::platform {
