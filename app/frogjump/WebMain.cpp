@@ -18,6 +18,7 @@
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
 #include "platform/services/Preferences.h"
+#include "platform/services/Random.h"
 #include "scenes/AllScenes.h"
 #include "scenes/StartupScene.h"
 #include "screens/OnlineSettings.h"
@@ -25,14 +26,15 @@
 extern "C" {
 // WebPage.js
 void frogjump_page_open_link(const char* url);
+char* frogjump_page_origin();
+// The page's ?seed=N, as the native --seed: the same stages and ads every time. -1 when none.
+double frogjump_page_seed();
 }
 
 namespace {
 
 using namespace frogjump;
 using namespace frogjump::platform;
-
-EM_JS(char*, frogjump_page_origin, (), { return stringToNewUTF8(window.location.origin); });
 
 // Lives as long as the page.
 struct WebGame {
@@ -75,6 +77,9 @@ int main() {
     auto* game = new WebGame();
     try {
         game->preferences.Restore();
+        if (double seed = frogjump_page_seed(); seed >= 0) {
+            Random::InitState(static_cast<std::uint32_t>(seed));
+        }
         auto& settings = screens::OnlineSettings::Shared();
         settings = screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) /
                                                  "online.json");

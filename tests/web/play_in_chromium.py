@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""Opens the browser build, served by a real frogjump-server on loopback, in headless Chromium
-(WebGL 2 on SwiftShader), and checks what a player sees: the first frame, the main screen with
-its Chinese texts drawn (a screenshot with enough distinct colours), and the frame rate.
+"""Plays the browser build in headless Chromium (WebGL 2 on SwiftShader) against a real
+frogjump-server on loopback that serves it: signs in through the development identity
+provider, plays a run with pointer presses held to charge, contributes, and checks that the
+shared counter on the server rose. Screenshots of Main and Game must not be blank, and the
+first frame, the download size and the frame rate are reported.
 
 usage: play_in_chromium.py SERVER_BINARY WEB_ROOT OUTPUT_DIR
 """
 import gzip
+import json
 import os
 import socket
 import subprocess
@@ -17,6 +20,21 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+
+COUNTER_START = 6000000000
+WIDTH, HEIGHT = 540, 960
+# A fixed seed: the same stages, and an interstitial after the fall, on every run.
+SEED = 1
+# Where the controls are at 540x960 (the layouts are authored at twice that size).
+OK_BUTTON = (370, 610)
+SIGN_IN_BUTTON = (270, 580)
+PICKER_FIELD = (270, 518)
+PICKER_CONFIRM = (380, 596)
+PLAY_BUTTON = (270, 555)
+CONTRIBUTE_BUTTON = (270, 555)
+AD_CLOSE_BUTTON = (468, 50)
+OPEN_SEA = (270, 400)
 
 
 def free_port():
@@ -26,10 +44,16 @@ def free_port():
 
 
 def start_server(binary, web_root, data):
+    # The state a deployment starts from: this build's version and the shared counter.
+    version = open(os.path.join(os.path.dirname(__file__), "..", "..", "VERSION")).readline()
+    for command in [["set-version", version.strip()], ["set-total-seconds", str(COUNTER_START)],
+                    ["set-news", "--show", "false", "--caption", "", "--text", ""]]:
+        subprocess.run([binary, "admin", "--data", data] + command, check=True,
+                       stdout=subprocess.DEVNULL)
     port = free_port()
+    log = open(os.path.join(data, "server.log"), "w")
     server = subprocess.Popen([binary, "--listen", f"127.0.0.1:{port}", "--data", data,
-                               "--web-root", web_root], stdout=subprocess.DEVNULL,
-                              stderr=open(os.path.join(data, "server.log"), "w"))
+                               "--web-root", web_root], stdout=log, stderr=log)
     url = f"http://127.0.0.1:{port}"
     for _ in range(100):
         try:
@@ -41,55 +65,158 @@ def start_server(binary, web_root, data):
     raise SystemExit("frogjump-server did not start")
 
 
+def counter(url):
+    return json.load(urllib.request.urlopen(url + "/v1/db/totalSeconds"))
+
+
 def download_sizes(url):
     sizes = {}
     for name in ["index.html", "frogjump.js", "frogjump.wasm"]:
-        body = urllib.request.urlopen(f"{url}/play/{name}").read()
-        sizes[name] = (len(body), len(gzip.compress(body, 9)))
+        response = urllib.request.urlopen(f"{url}/play/{name}")
+        body = response.read()
+        sizes[name] = (len(body), len(gzip.compress(body, 9)), response.headers["Content-Type"])
     return sizes
-
-
-def distinct_colours(driver):
-    """Colours in the game's canvas as drawn last (its drawing buffer is kept)."""
-    return driver.execute_script("""
-        const source = document.getElementById('canvas');
-        const copy = document.createElement('canvas');
-        copy.width = source.width;
-        copy.height = source.height;
-        const context = copy.getContext('2d');
-        context.drawImage(source, 0, 0);
-        const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-        const seen = new Set();
-        for (let i = 0; i < pixels.length; i += 4) {
-            seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
-        }
-        return seen.size;
-    """)
 
 
 def browser():
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for flag in ["--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-                 "--enable-unsafe-swiftshader", "--window-size=540,960",
-                 "--force-device-scale-factor=1", "--disable-gpu-sandbox"]:
+                 "--enable-unsafe-swiftshader", "--disable-gpu-sandbox"]:
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1,
+                            "mobile": False})
+    return driver
 
 
-def frames_per_second(driver, seconds=3):
-    return driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        let frames = 0;
-        const start = performance.now();
-        function count(now) {
-            frames++;
-            if (now - start < %d) requestAnimationFrame(count);
-            else done(frames * 1000 / (now - start));
-        }
-        requestAnimationFrame(count);
-    """ % (seconds * 1000))
+class Page:
+    def __init__(self, driver):
+        self.driver = driver
+        self.log = []
+
+    def canvas(self):
+        return self.driver.find_element("id", "canvas")
+
+    def press(self, position, hold_seconds=0.05):
+        x, y = position
+        ActionChains(self.driver, duration=0).move_to_element_with_offset(
+            self.canvas(), x - WIDTH // 2, y - HEIGHT // 2).click_and_hold().pause(
+            hold_seconds).release().perform()
+
+    def type(self, text):
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def read_log(self):
+        for entry in self.driver.get_log("browser"):
+            self.log.append(entry["message"])
+        return self.log
+
+    def wait_for_log(self, text, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if any(text in line for line in self.read_log()):
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"the game never logged {text!r}; its log:\n" +
+                             "\n".join(self.log[-40:]))
+
+    def script(self, code):
+        return self.driver.execute_script(code)
+
+    def distinct_colours(self):
+        """Colours in the game's canvas as drawn last (its drawing buffer is kept)."""
+        return self.script("""
+            const source = document.getElementById('canvas');
+            const copy = document.createElement('canvas');
+            copy.width = source.width;
+            copy.height = source.height;
+            const context = copy.getContext('2d');
+            context.drawImage(source, 0, 0);
+            const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+            const seen = new Set();
+            for (let i = 0; i < pixels.length; i += 4) {
+                seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+            }
+            return seen.size;
+        """)
+
+    def frames_per_second(self, seconds=3):
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            let frames = 0;
+            const start = performance.now();
+            function count(now) {
+                frames++;
+                if (now - start < %d) requestAnimationFrame(count);
+                else done(frames * 1000 / (now - start));
+            }
+            requestAnimationFrame(count);
+        """ % (seconds * 1000))
+
+    def screenshot(self, path, least_colours):
+        self.driver.save_screenshot(path)
+        colours = self.distinct_colours()
+        print(f"{os.path.basename(path)}: {colours} distinct colours")
+        if colours < least_colours:
+            raise AssertionError(f"{path} looks blank: {colours} colours")
+
+
+def play(page, url, output):
+    page.driver.get(f"{url}/play/?seed={SEED}")
+    deadline = time.time() + 20
+    first = None
+    while first is None and time.time() < deadline:
+        first = page.script("return window.Module && Module.firstFrameMilliseconds")
+        time.sleep(0.05)
+    if first is None:
+        raise AssertionError("no frame within 20 s:\n" + "\n".join(page.read_log()))
+    print(f"first frame after {first:.0f} ms")
+    page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
+    page.press(OK_BUTTON)  # the notice at start-up
+    time.sleep(0.5)
+    page.press(SIGN_IN_BUTTON)
+    time.sleep(0.5)
+    page.press(PICKER_FIELD)
+    page.type("webplayer")
+    page.press(PICKER_CONFIRM)
+    page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
+    time.sleep(2)  # the counter, the version check and the profile
+    page.screenshot(os.path.join(output, "web-main.png"), 100)
+    print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} on Main")
+
+    page.press(PLAY_BUTTON)
+    time.sleep(2)
+    page.screenshot(os.path.join(output, "web-game.png"), 300)
+    print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} in Game")
+    page.press(OPEN_SEA, 0.6)  # a charge of 1.2: the next stage
+    page.wait_for_log("成功着陆", 8)
+    time.sleep(1.5)  # the camera glides on
+    page.press(OPEN_SEA, 1.0)  # the longest charge: beyond the next stage, into the sea
+    page.wait_for_log("掉下去", 8)
+    page.wait_for_log("HandleInterstitialOpened", 5)
+    time.sleep(0.5)
+    page.press(AD_CLOSE_BUTTON)
+    page.wait_for_log("HandleInterstitialClosed", 5)
+    time.sleep(1)
+
+    before = counter(url)
+    page.press(CONTRIBUTE_BUTTON)
+    time.sleep(0.5)
+    page.press(OK_BUTTON)  # yes, give the seconds away
+    page.wait_for_log("HandleRewardBasedVideoOpened", 10)
+    page.wait_for_log("HandleRewardBasedVideoRewarded", 10)
+    page.press(AD_CLOSE_BUTTON)
+    deadline = time.time() + 10
+    while counter(url) == before and time.time() < deadline:
+        time.sleep(0.2)
+    after = counter(url)
+    print(f"the counter on the server: {before} -> {after}")
+    if after <= before:
+        raise AssertionError("the contribution never reached the server:\n" +
+                             "\n".join(page.read_log()[-40:]))
 
 
 def main():
@@ -100,34 +227,14 @@ def main():
         driver = None
         try:
             sizes = download_sizes(url)
+            for name, (plain, packed, kind) in sizes.items():
+                print(f"{name}: {plain} bytes, {packed} gzipped ({kind})")
+            print(f"download: {sum(packed for _, packed, _ in sizes.values())} bytes gzipped")
+            if sizes["frogjump.wasm"][2] != "application/wasm":
+                raise AssertionError("the wasm file is not served as application/wasm")
             driver = browser()
             driver.set_script_timeout(30)
-            driver.get(url + "/play/")
-            deadline = time.time() + 20
-            first = None
-            while time.time() < deadline and first is None:
-                first = driver.execute_script("return window.Module && Module.firstFrameMilliseconds")
-                time.sleep(0.05)
-            if first is None:
-                for entry in driver.get_log("browser"):
-                    print(entry["message"], file=sys.stderr)
-                raise SystemExit("no frame was drawn within 20 s")
-            time.sleep(3)
-            main_png = os.path.join(output, "web-main.png")
-            driver.save_screenshot(main_png)
-            fps = frames_per_second(driver)
-            colours = distinct_colours(driver)
-            print(f"first frame after {first:.0f} ms")
-            for name, (plain, packed) in sizes.items():
-                print(f"{name}: {plain} bytes, {packed} gzipped")
-            total = sum(packed for _, packed in sizes.values())
-            print(f"download: {total} bytes gzipped in all")
-            print(f"frames: {fps:.1f} per second at 540x960 (SwiftShader)")
-            print(f"main screen: {colours} distinct colours ({main_png})")
-            for entry in driver.get_log("browser"):
-                print("browser:", entry["message"])
-            if colours < 50:
-                raise SystemExit("the main screen looks blank")
+            play(Page(driver), url, output)
         finally:
             if driver is not None:
                 driver.quit()

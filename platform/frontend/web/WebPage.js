@@ -97,6 +97,16 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  frogjump_page_origin__deps: ['$stringToNewUTF8'],
+  frogjump_page_origin: function () {
+    return stringToNewUTF8(window.location.origin);
+  },
+
+  frogjump_page_seed: function () {
+    var seed = new URLSearchParams(window.location.search).get('seed');
+    return seed !== null && /^[0-9]{1,9}$/.test(seed) ? Number(seed) : -1;
+  },
+
   frogjump_page_open_link: function (url) {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },
