@@ -33,6 +33,7 @@ PICKER_FIELD = (270, 518)
 PICKER_CONFIRM = (380, 596)
 PLAY_BUTTON = (270, 555)
 CONTRIBUTE_BUTTON = (270, 555)
+BACK_BUTTON = (355, 680)
 AD_CLOSE_BUTTON = (468, 50)
 OPEN_SEA = (270, 400)
 
@@ -96,6 +97,11 @@ class Page:
     def __init__(self, driver):
         self.driver = driver
         self.log = []
+        self.mark = 0
+
+    def forget_log(self):
+        """Later waits look only at what the game logs from now on."""
+        self.mark = len(self.read_log())
 
     def canvas(self):
         return self.driver.find_element("id", "canvas")
@@ -114,14 +120,19 @@ class Page:
             self.log.append(entry["message"])
         return self.log
 
-    def wait_for_log(self, text, seconds):
+    def logged(self, text, seconds):
         deadline = time.time() + seconds
-        while time.time() < deadline:
-            if any(text in line for line in self.read_log()):
-                return
+        while True:
+            if any(text in line for line in self.read_log()[self.mark:]):
+                return True
+            if time.time() > deadline:
+                return False
             time.sleep(0.1)
-        raise AssertionError(f"the game never logged {text!r}; its log:\n" +
-                             "\n".join(self.log[-40:]))
+
+    def wait_for_log(self, text, seconds):
+        if not self.logged(text, seconds):
+            raise AssertionError(f"the game never logged {text!r}; its log:\n" +
+                                 "\n".join(self.log[-40:]))
 
     def script(self, code):
         return self.driver.execute_script(code)
@@ -164,6 +175,15 @@ class Page:
             raise AssertionError(f"{path} looks blank: {colours} colours")
 
 
+def end_run(page):
+    """After a fall: closes the interstitial that one fall in three brings."""
+    if page.logged("HandleInterstitialOpened", 3):
+        time.sleep(0.5)
+        page.press(AD_CLOSE_BUTTON)
+        page.wait_for_log("HandleInterstitialClosed", 5)
+    time.sleep(1)
+
+
 def play(page, url, output):
     page.driver.get(f"{url}/play/?seed={SEED}")
     deadline = time.time() + 20
@@ -187,20 +207,36 @@ def play(page, url, output):
     page.screenshot(os.path.join(output, "web-main.png"), 100)
     print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} on Main")
 
+    # A charge grows at twice real time, so holds of about half a second reach the next
+    # stage. A short one stays on the stage and is tried again; a long one falls, and the run
+    # is played again.
     page.press(PLAY_BUTTON)
     time.sleep(2)
     page.screenshot(os.path.join(output, "web-game.png"), 300)
     print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} in Game")
-    page.press(OPEN_SEA, 0.6)  # a charge of 1.2: the next stage
-    page.wait_for_log("成功着陆", 8)
-    time.sleep(1.5)  # the camera glides on
-    page.press(OPEN_SEA, 1.0)  # the longest charge: beyond the next stage, into the sea
-    page.wait_for_log("掉下去", 8)
-    page.wait_for_log("HandleInterstitialOpened", 5)
-    time.sleep(0.5)
-    page.press(AD_CLOSE_BUTTON)
-    page.wait_for_log("HandleInterstitialClosed", 5)
-    time.sleep(1)
+    for hold in [0.6, 0.5, 0.7, 0.4, 0.8, 0.55, 0.65]:
+        page.forget_log()
+        page.press(OPEN_SEA, hold)
+        if page.logged("成功着陆", 4):
+            break
+        if page.logged("掉下去", 0):
+            end_run(page)
+            page.press(BACK_BUTTON)
+            time.sleep(2)
+            page.press(PLAY_BUTTON)
+            time.sleep(2)
+    else:
+        raise AssertionError("no hold reached the next stage")
+    # The longest charge, until it carries the frog beyond the next stage into the sea.
+    for _ in range(5):
+        time.sleep(1.5)  # the camera glides on
+        page.forget_log()
+        page.press(OPEN_SEA, 1.0)
+        if page.logged("掉下去", 5):
+            break
+    else:
+        raise AssertionError("the frog never fell")
+    end_run(page)
 
     before = counter(url)
     page.press(CONTRIBUTE_BUTTON)
