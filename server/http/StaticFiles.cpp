@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,17 +35,19 @@ const char* TypeOf(const fs::path& file) {
     return "application/octet-stream";
 }
 
-// Plain names only: no parent steps, no hidden files, no escapes, so that a request can only
-// name a file inside the folder.
+// Plain names only: no root, no empty or parent steps, no hidden files, no escapes, so that a
+// request can only name a file inside the folder.
 bool IsPlainRelativePath(std::string_view path) {
     if (path.find_first_of("%\\\0", 0, 3) != std::string_view::npos) {
         return false;
     }
-    for (const fs::path& part : fs::path(std::string(path))) {
-        std::string name = part.string();
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        std::string_view name = path.substr(start, end - start);
         if (name.empty() || name.starts_with('.')) {
             return false;
         }
+        start = end + 1;
     }
     return true;
 }
@@ -81,11 +84,11 @@ Response StaticFiles::Answer(const HttpRequest& request) const {
         moved.set(http::field::location, std::string(PREFIX));
         return moved;
     }
-    std::string_view name = path.substr(PREFIX.size());
+    std::string name(path.substr(PREFIX.size()));
     if (name.empty() || name.ends_with('/')) {
-        name = "index.html";
+        name += "index.html";
     }
-    fs::path file = _root / std::string(name);
+    fs::path file = _root / name;
     std::error_code error;
     if (!IsPlainRelativePath(name) || !fs::is_regular_file(file, error)) {
         return Plain(request, http::status::not_found, "not found\n");
