@@ -1,10 +1,9 @@
 #include <fmt/format.h>
-#include <stb_image.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "platform/hosted/http/HttpTransport.h"
+#include "platform/services/ImageDecode.h"
 #include "platform/services/ImageDownload.h"
 
 namespace frogjump::platform {
@@ -13,31 +12,6 @@ namespace {
 
 constexpr auto TIMEOUT = std::chrono::seconds(20);
 constexpr size_t MAX_IMAGE_BYTES = 16 * 1024 * 1024;
-
-std::shared_ptr<const Texture2D> Decode(const std::string& bytes, const std::string& url) {
-    if (bytes.size() > MAX_IMAGE_BYTES) {
-        throw std::runtime_error(fmt::format("the image at {} is too large", url));
-    }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                              static_cast<int>(bytes.size()), &width, &height, &channels, 4),
-        stbi_image_free);
-    if (!pixels) {
-        throw std::runtime_error(
-            fmt::format("the file at {} is not an image: {}", url, stbi_failure_reason()));
-    }
-    // Decoded top row first; textures keep the bottom row first.
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int row = 0; row < height; ++row) {
-        std::copy_n(pixels.get() + rowBytes * (height - 1 - row), rowBytes,
-                    rgba.data() + rowBytes * row);
-    }
-    return std::make_shared<const Texture2D>(width, height, std::move(rgba));
-}
 
 }  // namespace
 
@@ -61,7 +35,11 @@ Task<std::shared_ptr<const Texture2D>> DownloadImage(std::string url) {
                                                          ? fmt::format("HTTP {}", response.status)
                                                          : response.transportError));
             }
-            done.SetResult(Decode(response.body, url));
+            if (response.body.size() > MAX_IMAGE_BYTES) {
+                throw std::runtime_error(fmt::format("the image at {} is too large", url));
+            }
+            done.SetResult(DecodeImage(reinterpret_cast<const unsigned char*>(response.body.data()),
+                                       response.body.size(), url));
         } catch (...) {
             done.SetException(std::current_exception());
         }
