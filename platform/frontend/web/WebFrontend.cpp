@@ -17,6 +17,7 @@
 #include "platform/frontend/desktop/TextCache.h"
 #include "platform/frontend/desktop/UiRenderer.h"
 #include "platform/frontend/web/CanvasTextRasterizer.h"
+#include "platform/frontend/web/WebAudioDevice.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 
@@ -36,7 +37,7 @@ constexpr Vector2 LAYOUT_SIZE{1080, 1920};
 
 }  // namespace
 
-WebFrontend::WebFrontend() = default;
+WebFrontend::WebFrontend() : _audio(std::make_shared<WebAudioDevice>()) {}
 
 WebFrontend::~WebFrontend() {
     _uiRenderer.reset();
@@ -75,6 +76,9 @@ void WebFrontend::Open() {
 }
 
 void WebFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
+    if (&runtime.GetAudio() != _audio.get()) {
+        runtime.SetAudio(_audio);
+    }
     UpdateTextFocus();
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());
     runtime.Frame(std::clamp(deltaSeconds, 0.0f, MAX_FRAME_SECONDS));

@@ -21,12 +21,14 @@ class Runtime;
 class SceneRenderer;
 class TextCache;
 class UiRenderer;
+class WebAudioDevice;
 struct SceneContents;
 
 // The game in a browser page: a WebGL 2 canvas drawn with the desktop renderer's code, pointer
 // events (mouse or touch, the first pointer down) and key events from the page, one frame per
 // animation frame. The page sizes the canvas (portrait, letterboxed on a landscape screen);
 // every press is mapped into its drawing-buffer pixels, counted from the lower-left corner.
+// Sound goes to Web Audio.
 class WebFrontend {
   public:
     // Longest frame time handed to the runtime: after a hidden tab the game slows down rather
@@ -68,6 +70,7 @@ class WebFrontend {
     std::unique_ptr<TextCache> _texts;
     std::unique_ptr<SceneRenderer> _sceneRenderer;
     std::unique_ptr<UiRenderer> _uiRenderer;
+    std::shared_ptr<WebAudioDevice> _audio;
     PointerRouter _router;
     AdOverlay _ads;
     std::unique_ptr<AccountPickerDialog> _picker;
