@@ -52,6 +52,17 @@ bool IsPlainRelativePath(std::string_view path) {
     return true;
 }
 
+bool AcceptsGzip(const HttpRequest& request) {
+    return Std(request[http::field::accept_encoding]).find("gzip") != std::string_view::npos;
+}
+
+// A compressed copy counts only when it is at least as new as the file it copies.
+bool IsFreshCopy(const fs::path& copy, const fs::path& file) {
+    std::error_code error;
+    return fs::is_regular_file(copy, error) &&
+           fs::last_write_time(copy, error) >= fs::last_write_time(file, error) && !error;
+}
+
 Response Plain(const HttpRequest& request, http::status status, std::string text) {
     Response response{status, request.version()};
     response.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -93,23 +104,34 @@ Response StaticFiles::Answer(const HttpRequest& request) const {
     if (!IsPlainRelativePath(name) || !fs::is_regular_file(file, error)) {
         return Plain(request, http::status::not_found, "not found\n");
     }
-    auto size = fs::file_size(file, error);
-    auto time = fs::last_write_time(file, error).time_since_epoch().count();
-    std::string tag = fmt::format("\"{}-{:x}-{:x}\"", _version, size, time);
+    // The build leaves a gzip copy beside its large files; browsers that take gzip get that.
+    fs::path sent = file;
+    bool gzipped = AcceptsGzip(request) && IsFreshCopy(fs::path(file.string() + ".gz"), file);
+    if (gzipped) {
+        sent += ".gz";
+    }
+    auto size = fs::file_size(sent, error);
+    auto time = fs::last_write_time(sent, error).time_since_epoch().count();
+    std::string tag =
+        fmt::format("\"{}-{:x}-{:x}{}\"", _version, size, time, gzipped ? "-gzip" : "");
     Response response{http::status::ok, request.version()};
     response.set(http::field::etag, tag);
+    response.set(http::field::vary, "Accept-Encoding");
     // Always asked again, answered by the tag: a new build is never mixed with an old one.
     response.set(http::field::cache_control, "no-cache");
     if (Std(request[http::field::if_none_match]) == tag) {
         response.result(http::status::not_modified);
         return response;
     }
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(sent, std::ios::binary);
     std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
         return Plain(request, http::status::internal_server_error, "the file cannot be read\n");
     }
     response.set(http::field::content_type, TypeOf(file));
+    if (gzipped) {
+        response.set(http::field::content_encoding, "gzip");
+    }
     response.set("X-Content-Type-Options", "nosniff");
     response.body() = std::move(body);
     return response;

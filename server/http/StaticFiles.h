@@ -12,7 +12,9 @@ namespace frogjump::server {
 // The browser build's files (index.html and what it loads) under /play/, read from a folder
 // on each request so that a rebuilt game is served at once. Each answer names its type
 // (application/wasm included) and carries an entity tag made of the build's version and the
-// file's size and time, so that browsers revalidate cheaply and never mix two builds.
+// file's size and time, so that browsers revalidate cheaply and never mix two builds. A file
+// with an up-to-date gzip copy beside it ("frogjump.wasm.gz") is sent as that copy to
+// browsers that accept gzip.
 class StaticFiles {
   public:
     static constexpr std::string_view PREFIX = "/play/";

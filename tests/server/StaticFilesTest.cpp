@@ -95,6 +95,28 @@ TEST_F(StaticFilesTest, ARepeatedRequestIsAnsweredByTheTag) {
     EXPECT_EQ(files.Answer(again).result(), http::status::ok);
 }
 
+TEST_F(StaticFilesTest, AFreshGzipCopyGoesToBrowsersThatTakeIt) {
+    StaticFiles files(Root(), "v1");
+    Write(Root() / "frogjump.wasm.gz", "packed");
+    HttpRequest request = Get("/play/frogjump.wasm");
+    request.set(http::field::accept_encoding, "gzip, deflate, br");
+    auto packed = files.Answer(request);
+    EXPECT_EQ(packed.body(), "packed");
+    EXPECT_EQ(packed[http::field::content_encoding], "gzip");
+    EXPECT_EQ(packed[http::field::content_type], "application/wasm");
+
+    auto plain = files.Answer(Get("/play/frogjump.wasm"));
+    EXPECT_EQ(plain.body(), std::string("\0asm", 4));
+    EXPECT_TRUE(plain[http::field::content_encoding].empty());
+    EXPECT_NE(plain[http::field::etag], packed[http::field::etag]);
+
+    // A copy older than its file is left alone: the build was redone since.
+    std::filesystem::last_write_time(
+        Root() / "frogjump.wasm.gz",
+        std::filesystem::last_write_time(Root() / "frogjump.wasm") - std::chrono::hours(1));
+    EXPECT_EQ(files.Answer(request).body(), std::string("\0asm", 4));
+}
+
 TEST_F(StaticFilesTest, ServesReadsUnderPlayOnly) {
     StaticFiles files(Root(), "v1");
     EXPECT_TRUE(files.Serves(Get("/play")));

@@ -7,7 +7,6 @@ first frame, the download size and the frame rate are reported.
 
 usage: play_in_chromium.py SERVER_BINARY WEB_ROOT OUTPUT_DIR
 """
-import gzip
 import json
 import os
 import socket
@@ -71,11 +70,14 @@ def counter(url):
 
 
 def download_sizes(url):
+    """What a browser that takes gzip downloads, file by file: (bytes sent, encoding, type)."""
     sizes = {}
     for name in ["index.html", "frogjump.js", "frogjump.wasm"]:
-        response = urllib.request.urlopen(f"{url}/play/{name}")
-        body = response.read()
-        sizes[name] = (len(body), len(gzip.compress(body, 9)), response.headers["Content-Type"])
+        request = urllib.request.Request(f"{url}/play/{name}",
+                                         headers={"Accept-Encoding": "gzip"})
+        response = urllib.request.urlopen(request)
+        sizes[name] = (len(response.read()), response.headers["Content-Encoding"] or "identity",
+                       response.headers["Content-Type"])
     return sizes
 
 
@@ -263,11 +265,11 @@ def main():
         driver = None
         try:
             sizes = download_sizes(url)
-            for name, (plain, packed, kind) in sizes.items():
-                print(f"{name}: {plain} bytes, {packed} gzipped ({kind})")
-            print(f"download: {sum(packed for _, packed, _ in sizes.values())} bytes gzipped")
-            if sizes["frogjump.wasm"][2] != "application/wasm":
-                raise AssertionError("the wasm file is not served as application/wasm")
+            for name, (sent, encoding, kind) in sizes.items():
+                print(f"{name}: {sent} bytes sent ({encoding}, {kind})")
+            print(f"download: {sum(sent for sent, _, _ in sizes.values())} bytes in all")
+            if sizes["frogjump.wasm"][1:] != ("gzip", "application/wasm"):
+                raise AssertionError(f"frogjump.wasm is served as {sizes['frogjump.wasm'][1:]}")
             driver = browser()
             driver.set_script_timeout(30)
             play(Page(driver), url, output)
