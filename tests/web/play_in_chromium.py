@@ -81,6 +81,12 @@ def download_sizes(url):
     return sizes
 
 
+def show_as(driver, width, height):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1,
+                            "mobile": False})
+
+
 def browser():
     options = Options()
     options.binary_location = "/usr/bin/chromium"
@@ -89,9 +95,7 @@ def browser():
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1,
-                            "mobile": False})
+    show_as(driver, WIDTH, HEIGHT)
     return driver
 
 
@@ -108,10 +112,17 @@ class Page:
     def canvas(self):
         return self.driver.find_element("id", "canvas")
 
+    def canvas_box(self):
+        return self.script("return document.getElementById('canvas').getBoundingClientRect()"
+                           ".toJSON()")
+
     def press(self, position, hold_seconds=0.05):
-        x, y = position
+        """A press at a place of the 540x960 layout, wherever the page shows the canvas."""
+        box = self.canvas_box()
+        x = position[0] * box["width"] / WIDTH - box["width"] / 2
+        y = position[1] * box["height"] / HEIGHT - box["height"] / 2
         ActionChains(self.driver, duration=0).move_to_element_with_offset(
-            self.canvas(), x - WIDTH // 2, y - HEIGHT // 2).click_and_hold().pause(
+            self.canvas(), round(x), round(y)).click_and_hold().pause(
             hold_seconds).release().perform()
 
     def type(self, text):
@@ -186,7 +197,7 @@ def end_run(page):
     time.sleep(1)
 
 
-def play(page, url, output):
+def open_game(page, url):
     page.driver.get(f"{url}/play/?seed={SEED}")
     deadline = time.time() + 20
     first = None
@@ -196,6 +207,31 @@ def play(page, url, output):
     if first is None:
         raise AssertionError("no frame within 20 s:\n" + "\n".join(page.read_log()))
     print(f"first frame after {first:.0f} ms")
+
+
+def play_again_in_landscape(page, url, output):
+    """On a landscape screen the page letterboxes the portrait game, presses map through the
+    same scaling, and the browser remembers the sign-in."""
+    show_as(page.driver, HEIGHT, WIDTH)
+    page.forget_log()
+    open_game(page, url)
+    box = page.canvas_box()
+    print(f"landscape {HEIGHT}x{WIDTH}: the canvas is {box['width']:.0f}x{box['height']:.0f}"
+          f" at x {box['x']:.0f}")
+    if abs(box["width"] - WIDTH * WIDTH / HEIGHT) > 1 or box["height"] != WIDTH or \
+            abs(box["x"] * 2 + box["width"] - HEIGHT) > 1:
+        raise AssertionError(f"the portrait game is not letterboxed: {box}")
+    page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
+    page.press(OK_BUTTON)
+    time.sleep(0.5)
+    page.press(SIGN_IN_BUTTON)  # silently, as the same player: no chooser this time
+    page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
+    time.sleep(1)
+    page.screenshot(os.path.join(output, "web-landscape.png"), 100)
+
+
+def play(page, url, output):
+    open_game(page, url)
     page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
     page.press(OK_BUTTON)  # the notice at start-up
     time.sleep(0.5)
@@ -255,6 +291,7 @@ def play(page, url, output):
     if after <= before:
         raise AssertionError("the contribution never reached the server:\n" +
                              "\n".join(page.read_log()[-40:]))
+    play_again_in_landscape(page, url, output)
 
 
 def main():
