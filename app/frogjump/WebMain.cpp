@@ -29,6 +29,7 @@ void frogjump_page_open_link(const char* url);
 char* frogjump_page_origin();
 // The page's ?seed=N, as the native --seed: the same stages and ads every time. -1 when none.
 double frogjump_page_seed();
+void frogjump_page_failed();
 }
 
 namespace {
@@ -95,6 +96,7 @@ int main() {
         SceneManager::LoadScene(scenes::STARTUP_SCENE);
     } catch (const std::exception& error) {
         Log::Error(fmt::format("The game cannot start: {}", error.what()));
+        frogjump_page_failed();
         return 1;
     }
     emscripten_set_main_loop_arg(RunFrame, game, 0, false);

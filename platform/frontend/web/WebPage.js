@@ -107,6 +107,14 @@ mergeInto(LibraryManager.library, {
     return seed !== null && /^[0-9]{1,9}$/.test(seed) ? Number(seed) : -1;
   },
 
+  // What the player sees when the game cannot start (no WebGL 2, say); the reason is logged.
+  frogjump_page_failed: function () {
+    var notice = document.createElement('div');
+    notice.id = 'status';
+    notice.textContent = '无法启动游戏';
+    document.body.appendChild(notice);
+  },
+
   frogjump_page_open_link: function (url) {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },
