@@ -22,8 +22,8 @@ Stage* StageManager::NextStage() {
 void StageManager::Start() {
     _instance = this;
     _currentStage = firstStage;
-    bool missingTemplate =
-        std::ranges::any_of(stagePrefabs, [](const Ref<Stage>& stage) { return !stage; });
+    bool missingTemplate = std::any_of(stagePrefabs.begin(), stagePrefabs.end(),
+                                       [](const Ref<Stage>& stage) { return !stage; });
     if (!firstStage || stagePrefabs.empty() || missingTemplate) {
         Log::Error(
             "StageManager: stagePrefabs must hold at least one stage template and firstStage "

@@ -18,6 +18,7 @@
 #include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
 #include "server/http/HttpServer.h"
+#include "server/http/StaticFiles.h"
 #include "server/http/WatchHub.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
@@ -152,7 +153,11 @@ void RunServer(const ServerOptions& options) {
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, clock, options.testClock,
             options.limits);
-    HttpServer http(io, std::move(acceptor), api, hub);
+    std::optional<StaticFiles> webFiles;
+    if (!options.webRoot.empty()) {
+        webFiles.emplace(options.webRoot, options.version);
+    }
+    HttpServer http(io, std::move(acceptor), api, hub, webFiles ? &*webFiles : nullptr);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);
     signals.async_wait([&](const boost::system::error_code& error, int signal) {
@@ -163,6 +168,10 @@ void RunServer(const ServerOptions& options) {
         }
     });
     http.Start();
+    if (webFiles) {
+        LogLine(fmt::format("the game in a browser: http://{}/play/ (from {})", address,
+                            options.webRoot.string()));
+    }
     LogLine(fmt::format(
         "frogjump-server listening on {} with {} threads, storage {}, up to {} "
         "live watches",

@@ -34,6 +34,8 @@ struct ServerOptions {
     ServerLimits limits;
     // Tests only: POST /v1/test/clock moves the server's clock on.
     bool testClock = false;
+    // The browser build served under /play/; none when empty.
+    std::filesystem::path webRoot;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.

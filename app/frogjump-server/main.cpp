@@ -29,6 +29,7 @@ Serves the game's backend on HTTP until SIGTERM or SIGINT.
   --postgres URL            keep the tree in PostgreSQL instead of SQLite
   --no-dev-idp              turn the development identity provider off
   --web-client-id ID        the client id that its ID tokens must name (frogjump-local)
+  --web-root DIR            serve the browser build in DIR under /play/
   --trust-issuer ISSUER     trust the ID tokens of an outside identity provider; follow it
     --jwks-url URL          with the address of its JSON Web Key Set
     --audience ID           and our client id there; repeat the three for each provider
@@ -164,6 +165,8 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             options.devIdp = false;
         } else if (name == "--test-clock") {
             options.testClock = true;
+        } else if (name == "--web-root") {
+            options.webRoot = arguments.Take("the folder after --web-root");
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
         } else if (name == "--trust-issuer") {

@@ -72,7 +72,7 @@ int PlayInWindow(const WindowRunOptions& options) {
                         std::make_shared<DesktopAccountPicker>(frontend, runtime));
     scenes::RegisterAllScenes();
     Application::SetUrlOpener(OpenWithDesktop);
-    auto adScreen = std::make_shared<DesktopAdScreen>(frontend);
+    auto adScreen = std::make_shared<DesktopAdScreen>(frontend.Ads());
     HouseAdService::RunSharedInRealTime();
     HouseAdService& ads = HouseAdService::Shared();
     ads.SetScreen(adScreen);

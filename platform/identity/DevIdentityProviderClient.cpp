@@ -19,7 +19,7 @@ Task<IdentityProvider::Account> DevIdentityProviderClient::CreateAccount(std::st
     HttpRequest request = JsonPost(_baseUrl + std::string(protocol::IDP_ACCOUNTS_PATH),
                                    Json{{"displayName", displayName}}, _timeout);
     return ExchangeJson<Account>(
-        _worker, std::move(request), "creating an account", [](const Json& answer) {
+        *_transport, std::move(request), "creating an account", [](const Json& answer) {
             return Account{StringField(answer, "userId"), StringField(answer, "refreshToken")};
         });
 }
@@ -30,7 +30,7 @@ Task<std::string> DevIdentityProviderClient::IssueIdToken(std::string refreshTok
         JsonPost(_baseUrl + std::string(protocol::IDP_TOKEN_PATH),
                  Json{{"refreshToken", refreshToken}, {"audience", audience}}, _timeout);
     return ExchangeJson<std::string>(
-        _worker, std::move(request), "issuing an ID token",
+        *_transport, std::move(request), "issuing an ID token",
         [](const Json& answer) { return StringField(answer, "idToken"); });
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/hosted/http/CurlWorker.h"
+#include "platform/hosted/http/HttpTransport.h"
 #include "platform/identity/IdentityProvider.h"
 
 namespace frogjump::platform {
@@ -22,7 +22,7 @@ class DevIdentityProviderClient : public IdentityProvider {
   private:
     std::string _baseUrl;
     std::chrono::milliseconds _timeout;
-    CurlWorker _worker;
+    std::unique_ptr<HttpTransport> _transport = MakeHttpTransport();
 };
 
 }  // namespace frogjump::platform

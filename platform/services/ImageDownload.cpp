@@ -2,12 +2,13 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "platform/services/ImageDecode.h"
 
 namespace frogjump::platform {
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr long TIMEOUT_SECONDS = 20;
 constexpr size_t MAX_IMAGE_BYTES = 16 * 1024 * 1024;
-// Avatars are small; a larger picture would cost its decoded size in memory, per avatar.
-constexpr int MAX_IMAGE_SIDE = 1024;
 
 size_t Append(char* data, size_t size, size_t count, void* target) {
     auto& bytes = *static_cast<std::vector<unsigned char>*>(target);
@@ -52,36 +51,6 @@ std::vector<unsigned char> Fetch(const std::string& url) {
     return bytes;
 }
 
-std::shared_ptr<const Texture2D> Decode(const std::vector<unsigned char>& bytes,
-                                        const std::string& url) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    // The size comes from the header, before anything is decoded.
-    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels) &&
-        (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)) {
-        throw std::runtime_error(fmt::format("the image at {} is {}x{}, larger than {}x{}", url,
-                                             width, height, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE));
-    }
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels, 4),
-        stbi_image_free);
-    if (!pixels) {
-        throw std::runtime_error(
-            fmt::format("the file at {} is not an image: {}", url, stbi_failure_reason()));
-    }
-    // Decoded top row first; textures keep the bottom row first.
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int row = 0; row < height; ++row) {
-        std::copy_n(pixels.get() + rowBytes * (height - 1 - row), rowBytes,
-                    rgba.data() + rowBytes * row);
-    }
-    return std::make_shared<const Texture2D>(width, height, std::move(rgba));
-}
-
 }  // namespace
 
 Task<std::shared_ptr<const Texture2D>> DownloadImage(std::string url) {
@@ -100,7 +69,8 @@ Task<std::shared_ptr<const Texture2D>> DownloadImage(std::string url) {
     // result to the main thread whatever happens to the caller meanwhile.
     std::thread([url = std::move(url), done] {
         try {
-            done.SetResult(Decode(Fetch(url), url));
+            std::vector<unsigned char> bytes = Fetch(url);
+            done.SetResult(DecodeImage(bytes.data(), bytes.size(), url));
         } catch (...) {
             done.SetException(std::current_exception());
         }

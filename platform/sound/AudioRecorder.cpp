@@ -48,7 +48,7 @@ void AudioRecorder::Apply(ChannelId channel, const ChannelSettings& settings) {
 
 bool AudioRecorder::IsPlaying(ChannelId channel) const {
     double now = GameTimeNow();
-    return std::ranges::any_of(_sounds, [&](const RecordedSound& sound) {
+    return std::any_of(_sounds.begin(), _sounds.end(), [&](const RecordedSound& sound) {
         return sound.channel == channel && !sound.oneShot && !HasEnded(sound, now);
     });
 }
@@ -56,8 +56,8 @@ bool AudioRecorder::IsPlaying(ChannelId channel) const {
 std::vector<RecordedSound> AudioRecorder::Audible() const {
     double now = GameTimeNow();
     std::vector<RecordedSound> audible;
-    std::ranges::copy_if(_sounds, std::back_inserter(audible),
-                         [&](const RecordedSound& sound) { return !HasEnded(sound, now); });
+    std::copy_if(_sounds.begin(), _sounds.end(), std::back_inserter(audible),
+                 [&](const RecordedSound& sound) { return !HasEnded(sound, now); });
     return audible;
 }
 

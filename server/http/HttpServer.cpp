@@ -47,12 +47,14 @@ tcp::acceptor HttpServer::Listen(asio::io_context& io, const tcp::endpoint& endp
     return acceptor;
 }
 
-HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub)
+HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub,
+                       const StaticFiles* webFiles)
     : _io(io),
       _acceptor(std::move(acceptor)),
       _retryTimer(_acceptor.get_executor()),
       _api(api),
-      _hub(hub) {}
+      _hub(hub),
+      _webFiles(webFiles) {}
 
 void HttpServer::Start() {
     Accept();
@@ -77,7 +79,7 @@ void HttpServer::Accept() {
             socket.set_option(tcp::no_delay(true));
             std::string client = ClientOf(socket);
             std::shared_ptr<HttpSession> session(
-                new HttpSession(std::move(socket), std::move(client), _api, _hub),
+                new HttpSession(std::move(socket), std::move(client), _api, _hub, _webFiles),
                 [this](HttpSession* ended) {
                     Forget(ended);
                     delete ended;

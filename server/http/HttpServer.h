@@ -20,7 +20,7 @@ class HttpServer {
   public:
     // `acceptor` listens already, on a strand of `io`.
     HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor, Api& api,
-               WatchHub& hub);
+               WatchHub& hub, const StaticFiles* webFiles = nullptr);
 
     // A listening socket on a strand of `io`.
     static boost::asio::ip::tcp::acceptor Listen(boost::asio::io_context& io,
@@ -39,6 +39,7 @@ class HttpServer {
     boost::asio::steady_timer _retryTimer;
     Api& _api;
     WatchHub& _hub;
+    const StaticFiles* _webFiles;
     std::mutex _sessionsMutex;
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> _sessions;
 };

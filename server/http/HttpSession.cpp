@@ -43,8 +43,13 @@ std::string ReasonOf(const ApiReply& reply) {
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub)
-    : _stream(std::move(socket)), _client(std::move(client)), _api(api), _hub(hub) {}
+HttpSession::HttpSession(asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub,
+                         const StaticFiles* webFiles)
+    : _stream(std::move(socket)),
+      _client(std::move(client)),
+      _api(api),
+      _hub(hub),
+      _webFiles(webFiles) {}
 
 void HttpSession::Start() {
     asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -106,6 +111,10 @@ void HttpSession::Serve(const HttpRequest& request) {
     }
     _head = request.method() == http::verb::head;
     bool keepAlive = request.keep_alive();
+    if (_webFiles != nullptr && _webFiles->Serves(request)) {
+        SendFile(request, keepAlive);
+        return;
+    }
     // The storage answers writes on its own thread; the work guard keeps the threads of the
     // server running until the answer is back on this connection's strand.
     _api.Handle(request, _client,
@@ -163,6 +172,21 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
         _response.prepare_payload();
     }
     _note.Write(reply.status, reply.uid, ReasonOf(reply));
+    Send();
+}
+
+void HttpSession::SendFile(const HttpRequest& request, bool keepAlive) {
+    _response = _webFiles->Answer(request);
+    _response.keep_alive(keepAlive && !_stopping);
+    _response.prepare_payload();
+    if (_head) {
+        _response.body().clear();
+    }
+    _note.Write(_response.result_int());
+    Send();
+}
+
+void HttpSession::Send() {
     http::async_write(
         _stream, _response,
         [self = shared_from_this(), keepAlive = _response.keep_alive()](

@@ -10,6 +10,7 @@
 
 #include "server/Api.h"
 #include "server/http/AccessLog.h"
+#include "server/http/StaticFiles.h"
 #include "server/http/WatchHub.h"
 
 namespace frogjump::server {
@@ -19,8 +20,10 @@ namespace frogjump::server {
 // request holds, it gets an answer or the connection closes; nothing it does ends the process.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    // `client` names the peer's address for the per-client limits.
-    HttpSession(boost::asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub);
+    // `client` names the peer's address for the per-client limits; `webFiles` is null when the
+    // server serves no browser build.
+    HttpSession(boost::asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub,
+                const StaticFiles* webFiles);
 
     void Start();
     // Closes the connection now when it waits for a request, else after the answer in flight.
@@ -34,12 +37,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     bool IsWatch(const HttpRequest& request) const;
     void Watch(const HttpRequest& request);
     void Answer(ApiReply reply, bool keepAlive);
+    void SendFile(const HttpRequest& request, bool keepAlive);
+    void Send();
     void OnWritten(const boost::beast::error_code& error, bool keepAlive);
 
     boost::beast::tcp_stream _stream;
     std::string _client;
     Api& _api;
     WatchHub& _hub;
+    const StaticFiles* _webFiles;
     boost::beast::flat_buffer _buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     boost::beast::http::response<boost::beast::http::string_body> _response;

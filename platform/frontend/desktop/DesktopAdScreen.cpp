@@ -1,6 +1,6 @@
 #include "platform/frontend/desktop/DesktopAdScreen.h"
 
-#include "platform/frontend/desktop/DesktopFrontend.h"
+#include "platform/frontend/desktop/AdOverlay.h"
 
 namespace frogjump::platform {
 
@@ -11,7 +11,7 @@ void DesktopAdScreen::ShowFullScreen(FullScreenKind kind, const std::string&,
     ad.countdownSeconds = FULL_SCREEN_SECONDS;
     ad.onCompleted = std::move(watched);
     ad.onClosed = std::move(closed);
-    _frontend.ShowAd(std::move(ad));
+    _overlay.Show(std::move(ad));
 }
 
 void DesktopAdScreen::ShowBanner(const std::string& creative) {
@@ -27,7 +27,7 @@ void DesktopAdScreen::ShowPendingBanner() {
         }
         _pendingBanner.reset();
     }
-    _frontend.ShowAd(AdContent{});
+    _overlay.Show(AdContent{});
 }
 
 }  // namespace frogjump::platform

@@ -8,15 +8,15 @@
 
 namespace frogjump::platform {
 
-class DesktopFrontend;
+class AdOverlay;
 
-// Puts the house-ad service's ads on the desktop overlay: full-screen ads with their countdown
-// and close button, and the banner at the bottom.
+// Puts the house-ad service's ads on the overlay a front end draws (the window's, the web
+// page's): full-screen ads with their countdown and close button, and the banner at the bottom.
 class DesktopAdScreen : public AdScreen {
   public:
     static constexpr float FULL_SCREEN_SECONDS = 5;
 
-    explicit DesktopAdScreen(DesktopFrontend& frontend) : _frontend(frontend) {}
+    explicit DesktopAdScreen(AdOverlay& overlay) : _overlay(overlay) {}
 
     void ShowFullScreen(FullScreenKind kind, const std::string& creative,
                         std::function<void()> watched, std::function<void()> closed) override;
@@ -25,7 +25,7 @@ class DesktopAdScreen : public AdScreen {
     void ShowPendingBanner();
 
   private:
-    DesktopFrontend& _frontend;
+    AdOverlay& _overlay;
     std::mutex _mutex;
     std::optional<std::string> _pendingBanner;
 };

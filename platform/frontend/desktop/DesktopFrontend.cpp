@@ -17,6 +17,7 @@
 #include "platform/frontend/desktop/SceneRenderer.h"
 #include "platform/frontend/desktop/SdlAudioDevice.h"
 #include "platform/frontend/desktop/TextCache.h"
+#include "platform/frontend/desktop/TtfTextRasterizer.h"
 #include "platform/frontend/desktop/UiRenderer.h"
 #include "platform/frontend/desktop/Window.h"
 #include "platform/services/Clock.h"
@@ -56,7 +57,7 @@ void DesktopFrontend::Open(const WindowOptions& options) {
     auto window = std::make_unique<Window>(options);
     auto textures = std::make_unique<GpuTextureCache>();
     auto painter = std::make_unique<Painter2D>();
-    auto texts = std::make_unique<TextCache>(font);
+    auto texts = std::make_unique<TextCache>(std::make_unique<TtfTextRasterizer>(font));
     auto sceneRenderer = std::make_unique<SceneRenderer>(*textures);
     auto uiRenderer = std::make_unique<UiRenderer>(*painter, *textures, *texts);
     try {

@@ -73,6 +73,7 @@ class DesktopFrontend {
     void ShowAd(AdContent content) { _ads.Show(std::move(content)); }
     void HideBanner() { _ads.HideBanner(); }
     const AdOverlay& Ads() const { return _ads; }
+    AdOverlay& Ads() { return _ads; }
 
     // Interactive sign-in: shows the account picker over the current scene, which is drawn but
     // not stepped, until the player picks a known account, confirms a new display name or

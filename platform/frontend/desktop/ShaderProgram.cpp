@@ -19,9 +19,26 @@ std::string InfoLog(GLuint object, bool isProgram) {
     return log.data();
 }
 
+// The shaders are written for OpenGL 3.3 core. WebGL 2 reads the same GLSL under the ES
+// version line, with a default precision.
+std::string ForThisGl(const char* source) {
+#ifdef __EMSCRIPTEN__
+    std::string text(source);
+    const std::string desktopVersion = "#version 330 core";
+    if (text.starts_with(desktopVersion)) {
+        text.replace(0, desktopVersion.size(), "#version 300 es\nprecision highp float;");
+    }
+    return text;
+#else
+    return source;
+#endif
+}
+
 GLuint Compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    std::string text = ForThisGl(source);
+    const char* glsl = text.c_str();
+    glShaderSource(shader, 1, &glsl, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);

@@ -1,6 +1,5 @@
 #include "platform/frontend/desktop/TextCache.h"
 
-#include <SDL2/SDL_ttf.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -18,39 +17,13 @@ constexpr int MAX_PIXEL_SIZE = 512;
 
 }  // namespace
 
-TextCache::TextCache(FontFace font) : _face(std::move(font)) {
-    if (TTF_Init() != 0) {
-        throw std::runtime_error(fmt::format("SDL2_ttf does not start: {}", TTF_GetError()));
-    }
-    try {
-        Font(16);  // fails now, with the file named, rather than at the first text
-    } catch (...) {
-        TTF_Quit();
-        throw;
-    }
-}
+TextCache::TextCache(std::unique_ptr<TextRasterizer> rasterizer)
+    : _rasterizer(std::move(rasterizer)) {}
 
 TextCache::~TextCache() {
     for (auto& [key, entry] : _texts) {
         glDeleteTextures(1, &entry.rendered.texture);
     }
-    for (auto& [size, font] : _fonts) {
-        TTF_CloseFont(font);
-    }
-    TTF_Quit();
-}
-
-TTF_Font& TextCache::Font(int pixelSize) {
-    auto found = _fonts.find(pixelSize);
-    if (found != _fonts.end()) {
-        return *found->second;
-    }
-    TTF_Font* font = TTF_OpenFontIndex(_face.path.c_str(), pixelSize, _face.index);
-    if (font == nullptr) {
-        throw std::runtime_error(fmt::format("font '{}' (face {}) does not open: {}", _face.path,
-                                             _face.index, TTF_GetError()));
-    }
-    return *_fonts.emplace(pixelSize, font).first->second;
 }
 
 const RenderedText& TextCache::Get(const std::string& text, int pixelSize, int wrapWidth) {
@@ -69,24 +42,16 @@ RenderedText TextCache::Render(const std::string& text, int pixelSize, int wrapW
     if (text.empty()) {
         return {};
     }
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(&Font(pixelSize), text.c_str(),
-                                                          SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(wrapWidth));
-    SDL_Surface* rgba = surface != nullptr
-                            ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ABGR8888, 0)
-                            : nullptr;
-    SDL_FreeSurface(surface);
-    if (rgba == nullptr) {
+    TextPixels pixels;
+    try {
+        pixels = _rasterizer->Render(text, pixelSize, wrapWidth);
+    } catch (const std::exception& error) {
         // Kept as an empty entry, so a bad text warns once rather than every frame.
-        Log::Warning(fmt::format("text '{}' cannot be drawn: {}", text, TTF_GetError()));
+        Log::Warning(fmt::format("text '{}' cannot be drawn: {}", text, error.what()));
         return {};
     }
-    RenderedText rendered{
-        GpuTextureCache::Upload(rgba->w, rgba->h, static_cast<const std::uint8_t*>(rgba->pixels),
-                                rgba->pitch / 4),
-        rgba->w, rgba->h};
-    SDL_FreeSurface(rgba);
-    return rendered;
+    return {GpuTextureCache::Upload(pixels.width, pixels.height, pixels.rgba.data(), pixels.width),
+            pixels.width, pixels.height};
 }
 
 void TextCache::EndFrame() {

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
-#include "platform/frontend/desktop/FontLocator.h"
-
-typedef struct _TTF_Font TTF_Font;
+#include "platform/frontend/desktop/TextRasterizer.h"
 
 namespace frogjump::platform {
 
@@ -21,16 +20,15 @@ struct RenderedText {
     int height = 0;
 };
 
-// Renders texts with SDL2_ttf and keeps the results, because rendering a line costs far more
-// than drawing it and most texts stay the same from frame to frame. Texts not drawn for a while
-// (an old counter value) are freed.
+// Renders texts with the front end's rasterizer and keeps the results as textures, because
+// rendering a line costs far more than drawing it and most texts stay the same from frame to frame.
+// Texts not drawn for a while (an old counter value) are freed.
 class TextCache {
   public:
     // Frames a text may go undrawn before it is freed.
     static constexpr std::uint64_t KEEP_FRAMES = 120;
 
-    // Fails when the font cannot be opened.
-    explicit TextCache(FontFace font);
+    explicit TextCache(std::unique_ptr<TextRasterizer> rasterizer);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -46,11 +44,9 @@ class TextCache {
         RenderedText rendered;
         std::uint64_t lastUsed;
     };
-    TTF_Font& Font(int pixelSize);
     RenderedText Render(const std::string& text, int pixelSize, int wrapWidth);
 
-    FontFace _face;
-    std::map<int, TTF_Font*> _fonts;
+    std::unique_ptr<TextRasterizer> _rasterizer;
     std::map<Key, Entry> _texts;
     std::uint64_t _frame = 0;
 };

@@ -58,6 +58,10 @@ struct CurlWorker::Active {
     }
 };
 
+std::unique_ptr<HttpTransport> MakeHttpTransport() {
+    return std::make_unique<CurlWorker>();
+}
+
 CurlWorker::CurlWorker() {
     InitializeCurlOnce();
     _multi = curl_multi_init();

@@ -1,62 +1,26 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/hosted/http/HttpTransport.h"
+
 namespace frogjump::platform {
-
-struct HttpRequest {
-    std::string method = "GET";
-    std::string url;
-    std::vector<std::string> headers;
-    std::string body;
-    // The whole exchange; zero for streams, which a stall check ends instead.
-    std::chrono::milliseconds timeout{0};
-};
-
-struct HttpResponse {
-    long status = 0;  // 0 when no answer came
-    std::string body;
-    std::string transportError;  // empty when an answer came
-    bool timedOut = false;
-};
 
 // One worker thread that runs every HTTP exchange of a client over one libcurl multi handle,
 // so that requests and long-lived streams never block the caller, and no thread is spent per
 // connection. Callbacks run on the worker thread.
-class CurlWorker {
+class CurlWorker : public HttpTransport {
   public:
-    using Clock = std::chrono::steady_clock;
-
-    struct Transfer {
-        HttpRequest request;
-        // Streams: each piece of a 200 answer as it arrives (other answers go to the body).
-        std::function<void(std::string_view)> onChunk;
-        // Called once when the exchange ends, unless it was cancelled. At shutdown, exchanges
-        // still running end with a transport error.
-        std::function<void(HttpResponse)> onDone;
-        // Set to drop the exchange without calling onDone.
-        std::shared_ptr<const std::atomic<bool>> cancelled;
-        Clock::time_point notBefore{};
-    };
-
     CurlWorker();
-    ~CurlWorker();
+    ~CurlWorker() override;
     CurlWorker(const CurlWorker&) = delete;
     CurlWorker& operator=(const CurlWorker&) = delete;
 
-    // Any thread, the worker's own included.
-    void Start(Transfer transfer);
-    // Makes the worker look at cancellations now rather than at its next wake-up.
-    void Wake();
+    void Start(Transfer transfer) override;
+    void Wake() override;
 
   private:
     struct Active;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/hosted/http/CurlWorker.h"
+#include "platform/hosted/http/HttpTransport.h"
 #include "protocol/Json.h"
 
 namespace frogjump::platform {

@@ -81,7 +81,7 @@ Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
                                    Json{{"idToken", idToken}}, _options.requestTimeout);
     return Retrying<Session>(
         [this, request] {
-            return ExchangeJson<Session>(_worker, request, "sign-in", [](const Json& answer) {
+            return ExchangeJson<Session>(*_transport, request, "sign-in", [](const Json& answer) {
                 auto lifetime = answer.is_object() && answer.contains("expiresIn")
                                     ? protocol::AsInt64(answer["expiresIn"])
                                     : std::nullopt;
@@ -121,15 +121,15 @@ Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
     std::string what = "reading " + query.Path();
     return Retrying<DataSnapshot>(
         [this, request, what, query] {
-            return ExchangeJson<DataSnapshot>(_worker, request, what, [query](const Json& answer) {
-                return SnapshotOf(query, answer);
-            });
+            return ExchangeJson<DataSnapshot>(
+                *_transport, request, what,
+                [query](const Json& answer) { return SnapshotOf(query, answer); });
         },
         _options.retryBudget);
 }
 
 std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSink sink) {
-    return std::make_unique<HttpWatch>(_worker, _dispatcher, TreeUrl(query), query.Path(),
+    return std::make_unique<HttpWatch>(*_transport, _dispatcher, TreeUrl(query), query.Path(),
                                        std::move(sink));
 }
 
@@ -173,13 +173,14 @@ Task<Value> HttpBackend::CallOnce(std::string name, Value data, std::string idem
             if (!_sessionToken.empty()) {
                 request.headers.push_back("Authorization: Bearer " + _sessionToken);
             }
-            return ExchangeJson<Value>(_worker, std::move(request), what, [](const Json& answer) {
-                if (!answer.is_object() || !answer.contains("result")) {
-                    throw BackendError(protocol::Status::Internal,
-                                       "a function answered without \"result\"");
-                }
-                return FromJson(answer["result"]);
-            });
+            return ExchangeJson<Value>(
+                *_transport, std::move(request), what, [](const Json& answer) {
+                    if (!answer.is_object() || !answer.contains("result")) {
+                        throw BackendError(protocol::Status::Internal,
+                                           "a function answered without \"result\"");
+                    }
+                    return FromJson(answer["result"]);
+                });
         },
         _options.retryBudget);
 }
@@ -209,12 +210,12 @@ Task<> HttpBackend::RenewSession() {
 }
 
 void HttpBackend::CheckHealth(std::function<void(DependencyStatus)> continuation) {
-    CheckHealthAttempt(HEALTH_ATTEMPTS, CurlWorker::Clock::now(), std::move(continuation));
+    CheckHealthAttempt(HEALTH_ATTEMPTS, HttpTransport::Clock::now(), std::move(continuation));
 }
 
-void HttpBackend::CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
+void HttpBackend::CheckHealthAttempt(int attemptsLeft, HttpTransport::Clock::time_point notBefore,
                                      std::function<void(DependencyStatus)> continuation) {
-    CurlWorker::Transfer transfer;
+    HttpTransport::Transfer transfer;
     transfer.request.url = _options.baseUrl + std::string(protocol::HEALTH_PATH);
     transfer.request.timeout = HEALTH_TIMEOUT;
     transfer.notBefore = notBefore;
@@ -231,11 +232,11 @@ void HttpBackend::CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_p
         if (status == DependencyStatus::Available || attemptsLeft <= 1) {
             continuation(status);
         } else {
-            CheckHealthAttempt(attemptsLeft - 1, CurlWorker::Clock::now() + HEALTH_RETRY_DELAY,
+            CheckHealthAttempt(attemptsLeft - 1, HttpTransport::Clock::now() + HEALTH_RETRY_DELAY,
                                continuation);
         }
     };
-    _worker.Start(std::move(transfer));
+    _transport->Start(std::move(transfer));
 }
 
 }  // namespace frogjump::platform

@@ -8,7 +8,7 @@
 
 #include "platform/async/Dispatcher.h"
 #include "platform/hosted/Backend.h"
-#include "platform/hosted/http/CurlWorker.h"
+#include "platform/hosted/http/HttpTransport.h"
 #include "protocol/Json.h"
 
 namespace frogjump::platform {
@@ -23,7 +23,7 @@ struct HttpBackendOptions {
     std::chrono::milliseconds retryBudget{30000};
 };
 
-// The client of frogjump-server over HTTP. Every exchange runs on one libcurl worker thread;
+// The client of frogjump-server over HTTP. Every exchange runs on the build's HTTP transport;
 // tasks finish on the main thread. Exchanges that get no answer are sent again, calls with
 // the same Idempotency-Key, so a lost answer never counts a call twice. A session that has
 // expired, or has a tenth of its life left, is renewed with an ID token from the source given
@@ -63,7 +63,7 @@ class HttpBackend : public Backend {
     bool NearlyExpired() const;
     Task<> Renew();
     Task<> RenewSession();
-    void CheckHealthAttempt(int attemptsLeft, CurlWorker::Clock::time_point notBefore,
+    void CheckHealthAttempt(int attemptsLeft, HttpTransport::Clock::time_point notBefore,
                             std::function<void(DependencyStatus)> continuation);
 
     HttpBackendOptions _options;
@@ -75,7 +75,7 @@ class HttpBackend : public Backend {
     double _sessionExpiresAt = 0;
     double _sessionLifetime = 0;
     std::optional<Task<>> _renewal;
-    CurlWorker _worker;
+    std::unique_ptr<HttpTransport> _transport = MakeHttpTransport();
 };
 
 }  // namespace frogjump::platform

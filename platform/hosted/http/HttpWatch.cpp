@@ -20,9 +20,9 @@ constexpr auto LONGEST_RECONNECT_DELAY = std::chrono::milliseconds(30000);
 
 }  // namespace
 
-// Everything below but `dropped` is touched on the worker thread only.
+// Everything below but `dropped` is touched on the transport's thread only.
 struct HttpWatch::State : std::enable_shared_from_this<State> {
-    CurlWorker& worker;
+    HttpTransport& transport;
     std::shared_ptr<Dispatcher> dispatcher;
     std::string url;
     std::string path;
@@ -32,17 +32,17 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
     std::optional<DataSnapshot> last;
     std::chrono::milliseconds delay = FIRST_RECONNECT_DELAY;
 
-    State(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher, std::string url,
+    State(HttpTransport& transport, std::shared_ptr<Dispatcher> dispatcher, std::string url,
           std::string path, Backend::WatchSink sink)
-        : worker(worker),
+        : transport(transport),
           dispatcher(std::move(dispatcher)),
           url(std::move(url)),
           path(std::move(path)),
           sink(std::move(sink)) {}
 
-    void Open(CurlWorker::Clock::time_point notBefore) {
+    void Open(HttpTransport::Clock::time_point notBefore) {
         parser = {};
-        CurlWorker::Transfer transfer;
+        HttpTransport::Transfer transfer;
         transfer.request.url = url;
         transfer.request.headers = {fmt::format("Accept: {}", protocol::EVENT_STREAM)};
         transfer.onChunk = [self = shared_from_this()](std::string_view chunk) {
@@ -53,7 +53,7 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
         };
         transfer.cancelled = dropped;
         transfer.notBefore = notBefore;
-        worker.Start(std::move(transfer));
+        transport.Start(std::move(transfer));
     }
 
     void OnChunk(std::string_view chunk) {
@@ -103,7 +103,7 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
                                  : fmt::format("the stream ended (HTTP {})", response.status);
         Log::Warning(fmt::format("The live watch of {} dropped ({}); reconnecting in {} ms", path,
                                  reason, delay.count()));
-        Open(CurlWorker::Clock::now() + delay);
+        Open(HttpTransport::Clock::now() + delay);
         delay = std::min(delay * 2, LONGEST_RECONNECT_DELAY);
     }
 
@@ -116,16 +116,16 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
     }
 };
 
-HttpWatch::HttpWatch(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher, std::string url,
-                     std::string path, Backend::WatchSink sink)
-    : _state(std::make_shared<State>(worker, std::move(dispatcher), std::move(url), std::move(path),
-                                     std::move(sink))) {
-    _state->Open(CurlWorker::Clock::now());
+HttpWatch::HttpWatch(HttpTransport& transport, std::shared_ptr<Dispatcher> dispatcher,
+                     std::string url, std::string path, Backend::WatchSink sink)
+    : _state(std::make_shared<State>(transport, std::move(dispatcher), std::move(url),
+                                     std::move(path), std::move(sink))) {
+    _state->Open(HttpTransport::Clock::now());
 }
 
 HttpWatch::~HttpWatch() {
     _state->dropped->store(true);
-    _state->worker.Wake();
+    _state->transport.Wake();
 }
 
 }  // namespace frogjump::platform

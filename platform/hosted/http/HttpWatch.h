@@ -5,7 +5,7 @@
 
 #include "platform/async/Dispatcher.h"
 #include "platform/hosted/Backend.h"
-#include "platform/hosted/http/CurlWorker.h"
+#include "platform/hosted/http/HttpTransport.h"
 
 namespace frogjump::platform {
 
@@ -13,10 +13,10 @@ namespace frogjump::platform {
 // every (re)connection; only values that differ from the last one delivered reach the sink.
 // A dropped stream is opened again after a delay that doubles from 250 ms up to 30 s and is
 // reset once a stream delivers; a refusal (HTTP 4xx) is delivered as the error and ends it.
-// The worker must outlive the watch.
+// The transport must outlive the watch.
 class HttpWatch : public Subscription {
   public:
-    HttpWatch(CurlWorker& worker, std::shared_ptr<Dispatcher> dispatcher, std::string url,
+    HttpWatch(HttpTransport& transport, std::shared_ptr<Dispatcher> dispatcher, std::string url,
               std::string path, Backend::WatchSink sink);
     ~HttpWatch() override;
 

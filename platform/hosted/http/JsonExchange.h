@@ -4,18 +4,19 @@
 #include <string>
 
 #include "platform/async/Task.h"
-#include "platform/hosted/http/CurlWorker.h"
 #include "platform/hosted/http/HttpAnswer.h"
+#include "platform/hosted/http/HttpTransport.h"
 
 namespace frogjump::platform {
 
 // Sends a request whose answer is JSON. `convert` turns the answer into the result on the
-// worker thread and may throw to fail the task; the task finishes on the main thread. Call it
+// transport's thread and may throw to fail the task; the task finishes on the main thread. Call it
 // on the main thread.
 template <class T, class Convert>
-Task<T> ExchangeJson(CurlWorker& worker, HttpRequest request, std::string what, Convert convert) {
+Task<T> ExchangeJson(HttpTransport& transport, HttpRequest request, std::string what,
+                     Convert convert) {
     Completion<T> completion;
-    CurlWorker::Transfer transfer;
+    HttpTransport::Transfer transfer;
     transfer.request = std::move(request);
     transfer.onDone = [completion, what = std::move(what),
                        convert = std::move(convert)](HttpResponse response) {
@@ -25,7 +26,7 @@ Task<T> ExchangeJson(CurlWorker& worker, HttpRequest request, std::string what, 
             completion.SetException(std::current_exception());
         }
     };
-    worker.Start(std::move(transfer));
+    transport.Start(std::move(transfer));
     return completion.GetTask();
 }
 

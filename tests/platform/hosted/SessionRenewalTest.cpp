@@ -45,12 +45,12 @@ class SessionRenewalTest : public ClientSuiteFixture<ServerClients> {
 
     // The server's clock moves on, as a day passes.
     void ServerWaits(std::int64_t seconds) {
-        CurlWorker worker;
+        std::unique_ptr<HttpTransport> transport = MakeHttpTransport();
         HttpRequest request =
             JsonPost(clients.BaseUrl() + std::string(protocol::TEST_CLOCK_PATH),
                      protocol::Json{{"seconds", seconds}}, std::chrono::seconds(10));
         Await(driver,
-              ExchangeJson<protocol::Json>(worker, request, "the test clock",
+              ExchangeJson<protocol::Json>(*transport, request, "the test clock",
                                            [](const protocol::Json& answer) { return answer; }));
     }
 
