@@ -12,7 +12,7 @@ include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/platform/frontend/web/in
 
 set(web_headers ${CMAKE_BINARY_DIR}/system-headers)
 file(MAKE_DIRECTORY ${web_headers})
-foreach(header nlohmann stb/stb_image.h)
+foreach(header nlohmann boost stb/stb_image.h)
   get_filename_component(name ${header} NAME)
   if(NOT EXISTS ${web_headers}/${name})
     if(NOT EXISTS /usr/include/${header})
