@@ -18,6 +18,7 @@
 #include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
 #include "server/http/HttpServer.h"
+#include "server/http/TlsContext.h"
 #include "server/http/WatchHub.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
@@ -128,6 +129,10 @@ void RunServer(const ServerOptions& options) {
     }
     std::unique_ptr<Storage> storage = OpenStorage(options.dataDir, options.postgresUrl);
     WriteStartingContent(*storage, options);
+    std::optional<asio::ssl::context> tls;
+    if (options.tls) {
+        tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
+    }
     int threads = ThreadCount();
     asio::io_context io(threads);
     auto acceptor = HttpServer::Listen(
@@ -140,7 +145,7 @@ void RunServer(const ServerOptions& options) {
     std::optional<DevIdentityProvider> devIdp;
     if (options.devIdp) {
         devIdp.emplace(*storage, RsaKey::LoadOrCreate(options.dataDir / "idp-private-key.pem"),
-                       fmt::format("http://{}/v1/idp", address));
+                       fmt::format("{}://{}/v1/idp", tls ? "https" : "http", address));
     }
     IdTokenVerifier verifier(TrustedIssuers(options, devIdp ? &*devIdp : nullptr));
     Sessions sessions(*storage);
@@ -150,7 +155,7 @@ void RunServer(const ServerOptions& options) {
     WatchHub hub(io, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, options.limits);
-    HttpServer http(io, std::move(acceptor), api, hub);
+    HttpServer http(io, std::move(acceptor), api, hub, tls ? &*tls : nullptr);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);
     signals.async_wait([&](const boost::system::error_code& error, int signal) {
@@ -161,10 +166,11 @@ void RunServer(const ServerOptions& options) {
         }
     });
     http.Start();
-    LogLine(fmt::format(
-        "frogjump-server listening on {} with {} threads, storage {}, up to {} "
-        "live watches",
-        address, threads, options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
+    LogLine(
+        fmt::format("frogjump-server listening on {} ({}) with {} threads, storage {}, up to {} "
+                    "live watches",
+                    address, tls ? "HTTPS" : "HTTP", threads,
+                    options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i) {
         pool.emplace_back([&io] { RunHandlers(io); });

@@ -22,8 +22,10 @@ constexpr std::string_view USAGE = R"(usage: frogjump-server [OPTION]...
        frogjump-server admin [--data DIR | --postgres URL] COMMAND
        frogjump-server --help | --version
 
-Serves the game's backend on HTTP until SIGTERM or SIGINT.
+Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
   --listen HOST:PORT        where to listen (default 127.0.0.1:8787; port 0: any free one)
+  --tls-cert FILE           serve HTTPS (TLS 1.2 or later) with this PEM certificate chain
+    --tls-key FILE          and its PEM private key; give both or neither
   --data DIR                data folder: the SQLite database and the development
                             provider's key (default ./data)
   --postgres URL            keep the tree in PostgreSQL instead of SQLite
@@ -148,6 +150,16 @@ void CheckIssuers(const ServerOptions& options) {
     }
 }
 
+frogjump::server::TlsFiles& TlsOf(ServerOptions& options) {
+    return options.tls ? *options.tls : options.tls.emplace();
+}
+
+void CheckTls(const ServerOptions& options) {
+    if (options.tls && (options.tls->certificateChain.empty() || options.tls->privateKey.empty())) {
+        throw UsageError("HTTPS needs both --tls-cert and --tls-key");
+    }
+}
+
 ServerOptions ParseServerOptions(Arguments& arguments) {
     ServerOptions options;
     while (!arguments.Empty()) {
@@ -157,6 +169,10 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
         }
         if (name == "--listen") {
             ParseListen(arguments.Take("HOST:PORT after --listen"), options);
+        } else if (name == "--tls-cert") {
+            TlsOf(options).certificateChain = arguments.Take("the file after --tls-cert");
+        } else if (name == "--tls-key") {
+            TlsOf(options).privateKey = arguments.Take("the file after --tls-key");
         } else if (name == "--no-dev-idp") {
             options.devIdp = false;
         } else if (name == "--web-client-id") {
@@ -184,6 +200,7 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
         }
     }
     CheckIssuers(options);
+    CheckTls(options);
     return options;
 }
 

@@ -47,12 +47,14 @@ tcp::acceptor HttpServer::Listen(asio::io_context& io, const tcp::endpoint& endp
     return acceptor;
 }
 
-HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub)
+HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub,
+                       asio::ssl::context* tls)
     : _io(io),
       _acceptor(std::move(acceptor)),
       _retryTimer(_acceptor.get_executor()),
       _api(api),
-      _hub(hub) {}
+      _hub(hub),
+      _tls(tls) {}
 
 void HttpServer::Start() {
     Accept();
@@ -76,8 +78,10 @@ void HttpServer::Accept() {
             }
             socket.set_option(tcp::no_delay(true));
             std::string client = ClientOf(socket);
+            Connection connection = _tls != nullptr ? Connection(std::move(socket), *_tls)
+                                                    : Connection(std::move(socket));
             std::shared_ptr<HttpSession> session(
-                new HttpSession(std::move(socket), std::move(client), _api, _hub),
+                new HttpSession(std::move(connection), std::move(client), _api, _hub),
                 [this](HttpSession* ended) {
                     Forget(ended);
                     delete ended;

@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <memory>
 #include <mutex>
@@ -14,13 +15,14 @@
 
 namespace frogjump::server {
 
-// Accepts connections and gives each a session; on Stop it accepts no more and lets the
-// open sessions finish the request they are answering.
+// Accepts connections, over TLS when it has a context for it, and gives each a session; on Stop it
+// accepts no more and lets the open sessions finish the request they are answering.
 class HttpServer {
   public:
-    // `acceptor` listens already, on a strand of `io`.
+    // `acceptor` listens already, on a strand of `io`. `tls` is null for plain HTTP; else it
+    // outlives the server.
     HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor, Api& api,
-               WatchHub& hub);
+               WatchHub& hub, boost::asio::ssl::context* tls);
 
     // A listening socket on a strand of `io`.
     static boost::asio::ip::tcp::acceptor Listen(boost::asio::io_context& io,
@@ -39,6 +41,7 @@ class HttpServer {
     boost::asio::steady_timer _retryTimer;
     Api& _api;
     WatchHub& _hub;
+    boost::asio::ssl::context* _tls;
     std::mutex _sessionsMutex;
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> _sessions;
 };

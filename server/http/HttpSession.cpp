@@ -22,6 +22,8 @@ using protocol::Status;
 
 // A client that keeps a connection open without asking anything is dropped after this.
 constexpr auto IDLE_TIMEOUT = std::chrono::seconds(120);
+// A TLS handshake, or its goodbye, that takes longer than this is given up.
+constexpr auto TLS_TIMEOUT = std::chrono::seconds(30);
 
 ApiReply InternalError() {
     return {protocol::HttpCode(Status::Internal),
@@ -43,31 +45,49 @@ std::string ReasonOf(const ApiReply& reply) {
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub)
-    : _stream(std::move(socket)), _client(std::move(client)), _api(api), _hub(hub) {}
+HttpSession::HttpSession(Connection connection, std::string client, Api& api, WatchHub& hub)
+    : _stream(std::move(connection)),
+      _executor(_stream.get_executor()),
+      _client(std::move(client)),
+      _api(api),
+      _hub(hub) {}
 
 void HttpSession::Start() {
-    asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+    asio::dispatch(_executor, [self = shared_from_this()] {
+        self->_stream.Handshake(TLS_TIMEOUT, [self](const boost::system::error_code& error) {
+            self->OnHandshake(error);
+        });
+    });
 }
 
 void HttpSession::Shutdown() {
-    asio::post(_stream.get_executor(), [self = shared_from_this()] {
+    asio::post(_executor, [self = shared_from_this()] {
         self->_stopping = true;
         if (!self->_busy) {
-            self->_stream.close();
+            self->_stream.Tcp().close();
         }
     });
 }
 
+void HttpSession::OnHandshake(const boost::system::error_code& error) {
+    if (error) {
+        // Not a request, so no access-log line: a scanner or a client that distrusts our
+        // certificate would fill the log.
+        _stream.Tcp().close();
+        return;
+    }
+    ReadRequest();
+}
+
 void HttpSession::ReadRequest() {
     if (_stopping) {
-        _stream.close();
+        _stream.Tcp().close();
         return;
     }
     _parser.emplace();
     _parser->header_limit(protocol::MAX_HEADER_BYTES);
     _parser->body_limit(protocol::MAX_BODY_BYTES);
-    _stream.expires_after(IDLE_TIMEOUT);
+    _stream.Tcp().expires_after(IDLE_TIMEOUT);
     http::async_read(_stream, _buffer, *_parser,
                      [self = shared_from_this()](const beast::error_code& error, std::size_t) {
                          self->OnRead(error);
@@ -83,7 +103,7 @@ void HttpSession::OnRead(const beast::error_code& error) {
             _busy = true;
             Answer(std::move(*answer), false);  // what follows in the stream cannot be trusted
         } else {
-            _stream.close();  // the peer left or timed out
+            _stream.Tcp().close();  // the peer left or timed out
         }
         return;
     }
@@ -110,8 +130,8 @@ void HttpSession::Serve(const HttpRequest& request) {
     // server running until the answer is back on this connection's strand.
     _api.Handle(request, _client,
                 [self = shared_from_this(), keepAlive,
-                 work = asio::make_work_guard(_stream.get_executor())](ApiReply reply) {
-                    asio::dispatch(self->_stream.get_executor(),
+                 work = asio::make_work_guard(_executor)](ApiReply reply) {
+                    asio::dispatch(self->_executor,
                                    [self, keepAlive, reply = std::move(reply)]() mutable {
                                        self->Answer(std::move(reply), keepAlive);
                                    });
@@ -135,8 +155,8 @@ void HttpSession::Watch(const HttpRequest& request) {
                request.keep_alive());
         return;
     }
-    _stream.expires_never();
-    _hub.Watch(_stream.release_socket(), std::move(query), _client, _note);
+    _stream.Tcp().expires_never();
+    _hub.Watch(std::move(_stream), std::move(query), _client, _note);
 }
 
 void HttpSession::Answer(ApiReply reply, bool keepAlive) {
@@ -171,10 +191,12 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
 
 void HttpSession::OnWritten(const beast::error_code& error, bool keepAlive) {
     _busy = false;
-    if (error || !keepAlive) {
-        beast::error_code ignored;
-        _stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-        _stream.close();
+    if (error) {
+        _stream.Tcp().close();
+        return;
+    }
+    if (!keepAlive) {
+        _stream.Finish(TLS_TIMEOUT, [self = shared_from_this()] {});
         return;
     }
     ReadRequest();

@@ -54,11 +54,10 @@ Watcher::Text WatchHub::EventFor(const TreeQuery& query) {
     return Shared(protocol::PutEvent(value));
 }
 
-void WatchHub::Watch(asio::ip::tcp::socket socket, TreeQuery query, std::string client,
-                     AccessNote note) {
-    asio::post(_strand, [this, socket = std::move(socket), query = std::move(query),
+void WatchHub::Watch(Connection connection, TreeQuery query, std::string client, AccessNote note) {
+    asio::post(_strand, [this, connection = std::move(connection), query = std::move(query),
                          client = std::move(client), note]() mutable {
-        Admit(std::move(socket), std::move(query), client, note);
+        Admit(std::move(connection), std::move(query), client, note);
     });
 }
 
@@ -84,11 +83,11 @@ std::optional<WatchHub::Refusal> WatchHub::CheckLimits(const std::string& key,
     return std::nullopt;
 }
 
-void WatchHub::Admit(asio::ip::tcp::socket socket, TreeQuery query, const std::string& client,
+void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& client,
                      const AccessNote& note) {
     if (_closed) {
         boost::system::error_code ignored;
-        socket.close(ignored);
+        connection.Socket().close(ignored);
         return;
     }
     std::string key = query.Canonical();
@@ -109,14 +108,15 @@ void WatchHub::Admit(asio::ip::tcp::socket socket, TreeQuery query, const std::s
     }
     if (refusal) {
         note.Write(refusal->status, {}, refusal->message);
-        auto watcher = std::make_shared<Watcher>(std::move(socket), _limits.unsentBytes, nullptr);
+        auto watcher =
+            std::make_shared<Watcher>(std::move(connection), _limits.unsentBytes, nullptr);
         watcher->Refuse(RefusalAnswer(refusal->status, refusal->name, refusal->message));
         return;
     }
     note.Write(200);
     Topic& topic = found->second;
     auto watcher = std::make_shared<Watcher>(
-        std::move(socket), _limits.unsentBytes, [this, key, id = topic.id, client] {
+        std::move(connection), _limits.unsentBytes, [this, key, id = topic.id, client] {
             asio::post(_strand, [this, key, id, client] { Forget(key, id, client); });
         });
     watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
