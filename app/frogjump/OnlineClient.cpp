@@ -16,10 +16,13 @@ namespace frogjump::app {
 
 using namespace platform;
 
-OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<AccountPicker> picker) {
-    App::SetDefaultInstance(App(std::make_shared<HttpBackend>(HttpBackendOptions{serverUrl})));
+OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<AccountPicker> picker,
+                           const std::string& caFile) {
+    HttpBackendOptions backend{serverUrl};
+    backend.caFile = caFile;
+    App::SetDefaultInstance(App(std::make_shared<HttpBackend>(std::move(backend))));
     IdentitySignIn::SetDefaultInstance(std::make_shared<IdentitySignIn>(
-        std::make_shared<DevIdentityProviderClient>(serverUrl), std::move(picker)));
+        std::make_shared<DevIdentityProviderClient>(serverUrl, caFile), std::move(picker)));
 }
 
 OnlineClient::~OnlineClient() {

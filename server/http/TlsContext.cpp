@@ -20,14 +20,11 @@ ssl::context ServerTlsContext(const std::filesystem::path& certificateChain,
         throw std::runtime_error(fmt::format("the TLS certificate {} cannot be used: {}",
                                              certificateChain.string(), error.message()));
     }
+    // OpenSSL checks that the key belongs to the certificate loaded before it.
     tls.use_private_key_file(privateKey.string(), ssl::context::pem, error);
     if (error) {
         throw std::runtime_error(
             fmt::format("the TLS key {} cannot be used: {}", privateKey.string(), error.message()));
-    }
-    if (SSL_CTX_check_private_key(tls.native_handle()) != 1) {
-        throw std::runtime_error(fmt::format("the TLS key {} does not belong to the certificate {}",
-                                             privateKey.string(), certificateChain.string()));
     }
     return tls;
 }

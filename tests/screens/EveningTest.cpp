@@ -20,6 +20,7 @@
 #include "tests/platform/services/TemporaryPreferences.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
+#include "tests/server/support/TestCertificate.h"
 
 namespace frogjump::screens::testing {
 namespace {
@@ -27,6 +28,7 @@ namespace {
 using namespace platform;
 using server::testing::ServerProcess;
 using server::testing::TempDir;
+using server::testing::TestCertificate;
 using ::testing::Contains;
 
 constexpr std::int64_t LIFETIME = 6'000'000'000;
@@ -67,21 +69,34 @@ class GameProcess {
     std::thread _thread;
 };
 
-TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboards) {
+// The same evening over plain HTTP and over HTTPS, where both players' clients trust the
+// server's self-signed certificate through their CA file.
+class EveningTest : public ::testing::TestWithParam<bool> {
+  protected:
+    bool Https() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, EveningTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Http"; });
+
+TEST_P(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboards) {
     TempDir data;
     TempDir aliceHome;
+    TestCertificate certificate;
     Admin(data, "set-version \"release v25122301\"");
     Admin(data, "set-news --show true --caption 今晚有雨 --text 公告");
     Admin(data, fmt::format("set-total-seconds {}", LIFETIME));
-    ServerProcess server(data.Path());
-    std::string url = fmt::format("http://127.0.0.1:{}", server.Port());
+    ServerProcess server(data.Path(),
+                         Https() ? certificate.ServerArguments() : std::vector<std::string>{});
+    std::string url = fmt::format("{}://127.0.0.1:{}", Https() ? "https" : "http", server.Port());
+    std::string caFile = Https() ? certificate.CertificateFile().string() : "";
 
     // Bob plays in this process, through the same scripted player as the program.
     platform::testing::TemporaryPreferences preferences;
     backend::PlayerData::instance() = backend::PlayerData();
     Runtime runtime;
     HeadlessDriver driver(runtime);
-    app::OnlineClient client(url, std::make_shared<platform::HeadlessAccountPicker>("bob"));
+    app::OnlineClient client(url, std::make_shared<platform::HeadlessAccountPicker>("bob"), caFile);
     scenes::RegisterAllScenes();
     std::vector<std::string> bobSaw;
     app::ScriptedPlayer bob(driver, false,
@@ -96,8 +111,8 @@ TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboard
     std::string amountText;
     {
         GameProcess alice(
-            fmt::format("--headless --server {} --account alice --runs 1 --contribute --seed 1",
-                        url),
+            fmt::format("--headless --server {} --account alice --runs 1 --contribute --seed 1{}",
+                        url, Https() ? " --ca-file " + caFile : ""),
             aliceHome);
         ASSERT_TRUE(bob.StepUntil([&] { return alice.Done(); }, "alice's evening"));
         ASSERT_EQ(alice.Status(), 0) << alice.Output();

@@ -18,6 +18,9 @@ struct HttpBackendOptions {
     std::string baseUrl;
     // How long a request may take before it fails with UNAVAILABLE.
     std::chrono::milliseconds requestTimeout{10000};
+    // For HTTPS: a PEM file of the authorities to trust in place of the system's (a test's
+    // own certificate); empty for the system's.
+    std::string caFile = {};
 };
 
 // The client of frogjump-server over HTTP. Every exchange runs on one libcurl worker thread;
