@@ -18,6 +18,7 @@
 #include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
 #include "server/http/HttpServer.h"
+#include "server/http/MetricsServer.h"
 #include "server/http/TlsContext.h"
 #include "server/http/WatchHub.h"
 #include "server/storage/PostgresStorage.h"
@@ -84,6 +85,14 @@ WatchLimits WithDescriptorReserve(WatchLimits limits, std::int64_t descriptors) 
     return limits;
 }
 
+// HOST:PORT of a listening socket, an IPv6 host in brackets.
+std::string AddressOf(const asio::ip::tcp::acceptor& acceptor) {
+    auto local = acceptor.local_endpoint();
+    return local.address().is_v6()
+               ? fmt::format("[{}]:{}", local.address().to_string(), local.port())
+               : fmt::format("{}:{}", local.address().to_string(), local.port());
+}
+
 // Runs the server's handlers on this thread. A handler that throws has failed its own request or
 // connection only (the API answers its failures itself); the thread logs it and goes on.
 void RunHandlers(asio::io_context& io) {
@@ -137,10 +146,7 @@ void RunServer(const ServerOptions& options) {
     asio::io_context io(threads);
     auto acceptor = HttpServer::Listen(
         io, asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
-    auto local = acceptor.local_endpoint();
-    std::string address = local.address().is_v6()
-                              ? fmt::format("[{}]:{}", local.address().to_string(), local.port())
-                              : fmt::format("{}:{}", local.address().to_string(), local.port());
+    std::string address = AddressOf(acceptor);
 
     std::optional<DevIdentityProvider> devIdp;
     if (options.devIdp) {
@@ -156,6 +162,15 @@ void RunServer(const ServerOptions& options) {
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, options.limits);
     HttpServer http(io, std::move(acceptor), api, hub, tls ? &*tls : nullptr);
+    std::optional<MetricsServer> metrics;
+    if (options.metricsListen) {
+        auto metricsAcceptor = HttpServer::Listen(
+            io, asio::ip::tcp::endpoint(asio::ip::make_address(options.metricsListen->host),
+                                        options.metricsListen->port));
+        LogLine(fmt::format("metrics on {}", AddressOf(metricsAcceptor)));
+        metrics.emplace(io, std::move(metricsAcceptor));
+        metrics->Start();
+    }
 
     asio::signal_set signals(io, SIGTERM, SIGINT);
     signals.async_wait([&](const boost::system::error_code& error, int signal) {
@@ -163,6 +178,9 @@ void RunServer(const ServerOptions& options) {
             LogLine(fmt::format("signal {}: stopping", signal));
             http.Stop();
             hub.Close();
+            if (metrics) {
+                metrics->Stop();
+            }
         }
     });
     http.Start();

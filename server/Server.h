@@ -25,10 +25,16 @@ struct TlsFiles {
     std::filesystem::path privateKey;
 };
 
+struct ListenAddress {
+    std::string host;
+    std::uint16_t port;  // 0: any free port; the log names the one taken
+};
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 8787;    // 0: any free port; the log names the one taken
-    std::optional<TlsFiles> tls;  // plain HTTP without
+    std::uint16_t port = 8787;                   // 0: any free port; the log names the one taken
+    std::optional<TlsFiles> tls;                 // plain HTTP without
+    std::optional<ListenAddress> metricsListen;  // no metrics without
     std::filesystem::path dataDir = "data";
     std::optional<std::string> postgresUrl;
     bool devIdp = true;

@@ -24,6 +24,8 @@ constexpr std::string_view USAGE = R"(usage: frogjump-server [OPTION]...
 
 Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
   --listen HOST:PORT        where to listen (default 127.0.0.1:8787; port 0: any free one)
+  --metrics-listen HOST:PORT
+                            serve GET /metrics (Prometheus) there; off without
   --tls-cert FILE           serve HTTPS (TLS 1.2 or later) with this PEM certificate chain
     --tls-key FILE          and its PEM private key; give both or neither
   --data DIR                data folder: the SQLite database and the development
@@ -95,18 +97,17 @@ std::uint16_t PortOf(std::string_view text) {
     return static_cast<std::uint16_t>(port);
 }
 
-// HOST:PORT, with an IPv6 host in brackets: [::1]:8787.
-void ParseListen(const std::string& text, ServerOptions& options) {
+// HOST:PORT after `option`, with an IPv6 host in brackets: [::1]:8787.
+frogjump::server::ListenAddress ParseListen(std::string_view option, const std::string& text) {
     auto colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) {
-        throw UsageError(fmt::format("--listen wants HOST:PORT, not \"{}\"", text));
+        throw UsageError(fmt::format("{} wants HOST:PORT, not \"{}\"", option, text));
     }
     std::string host = text.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
-    options.host = host;
-    options.port = PortOf(std::string_view(text).substr(colon + 1));
+    return {host, PortOf(std::string_view(text).substr(colon + 1))};
 }
 
 // Options shared by the server and the operator commands; false when `name` is not one.
@@ -168,7 +169,12 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             continue;
         }
         if (name == "--listen") {
-            ParseListen(arguments.Take("HOST:PORT after --listen"), options);
+            auto address = ParseListen(name, arguments.Take("HOST:PORT after --listen"));
+            options.host = address.host;
+            options.port = address.port;
+        } else if (name == "--metrics-listen") {
+            options.metricsListen =
+                ParseListen(name, arguments.Take("HOST:PORT after --metrics-listen"));
         } else if (name == "--tls-cert") {
             TlsOf(options).certificateChain = arguments.Take("the file after --tls-cert");
         } else if (name == "--tls-key") {

@@ -7,6 +7,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 
 namespace frogjump::server {
 namespace {
@@ -90,12 +91,14 @@ void HttpServer::Accept() {
                 std::lock_guard lock(_sessionsMutex);
                 _sessions.emplace(session.get(), session);
             }
+            Metrics::Shared().CountConnection(1);
             session->Start();
             Accept();
         });
 }
 
 void HttpServer::Forget(HttpSession* session) {
+    Metrics::Shared().CountConnection(-1);
     std::lock_guard lock(_sessionsMutex);
     _sessions.erase(session);
 }

@@ -9,6 +9,7 @@
 #include "protocol/CallError.h"
 #include "protocol/Paths.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/TreeQuery.h"
 #include "server/http/BadRequest.h"
 
@@ -30,8 +31,8 @@ ApiReply InternalError() {
             protocol::ErrorBody(Status::Internal, "the request failed unexpectedly")};
 }
 
-// The message of an error answer, for the access log.
-std::string ReasonOf(const ApiReply& reply) {
+// A field of an error answer ("message", "status"), for the access log and the metrics.
+std::string ErrorField(const ApiReply& reply, const char* name) {
     if (reply.status < 400 || !reply.body.is_object()) {
         return {};
     }
@@ -39,8 +40,8 @@ std::string ReasonOf(const ApiReply& reply) {
     if (error == reply.body.end() || !error->is_object()) {
         return {};
     }
-    auto message = error->find("message");
-    return message != error->end() && message->is_string() ? message->get<std::string>() : "";
+    auto field = error->find(name);
+    return field != error->end() && field->is_string() ? field->get<std::string>() : "";
 }
 
 }  // namespace
@@ -73,6 +74,7 @@ void HttpSession::OnHandshake(const boost::system::error_code& error) {
     if (error) {
         // Not a request, so no access-log line: a scanner or a client that distrusts our
         // certificate would fill the log.
+        Metrics::Shared().CountTlsHandshakeFailure();
         _stream.Tcp().close();
         return;
     }
@@ -156,6 +158,7 @@ void HttpSession::Watch(const HttpRequest& request) {
         return;
     }
     _stream.Tcp().expires_never();
+    _note.SetEndpoint("watch");
     _hub.Watch(std::move(_stream), std::move(query), _client, _note);
 }
 
@@ -182,7 +185,8 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
         _response.keep_alive(false);
         _response.prepare_payload();
     }
-    _note.Write(reply.status, reply.uid, ReasonOf(reply));
+    _note.SetEndpoint(reply.endpoint);
+    _note.Write(reply.status, reply.uid, ErrorField(reply, "message"), ErrorField(reply, "status"));
     http::async_write(
         _stream, _response,
         [self = shared_from_this(), keepAlive = _response.keep_alive()](

@@ -10,6 +10,7 @@
 #include "protocol/Json.h"
 #include "protocol/Paths.h"
 #include "protocol/WatchEvent.h"
+#include "server/Metrics.h"
 #include "server/TreeReads.h"
 
 namespace frogjump::server {
@@ -107,7 +108,7 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
         }
     }
     if (refusal) {
-        note.Write(refusal->status, {}, refusal->message);
+        note.Write(refusal->status, {}, refusal->message, protocol::StatusName(refusal->name));
         auto watcher =
             std::make_shared<Watcher>(std::move(connection), _limits.unsentBytes, nullptr);
         watcher->Refuse(RefusalAnswer(refusal->status, refusal->name, refusal->message));
@@ -126,6 +127,7 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
     ++use.watchers;
     ++use.topics[key];
     ++_watcherCount;
+    CountWatches();
 }
 
 void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::string& client) {
@@ -144,6 +146,11 @@ void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::
         --topic->second.liveWatchers == 0) {
         _topics.erase(topic);
     }
+    CountWatches();
+}
+
+void WatchHub::CountWatches() const {
+    Metrics::Shared().SetWatches(_watcherCount, static_cast<std::int64_t>(_topics.size()));
 }
 
 void WatchHub::OnChanged(ChangeSet changes) {
@@ -226,6 +233,7 @@ void WatchHub::DropTopic(const std::string& key, const protocol::CallError& refu
     auto topic = _topics.find(key);
     ForEachWatcher(topic->second, [&](Watcher& watcher) { watcher.Close(cancel); });
     _topics.erase(topic);
+    CountWatches();
 }
 
 template <typename Action>

@@ -66,6 +66,7 @@ class WatchHub {
                const AccessNote& note);
     std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
     void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
+    void CountWatches() const;
     void MarkStale(ChangeSet changes);
     void RefreshStep();
     void Refresh(const std::string& key);
