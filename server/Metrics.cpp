@@ -15,6 +15,7 @@ const Histogram::BucketBoundaries LATENCY_SECONDS = {0.0005, 0.001, 0.0025, 0.00
                                                      0.05,   0.1,   0.25,   0.5,   1,    2.5};
 const Histogram::BucketBoundaries GROUP_SIZES = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
 
+// The sign-in endpoint's name in the API's routing table.
 constexpr std::string_view SIGN_IN_ENDPOINT = "signIn";
 
 }  // namespace

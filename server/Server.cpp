@@ -85,14 +85,6 @@ WatchLimits WithDescriptorReserve(WatchLimits limits, std::int64_t descriptors) 
     return limits;
 }
 
-// HOST:PORT of a listening socket, an IPv6 host in brackets.
-std::string AddressOf(const asio::ip::tcp::acceptor& acceptor) {
-    auto local = acceptor.local_endpoint();
-    return local.address().is_v6()
-               ? fmt::format("[{}]:{}", local.address().to_string(), local.port())
-               : fmt::format("{}:{}", local.address().to_string(), local.port());
-}
-
 // Runs the server's handlers on this thread. A handler that throws has failed its own request or
 // connection only (the API answers its failures itself); the thread logs it and goes on.
 void RunHandlers(asio::io_context& io) {
@@ -144,9 +136,9 @@ void RunServer(const ServerOptions& options) {
     }
     int threads = ThreadCount();
     asio::io_context io(threads);
-    auto acceptor = HttpServer::Listen(
-        io, asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
-    std::string address = AddressOf(acceptor);
+    Listener listener(io,
+                      asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
+    std::string address = listener.Address();
 
     std::optional<DevIdentityProvider> devIdp;
     if (options.devIdp) {
@@ -161,14 +153,15 @@ void RunServer(const ServerOptions& options) {
     WatchHub hub(io, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, options.limits);
-    HttpServer http(io, std::move(acceptor), api, hub, tls ? &*tls : nullptr);
+    HttpServer http(listener, api, hub, tls ? &*tls : nullptr);
+    std::optional<Listener> metricsListener;
     std::optional<MetricsServer> metrics;
     if (options.metricsListen) {
-        auto metricsAcceptor = HttpServer::Listen(
+        metricsListener.emplace(
             io, asio::ip::tcp::endpoint(asio::ip::make_address(options.metricsListen->host),
                                         options.metricsListen->port));
-        LogLine(fmt::format("metrics on {}", AddressOf(metricsAcceptor)));
-        metrics.emplace(io, std::move(metricsAcceptor));
+        LogLine(fmt::format("metrics on {}", metricsListener->Address()));
+        metrics.emplace(*metricsListener);
         metrics->Start();
     }
 

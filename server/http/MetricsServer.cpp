@@ -1,27 +1,19 @@
 #include "server/http/MetricsServer.h"
 
-#include <fmt/format.h>
-
-#include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <memory>
 
-#include "server/Log.h"
 #include "server/Metrics.h"
 
 namespace frogjump::server {
 namespace {
 
-namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 
 constexpr auto SCRAPE_TIMEOUT = std::chrono::seconds(10);
-// After a failed accept (out of file descriptors, say), wait before trying again.
-constexpr auto ACCEPT_RETRY_DELAY = std::chrono::seconds(1);
 constexpr std::string_view METRICS_PATH = "/metrics";
 constexpr const char* TEXT_FORMAT = "text/plain; version=0.0.4; charset=utf-8";
 
@@ -68,40 +60,15 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
 
 }  // namespace
 
-MetricsServer::MetricsServer(asio::io_context& io, tcp::acceptor acceptor)
-    : _io(io), _acceptor(std::move(acceptor)), _retryTimer(_acceptor.get_executor()) {}
+MetricsServer::MetricsServer(Listener& listener) : _listener(listener) {}
 
 void MetricsServer::Start() {
-    Accept();
-}
-
-void MetricsServer::Accept() {
-    _acceptor.async_accept(
-        asio::make_strand(_io), [this](const boost::system::error_code& error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted || !_acceptor.is_open()) {
-                return;
-            }
-            if (error) {
-                LogLine(fmt::format("metrics: accept failed: {}", error.message()));
-                _retryTimer.expires_after(ACCEPT_RETRY_DELAY);
-                _retryTimer.async_wait([this](const boost::system::error_code& waitError) {
-                    if (!waitError) {
-                        Accept();
-                    }
-                });
-                return;
-            }
-            std::make_shared<Scrape>(std::move(socket))->Start();
-            Accept();
-        });
+    _listener.Start(
+        [](tcp::socket socket) { std::make_shared<Scrape>(std::move(socket))->Start(); });
 }
 
 void MetricsServer::Stop() {
-    asio::post(_acceptor.get_executor(), [this] {
-        boost::system::error_code ignored;
-        _acceptor.close(ignored);
-        _retryTimer.cancel();
-    });
+    _listener.Close();
 }
 
 }  // namespace frogjump::server

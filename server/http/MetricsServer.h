@@ -1,8 +1,6 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include "server/http/Listener.h"
 
 namespace frogjump::server {
 
@@ -11,19 +9,15 @@ namespace frogjump::server {
 // connection. Anything else gets 404.
 class MetricsServer {
   public:
-    // `acceptor` listens already, on a strand of `io`.
-    MetricsServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor);
+    // `listener` outlives the server.
+    explicit MetricsServer(Listener& listener);
 
     void Start();
     // Accepts no more. Callable from any thread.
     void Stop();
 
   private:
-    void Accept();
-
-    boost::asio::io_context& _io;
-    boost::asio::ip::tcp::acceptor _acceptor;
-    boost::asio::steady_timer _retryTimer;
+    Listener& _listener;
 };
 
 }  // namespace frogjump::server
