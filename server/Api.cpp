@@ -9,6 +9,7 @@
 #include "protocol/Paths.h"
 #include "server/Functions.h"
 #include "server/HomePage.h"
+#include "server/Metrics.h"
 #include "server/TreeQuery.h"
 #include "server/TreeReads.h"
 #include "server/storage/SqlConnection.h"
@@ -51,6 +52,14 @@ Json Unwrapped(Json value) {
 Reply WithCaller(Reply reply, std::string uid) {
     return [reply = std::move(reply), uid = std::move(uid)](ApiReply answer) {
         answer.uid = uid;
+        reply(std::move(answer));
+    };
+}
+
+// The same reply, naming the endpoint that answered for the metrics.
+Reply WithEndpoint(Reply reply, std::string_view endpoint) {
+    return [reply = std::move(reply), endpoint](ApiReply answer) {
+        answer.endpoint = endpoint;
         reply(std::move(answer));
     };
 }
@@ -117,20 +126,23 @@ bool Serves(http::verb endpointMethod, http::verb method) {
 }  // namespace
 
 const std::vector<Api::Endpoint> Api::ENDPOINTS = {
-    {http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, nullptr},
-    {http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, Needs::Nothing, nullptr},
-    {http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing, nullptr},
-    {http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing, nullptr},
-    {http::verb::post, Exactly<protocol::SIGN_IN_PATH>, &Api::SignIn, Needs::Nothing,
+    {"home", http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, nullptr},
+    {"health", http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, Needs::Nothing,
+     nullptr},
+    {"read", http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing, nullptr},
+    {"function", http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing, nullptr},
+    {"signIn", http::verb::post, Exactly<protocol::SIGN_IN_PATH>, &Api::SignIn, Needs::Nothing,
      &Api::_signIns},
-    {http::verb::post, Exactly<protocol::SIGN_OUT_PATH>, &Api::SignOut, Needs::Nothing, nullptr},
-    {http::verb::post, Exactly<protocol::TEST_CLOCK_PATH>, &Api::AdvanceTestClock, Needs::TestClock,
+    {"signOut", http::verb::post, Exactly<protocol::SIGN_OUT_PATH>, &Api::SignOut, Needs::Nothing,
      nullptr},
-    {http::verb::post, Exactly<protocol::IDP_ACCOUNTS_PATH>, &Api::NewAccount, Needs::DevIdp,
-     &Api::_newAccounts},
-    {http::verb::post, Exactly<protocol::IDP_TOKEN_PATH>, &Api::IssueIdToken, Needs::DevIdp,
+    {"testClock", http::verb::post, Exactly<protocol::TEST_CLOCK_PATH>, &Api::AdvanceTestClock,
+     Needs::TestClock, nullptr},
+    {"idpAccounts", http::verb::post, Exactly<protocol::IDP_ACCOUNTS_PATH>, &Api::NewAccount,
+     Needs::DevIdp, &Api::_newAccounts},
+    {"idpToken", http::verb::post, Exactly<protocol::IDP_TOKEN_PATH>, &Api::IssueIdToken,
+     Needs::DevIdp, nullptr},
+    {"idpJwks", http::verb::get, Exactly<protocol::IDP_JWKS_PATH>, &Api::Jwks, Needs::DevIdp,
      nullptr},
-    {http::verb::get, Exactly<protocol::IDP_JWKS_PATH>, &Api::Jwks, Needs::DevIdp, nullptr},
 };
 
 Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
@@ -151,6 +163,7 @@ void Api::Handle(const HttpRequest& request, const std::string& client, Reply re
     } catch (const protocol::CallError& error) {
         reply(ErrorReply(error.status, error.what()));
     } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
         reply(ErrorReply(Status::Unavailable, std::string("storage failed: ") + error.what()));
     } catch (const std::exception& error) {
         reply(ErrorReply(Status::Internal, error.what()));
@@ -168,6 +181,7 @@ void Api::Route(const HttpRequest& request, const std::string& client, Reply& re
             continue;
         }
         if (Serves(endpoint.method, request.method())) {
+            reply = WithEndpoint(std::move(reply), endpoint.name);
             std::int64_t wait =
                 endpoint.limiter == nullptr
                     ? 0

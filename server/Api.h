@@ -33,6 +33,8 @@ struct ApiReply {
     std::vector<std::pair<std::string, std::string>> headers = {};
     // The signed-in caller, for the access log; empty when nobody is.
     std::string uid = {};
+    // The endpoint that answered, for the metrics; empty when none did.
+    std::string endpoint = {};
     // Set for a page rather than JSON: its media type and text.
     std::string mediaType = {};
     std::string text = {};
@@ -60,6 +62,7 @@ class Api {
     enum class Needs { Nothing, DevIdp, TestClock };
     using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Reply& reply);
     struct Endpoint {
+        std::string_view name;  // for the metrics
         boost::beast::http::verb method;
         // The rest of the request target after the endpoint's path, nullopt when the target is
         // not this endpoint's.

@@ -18,7 +18,9 @@
 #include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
 #include "server/http/HttpServer.h"
+#include "server/http/MetricsServer.h"
 #include "server/http/StaticFiles.h"
+#include "server/http/TlsContext.h"
 #include "server/http/WatchHub.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
@@ -129,19 +131,20 @@ void RunServer(const ServerOptions& options) {
     }
     std::unique_ptr<Storage> storage = OpenStorage(options.dataDir, options.postgresUrl);
     WriteStartingContent(*storage, options);
+    std::optional<asio::ssl::context> tls;
+    if (options.tls) {
+        tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
+    }
     int threads = ThreadCount();
     asio::io_context io(threads);
-    auto acceptor = HttpServer::Listen(
-        io, asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
-    auto local = acceptor.local_endpoint();
-    std::string address = local.address().is_v6()
-                              ? fmt::format("[{}]:{}", local.address().to_string(), local.port())
-                              : fmt::format("{}:{}", local.address().to_string(), local.port());
+    Listener listener(io,
+                      asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
+    std::string address = listener.Address();
 
     std::optional<DevIdentityProvider> devIdp;
     if (options.devIdp) {
         devIdp.emplace(*storage, RsaKey::LoadOrCreate(options.dataDir / "idp-private-key.pem"),
-                       fmt::format("http://{}/v1/idp", address));
+                       fmt::format("{}://{}/v1/idp", tls ? "https" : "http", address));
     }
     ServerClock clock;
     IdTokenVerifier verifier(TrustedIssuers(options, devIdp ? &*devIdp : nullptr));
@@ -157,7 +160,17 @@ void RunServer(const ServerOptions& options) {
     if (!options.webRoot.empty()) {
         webFiles.emplace(options.webRoot, options.version);
     }
-    HttpServer http(io, std::move(acceptor), api, hub, webFiles ? &*webFiles : nullptr);
+    HttpServer http(listener, api, hub, tls ? &*tls : nullptr, webFiles ? &*webFiles : nullptr);
+    std::optional<Listener> metricsListener;
+    std::optional<MetricsServer> metrics;
+    if (options.metricsListen) {
+        metricsListener.emplace(
+            io, asio::ip::tcp::endpoint(asio::ip::make_address(options.metricsListen->host),
+                                        options.metricsListen->port));
+        LogLine(fmt::format("metrics on {}", metricsListener->Address()));
+        metrics.emplace(*metricsListener);
+        metrics->Start();
+    }
 
     asio::signal_set signals(io, SIGTERM, SIGINT);
     signals.async_wait([&](const boost::system::error_code& error, int signal) {
@@ -165,17 +178,21 @@ void RunServer(const ServerOptions& options) {
             LogLine(fmt::format("signal {}: stopping", signal));
             http.Stop();
             hub.Close();
+            if (metrics) {
+                metrics->Stop();
+            }
         }
     });
     http.Start();
     if (webFiles) {
-        LogLine(fmt::format("the game in a browser: http://{}/play/ (from {})", address,
-                            options.webRoot.string()));
+        LogLine(fmt::format("the game in a browser: {}://{}/play/ (from {})",
+                            tls ? "https" : "http", address, options.webRoot.string()));
     }
-    LogLine(fmt::format(
-        "frogjump-server listening on {} with {} threads, storage {}, up to {} "
-        "live watches",
-        address, threads, options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
+    LogLine(
+        fmt::format("frogjump-server listening on {} ({}) with {} threads, storage {}, up to {} "
+                    "live watches",
+                    address, tls ? "HTTPS" : "HTTP", threads,
+                    options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i) {
         pool.emplace_back([&io] { RunHandlers(io); });

@@ -19,9 +19,22 @@ struct IssuerOptions {
     std::string audience;
 };
 
+// The PEM files of the certificate chain and private key the server speaks HTTPS with.
+struct TlsFiles {
+    std::filesystem::path certificateChain;
+    std::filesystem::path privateKey;
+};
+
+struct ListenAddress {
+    std::string host;
+    std::uint16_t port;  // 0: any free port; the log names the one taken
+};
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 8787;  // 0: any free port; the log names the one taken
+    std::uint16_t port = 8787;                   // 0: any free port; the log names the one taken
+    std::optional<TlsFiles> tls;                 // plain HTTP without
+    std::optional<ListenAddress> metricsListen;  // no metrics without
     std::filesystem::path dataDir = "data";
     std::optional<std::string> postgresUrl;
     bool devIdp = true;

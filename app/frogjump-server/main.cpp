@@ -22,8 +22,12 @@ constexpr std::string_view USAGE = R"(usage: frogjump-server [OPTION]...
        frogjump-server admin [--data DIR | --postgres URL] COMMAND
        frogjump-server --help | --version
 
-Serves the game's backend on HTTP until SIGTERM or SIGINT.
+Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
   --listen HOST:PORT        where to listen (default 127.0.0.1:8787; port 0: any free one)
+  --metrics-listen HOST:PORT
+                            serve GET /metrics (Prometheus) there; off without
+  --tls-cert FILE           serve HTTPS (TLS 1.2 or later) with this PEM certificate chain
+    --tls-key FILE          and its PEM private key; give both or neither
   --data DIR                data folder: the SQLite database and the development
                             provider's key (default ./data)
   --postgres URL            keep the tree in PostgreSQL instead of SQLite
@@ -97,18 +101,17 @@ std::uint16_t PortOf(std::string_view text) {
     return static_cast<std::uint16_t>(port);
 }
 
-// HOST:PORT, with an IPv6 host in brackets: [::1]:8787.
-void ParseListen(const std::string& text, ServerOptions& options) {
+// HOST:PORT after `option`, with an IPv6 host in brackets: [::1]:8787.
+frogjump::server::ListenAddress ParseListen(std::string_view option, const std::string& text) {
     auto colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) {
-        throw UsageError(fmt::format("--listen wants HOST:PORT, not \"{}\"", text));
+        throw UsageError(fmt::format("{} wants HOST:PORT, not \"{}\"", option, text));
     }
     std::string host = text.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
-    options.host = host;
-    options.port = PortOf(std::string_view(text).substr(colon + 1));
+    return {host, PortOf(std::string_view(text).substr(colon + 1))};
 }
 
 // Options shared by the server and the operator commands; false when `name` is not one.
@@ -152,6 +155,16 @@ void CheckIssuers(const ServerOptions& options) {
     }
 }
 
+frogjump::server::TlsFiles& TlsOf(ServerOptions& options) {
+    return options.tls ? *options.tls : options.tls.emplace();
+}
+
+void CheckTls(const ServerOptions& options) {
+    if (options.tls && (options.tls->certificateChain.empty() || options.tls->privateKey.empty())) {
+        throw UsageError("HTTPS needs both --tls-cert and --tls-key");
+    }
+}
+
 ServerOptions ParseServerOptions(Arguments& arguments) {
     ServerOptions options;
     while (!arguments.Empty()) {
@@ -160,7 +173,16 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             continue;
         }
         if (name == "--listen") {
-            ParseListen(arguments.Take("HOST:PORT after --listen"), options);
+            auto address = ParseListen(name, arguments.Take("HOST:PORT after --listen"));
+            options.host = address.host;
+            options.port = address.port;
+        } else if (name == "--metrics-listen") {
+            options.metricsListen =
+                ParseListen(name, arguments.Take("HOST:PORT after --metrics-listen"));
+        } else if (name == "--tls-cert") {
+            TlsOf(options).certificateChain = arguments.Take("the file after --tls-cert");
+        } else if (name == "--tls-key") {
+            TlsOf(options).privateKey = arguments.Take("the file after --tls-key");
         } else if (name == "--no-dev-idp") {
             options.devIdp = false;
         } else if (name == "--test-clock") {
@@ -192,6 +214,7 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
         }
     }
     CheckIssuers(options);
+    CheckTls(options);
     return options;
 }
 

@@ -29,12 +29,15 @@ Task<std::string> SilentIdToken() {
 
 }  // namespace
 
-OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<AccountPicker> picker) {
-    auto backend = std::make_shared<HttpBackend>(HttpBackendOptions{serverUrl});
+OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<AccountPicker> picker,
+                           const std::string& caFile) {
+    HttpBackendOptions options{serverUrl};
+    options.caFile = caFile;
+    auto backend = std::make_shared<HttpBackend>(std::move(options));
     backend->SetIdTokenSource(SilentIdToken);
     App::SetDefaultInstance(App(std::move(backend)));
     IdentitySignIn::SetDefaultInstance(std::make_shared<IdentitySignIn>(
-        std::make_shared<DevIdentityProviderClient>(serverUrl), std::move(picker)));
+        std::make_shared<DevIdentityProviderClient>(serverUrl, caFile), std::move(picker)));
 }
 
 OnlineClient::~OnlineClient() {

@@ -11,11 +11,13 @@ namespace frogjump::app {
 
 // The outside services of one game client, installed for as long as it lives: the backend of
 // the frogjump-server at `serverUrl` as the default app, and identity sign-in through that
-// server's development provider, with `picker` as its account chooser. Make it on the main
-// thread of a runtime.
+// server's development provider, with `picker` as its account chooser. Over HTTPS the server's
+// certificate must be vouched for by the system's authorities, or by those of `caFile` when it
+// is given. Make it on the main thread of a runtime.
 class OnlineClient {
   public:
-    OnlineClient(const std::string& serverUrl, std::shared_ptr<platform::AccountPicker> picker);
+    OnlineClient(const std::string& serverUrl, std::shared_ptr<platform::AccountPicker> picker,
+                 const std::string& caFile = {});
     ~OnlineClient();
     OnlineClient(const OnlineClient&) = delete;
     OnlineClient& operator=(const OnlineClient&) = delete;

@@ -69,7 +69,7 @@ int PlayInWindow(const WindowRunOptions& options) {
     DesktopFrontend frontend;
     frontend.Open();
     OnlineClient client(options.serverUrl,
-                        std::make_shared<DesktopAccountPicker>(frontend, runtime));
+                        std::make_shared<DesktopAccountPicker>(frontend, runtime), options.caFile);
     scenes::RegisterAllScenes();
     Application::SetUrlOpener(OpenWithDesktop);
     auto adScreen = std::make_shared<DesktopAdScreen>(frontend.Ads());

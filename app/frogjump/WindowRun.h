@@ -7,6 +7,7 @@ namespace frogjump::app {
 
 struct WindowRunOptions {
     std::string serverUrl;
+    std::string caFile;  // as for OnlineClient
     // The scene to begin with; the start-up scene when none.
     std::optional<std::string> scene;
     // With a path: render this many frames, write the PNG and stop.

@@ -86,12 +86,12 @@ void OpenAccountPreferences(const std::string& account) {
 }
 
 // The real scenes from start-up against the server, played by the scripted player.
-int PlayOnlineEvening(const std::string& account, int runs, bool contribute,
-                      const app::RunPlan& plan) {
+int PlayOnlineEvening(const std::string& account, const std::string& caFile, int runs,
+                      bool contribute, const app::RunPlan& plan) {
     platform::Runtime runtime;
     platform::HeadlessDriver driver(runtime);
     app::OnlineClient client(screens::OnlineSettings::Shared().backendUrl,
-                             std::make_shared<platform::HeadlessAccountPicker>(account));
+                             std::make_shared<platform::HeadlessAccountPicker>(account), caFile);
     OpenAccountPreferences(account);
     scenes::RegisterAllScenes();
     bool played = false;
@@ -138,6 +138,12 @@ int main(int argc, char** argv) {
     bool contribute = false;
     options.add_option("--server", server,
                        "the frogjump-server to play against (default: the configured one)");
+    std::string caFile;
+    options
+        .add_option("--ca-file", caFile,
+                    "trust the server's certificate if this PEM file's authorities vouch for "
+                    "it (default: the system's)")
+        ->check(CLI::ExistingFile);
     options.add_option("--account", account, "the account the scripted player signs in with");
     options.add_flag("--contribute", contribute, "contribute at each result instead of going back");
     options.add_flag("--verbose", verbose, "show the game's information log");
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
         }
         try {
             window.serverUrl = LoadOnlineSettings(server).backendUrl;
+            window.caFile = caFile;
             return app::PlayInWindow(window);
         } catch (const std::exception& error) {
             platform::Log::Error(error.what());
@@ -190,7 +197,7 @@ int main(int argc, char** argv) {
         plan.missAfter = plan.missAfter.value_or(3);
         fmt::print("frogjump: {} plays {} run(s) against {}, seed {}\n", account, runs,
                    settings.backendUrl, used);
-        return PlayOnlineEvening(account, runs, contribute, plan);
+        return PlayOnlineEvening(account, caFile, runs, contribute, plan);
     } catch (const std::exception& error) {
         platform::Log::Error(error.what());
         return 2;

@@ -7,9 +7,9 @@ namespace frogjump::platform {
 
 using protocol::Json;
 
-DevIdentityProviderClient::DevIdentityProviderClient(std::string baseUrl,
+DevIdentityProviderClient::DevIdentityProviderClient(std::string baseUrl, std::string caFile,
                                                      std::chrono::milliseconds timeout)
-    : _baseUrl(std::move(baseUrl)), _timeout(timeout) {
+    : _baseUrl(std::move(baseUrl)), _timeout(timeout), _transport(MakeHttpTransport(caFile)) {
     while (_baseUrl.ends_with('/')) {
         _baseUrl.pop_back();
     }

@@ -12,9 +12,11 @@ namespace frogjump::platform {
 // the main thread of a runtime.
 class DevIdentityProviderClient : public IdentityProvider {
   public:
-    // `baseUrl`: where frogjump-server listens, "http://127.0.0.1:8787".
+    // `baseUrl`: where frogjump-server listens, "http://127.0.0.1:8787". `caFile` as for
+    // HttpBackendOptions.
     explicit DevIdentityProviderClient(
-        std::string baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+        std::string baseUrl, std::string caFile = {},
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     Task<Account> CreateAccount(std::string displayName) override;
     Task<std::string> IssueIdToken(std::string refreshToken, std::string audience) override;
@@ -22,7 +24,7 @@ class DevIdentityProviderClient : public IdentityProvider {
   private:
     std::string _baseUrl;
     std::chrono::milliseconds _timeout;
-    std::unique_ptr<HttpTransport> _transport = MakeHttpTransport();
+    std::unique_ptr<HttpTransport> _transport;
 };
 
 }  // namespace frogjump::platform

@@ -4,6 +4,7 @@
 
 #include "protocol/Json.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 
 namespace frogjump::server {
 namespace {
@@ -33,9 +34,11 @@ std::string Printable(std::string_view text) {
 AccessNote::AccessNote(std::string_view method, std::string_view target)
     : _method(Printable(method)), _path(Printable(target.substr(0, target.find('?')))) {}
 
-void AccessNote::Write(unsigned status, std::string_view uid, std::string_view reason) const {
+void AccessNote::Write(unsigned status, std::string_view uid, std::string_view reason,
+                       std::string_view refusal) const {
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _arrived);
+    Metrics::Shared().CountRequest(_endpoint, status, elapsed.count() / 1000, refusal);
     std::string line = fmt::format("{} {} {} {:.1f}ms", _method, _path, status, elapsed.count());
     if (!uid.empty()) {
         line += fmt::format(" uid={}", Printable(uid));

@@ -9,15 +9,20 @@ namespace frogjump::server {
 // The access log's note of one request, taken when it arrived; Write adds its line once the
 // request is answered or refused. The line holds the method, the path (never the query, and
 // with unprintable bytes escaped), the status, the time taken, the signed-in caller and the
-// reason of a refusal: never a token.
+// reason of a refusal: never a token. The request's metrics are counted with it.
 class AccessNote {
   public:
     AccessNote() = default;
     AccessNote(std::string_view method, std::string_view target);
 
-    void Write(unsigned status, std::string_view uid = {}, std::string_view reason = {}) const;
+    // The endpoint that serves the request, for the metrics.
+    void SetEndpoint(std::string_view endpoint) { _endpoint = endpoint; }
+    // `refusal` is the error status of a refused request, for the metrics.
+    void Write(unsigned status, std::string_view uid = {}, std::string_view reason = {},
+               std::string_view refusal = {}) const;
 
   private:
+    std::string _endpoint;
     std::string _method = "-";
     std::string _path = "-";
     std::chrono::steady_clock::time_point _arrived = std::chrono::steady_clock::now();

@@ -3,19 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
-#include "server/Log.h"
+#include "server/Metrics.h"
 
 namespace frogjump::server {
 namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
-
-// After a failed accept (out of file descriptors, say), wait before trying again.
-constexpr auto ACCEPT_RETRY_DELAY = std::chrono::milliseconds(100);
 
 // The address the per-client limits count under. One IPv6 subscriber is handed a whole /64,
 // so its addresses count as one.
@@ -38,71 +33,42 @@ std::string ClientOf(const tcp::socket& socket) {
 
 }  // namespace
 
-tcp::acceptor HttpServer::Listen(asio::io_context& io, const tcp::endpoint& endpoint) {
-    tcp::acceptor acceptor(asio::make_strand(io));
-    acceptor.open(endpoint.protocol());
-    acceptor.set_option(asio::socket_base::reuse_address(true));
-    acceptor.bind(endpoint);
-    acceptor.listen(asio::socket_base::max_listen_connections);
-    return acceptor;
-}
-
-HttpServer::HttpServer(asio::io_context& io, tcp::acceptor acceptor, Api& api, WatchHub& hub,
+HttpServer::HttpServer(Listener& listener, Api& api, WatchHub& hub, asio::ssl::context* tls,
                        const StaticFiles* webFiles)
-    : _io(io),
-      _acceptor(std::move(acceptor)),
-      _retryTimer(_acceptor.get_executor()),
-      _api(api),
-      _hub(hub),
-      _webFiles(webFiles) {}
+    : _listener(listener), _api(api), _hub(hub), _tls(tls), _webFiles(webFiles) {}
 
 void HttpServer::Start() {
-    Accept();
+    _listener.Start([this](tcp::socket socket) { Open(std::move(socket)); });
 }
 
-void HttpServer::Accept() {
-    _acceptor.async_accept(
-        asio::make_strand(_io), [this](const boost::system::error_code& error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted || !_acceptor.is_open()) {
-                return;
-            }
-            if (error) {
-                LogLine(fmt::format("accept failed: {}", error.message()));
-                _retryTimer.expires_after(ACCEPT_RETRY_DELAY);
-                _retryTimer.async_wait([this](const boost::system::error_code& waitError) {
-                    if (!waitError) {
-                        Accept();
-                    }
-                });
-                return;
-            }
-            socket.set_option(tcp::no_delay(true));
-            std::string client = ClientOf(socket);
-            std::shared_ptr<HttpSession> session(
-                new HttpSession(std::move(socket), std::move(client), _api, _hub, _webFiles),
-                [this](HttpSession* ended) {
-                    Forget(ended);
-                    delete ended;
-                });
-            {
-                std::lock_guard lock(_sessionsMutex);
-                _sessions.emplace(session.get(), session);
-            }
-            session->Start();
-            Accept();
+void HttpServer::Open(tcp::socket socket) {
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::string client = ClientOf(socket);
+    Connection connection =
+        _tls != nullptr ? Connection(std::move(socket), *_tls) : Connection(std::move(socket));
+    std::shared_ptr<HttpSession> session(
+        new HttpSession(std::move(connection), std::move(client), _api, _hub, _webFiles),
+        [this](HttpSession* ended) {
+            Forget(ended);
+            delete ended;
         });
+    {
+        std::lock_guard lock(_sessionsMutex);
+        _sessions.emplace(session.get(), session);
+    }
+    Metrics::Shared().CountConnection(1);
+    session->Start();
 }
 
 void HttpServer::Forget(HttpSession* session) {
+    Metrics::Shared().CountConnection(-1);
     std::lock_guard lock(_sessionsMutex);
     _sessions.erase(session);
 }
 
 void HttpServer::Stop() {
-    asio::post(_acceptor.get_executor(), [this] {
-        boost::system::error_code ignored;
-        _acceptor.close(ignored);
-        _retryTimer.cancel();
+    _listener.Close([this] {
         std::vector<std::shared_ptr<HttpSession>> open;
         {
             std::lock_guard lock(_sessionsMutex);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -10,35 +8,32 @@
 
 #include "server/Api.h"
 #include "server/http/HttpSession.h"
+#include "server/http/Listener.h"
 #include "server/http/WatchHub.h"
 
 namespace frogjump::server {
 
-// Accepts connections and gives each a session; on Stop it accepts no more and lets the
-// open sessions finish the request they are answering.
+// Accepts connections, over TLS when it has a context for it, and gives each a session; on Stop it
+// accepts no more and lets the open sessions finish the request they are answering.
 class HttpServer {
   public:
-    // `acceptor` listens already, on a strand of `io`.
-    HttpServer(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor, Api& api,
-               WatchHub& hub, const StaticFiles* webFiles = nullptr);
-
-    // A listening socket on a strand of `io`.
-    static boost::asio::ip::tcp::acceptor Listen(boost::asio::io_context& io,
-                                                 const boost::asio::ip::tcp::endpoint& endpoint);
+    // `tls` is null for plain HTTP, `webFiles` when no browser build is served; they and
+    // `listener` outlive the server.
+    HttpServer(Listener& listener, Api& api, WatchHub& hub, boost::asio::ssl::context* tls,
+               const StaticFiles* webFiles);
 
     void Start();
     // Callable from any thread.
     void Stop();
 
   private:
-    void Accept();
+    void Open(boost::asio::ip::tcp::socket socket);
     void Forget(HttpSession* session);
 
-    boost::asio::io_context& _io;
-    boost::asio::ip::tcp::acceptor _acceptor;
-    boost::asio::steady_timer _retryTimer;
+    Listener& _listener;
     Api& _api;
     WatchHub& _hub;
+    boost::asio::ssl::context* _tls;
     const StaticFiles* _webFiles;
     std::mutex _sessionsMutex;
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> _sessions;

@@ -9,6 +9,7 @@
 #include "protocol/CallError.h"
 #include "protocol/Paths.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/TreeQuery.h"
 #include "server/http/BadRequest.h"
 
@@ -22,14 +23,16 @@ using protocol::Status;
 
 // A client that keeps a connection open without asking anything is dropped after this.
 constexpr auto IDLE_TIMEOUT = std::chrono::seconds(120);
+// A TLS handshake, or its goodbye, that takes longer than this is given up.
+constexpr auto TLS_TIMEOUT = std::chrono::seconds(30);
 
 ApiReply InternalError() {
     return {protocol::HttpCode(Status::Internal),
             protocol::ErrorBody(Status::Internal, "the request failed unexpectedly")};
 }
 
-// The message of an error answer, for the access log.
-std::string ReasonOf(const ApiReply& reply) {
+// A field of an error answer ("message", "status"), for the access log and the metrics.
+std::string ErrorField(const ApiReply& reply, const char* name) {
     if (reply.status < 400 || !reply.body.is_object()) {
         return {};
     }
@@ -37,42 +40,58 @@ std::string ReasonOf(const ApiReply& reply) {
     if (error == reply.body.end() || !error->is_object()) {
         return {};
     }
-    auto message = error->find("message");
-    return message != error->end() && message->is_string() ? message->get<std::string>() : "";
+    auto field = error->find(name);
+    return field != error->end() && field->is_string() ? field->get<std::string>() : "";
 }
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub,
+HttpSession::HttpSession(Connection connection, std::string client, Api& api, WatchHub& hub,
                          const StaticFiles* webFiles)
-    : _stream(std::move(socket)),
+    : _stream(std::move(connection)),
+      _executor(_stream.get_executor()),
       _client(std::move(client)),
       _api(api),
       _hub(hub),
       _webFiles(webFiles) {}
 
 void HttpSession::Start() {
-    asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+    asio::dispatch(_executor, [self = shared_from_this()] {
+        self->_stream.Handshake(TLS_TIMEOUT, [self](const boost::system::error_code& error) {
+            self->OnHandshake(error);
+        });
+    });
 }
 
 void HttpSession::Shutdown() {
-    asio::post(_stream.get_executor(), [self = shared_from_this()] {
+    asio::post(_executor, [self = shared_from_this()] {
         self->_stopping = true;
         if (!self->_busy) {
-            self->_stream.close();
+            self->_stream.Tcp().close();
         }
     });
 }
 
+void HttpSession::OnHandshake(const boost::system::error_code& error) {
+    if (error) {
+        // Not a request, so no access-log line: a scanner or a client that distrusts our
+        // certificate would fill the log.
+        Metrics::Shared().CountTlsHandshakeFailure();
+        _stream.Tcp().close();
+        return;
+    }
+    ReadRequest();
+}
+
 void HttpSession::ReadRequest() {
     if (_stopping) {
-        _stream.close();
+        _stream.Tcp().close();
         return;
     }
     _parser.emplace();
     _parser->header_limit(protocol::MAX_HEADER_BYTES);
     _parser->body_limit(protocol::MAX_BODY_BYTES);
-    _stream.expires_after(IDLE_TIMEOUT);
+    _stream.Tcp().expires_after(IDLE_TIMEOUT);
     http::async_read(_stream, _buffer, *_parser,
                      [self = shared_from_this()](const beast::error_code& error, std::size_t) {
                          self->OnRead(error);
@@ -88,7 +107,7 @@ void HttpSession::OnRead(const beast::error_code& error) {
             _busy = true;
             Answer(std::move(*answer), false);  // what follows in the stream cannot be trusted
         } else {
-            _stream.close();  // the peer left or timed out
+            _stream.Tcp().close();  // the peer left or timed out
         }
         return;
     }
@@ -119,8 +138,8 @@ void HttpSession::Serve(const HttpRequest& request) {
     // server running until the answer is back on this connection's strand.
     _api.Handle(request, _client,
                 [self = shared_from_this(), keepAlive,
-                 work = asio::make_work_guard(_stream.get_executor())](ApiReply reply) {
-                    asio::dispatch(self->_stream.get_executor(),
+                 work = asio::make_work_guard(_executor)](ApiReply reply) {
+                    asio::dispatch(self->_executor,
                                    [self, keepAlive, reply = std::move(reply)]() mutable {
                                        self->Answer(std::move(reply), keepAlive);
                                    });
@@ -144,8 +163,9 @@ void HttpSession::Watch(const HttpRequest& request) {
                request.keep_alive());
         return;
     }
-    _stream.expires_never();
-    _hub.Watch(_stream.release_socket(), std::move(query), _client, _note);
+    _stream.Tcp().expires_never();
+    _note.SetEndpoint("watch");
+    _hub.Watch(std::move(_stream), std::move(query), _client, _note);
 }
 
 void HttpSession::Answer(ApiReply reply, bool keepAlive) {
@@ -171,7 +191,8 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
         _response.keep_alive(false);
         _response.prepare_payload();
     }
-    _note.Write(reply.status, reply.uid, ReasonOf(reply));
+    _note.SetEndpoint(reply.endpoint);
+    _note.Write(reply.status, reply.uid, ErrorField(reply, "message"), ErrorField(reply, "status"));
     Send();
 }
 
@@ -182,6 +203,7 @@ void HttpSession::SendFile(const HttpRequest& request, bool keepAlive) {
     if (_head) {
         _response.body().clear();
     }
+    _note.SetEndpoint("play");
     _note.Write(_response.result_int());
     Send();
 }
@@ -195,10 +217,12 @@ void HttpSession::Send() {
 
 void HttpSession::OnWritten(const beast::error_code& error, bool keepAlive) {
     _busy = false;
-    if (error || !keepAlive) {
-        beast::error_code ignored;
-        _stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-        _stream.close();
+    if (error) {
+        _stream.Tcp().close();
+        return;
+    }
+    if (!keepAlive) {
+        _stream.Finish(TLS_TIMEOUT, [self = shared_from_this()] {});
         return;
     }
     ReadRequest();

@@ -10,19 +10,20 @@
 
 #include "server/Api.h"
 #include "server/http/AccessLog.h"
+#include "server/http/Connection.h"
 #include "server/http/StaticFiles.h"
 #include "server/http/WatchHub.h"
 
 namespace frogjump::server {
 
-// One HTTP/1.1 connection: reads requests one after another, answers each through the API
-// (or hands the connection to the watch hub), and logs one line per request. Whatever a
+// One HTTP/1.1 connection, plain or TLS: reads requests one after another, answers each through
+// the API (or hands the connection to the watch hub), and logs one line per request. Whatever a
 // request holds, it gets an answer or the connection closes; nothing it does ends the process.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
     // `client` names the peer's address for the per-client limits; `webFiles` is null when the
     // server serves no browser build.
-    HttpSession(boost::asio::ip::tcp::socket socket, std::string client, Api& api, WatchHub& hub,
+    HttpSession(Connection connection, std::string client, Api& api, WatchHub& hub,
                 const StaticFiles* webFiles);
 
     void Start();
@@ -31,6 +32,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void Shutdown();
 
   private:
+    void OnHandshake(const boost::system::error_code& error);
     void ReadRequest();
     void OnRead(const boost::beast::error_code& error);
     void Serve(const HttpRequest& request);
@@ -41,7 +43,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void Send();
     void OnWritten(const boost::beast::error_code& error, bool keepAlive);
 
-    boost::beast::tcp_stream _stream;
+    Connection _stream;
+    // The connection's strand; it outlives the hand-over of the stream to the watch hub.
+    Connection::executor_type _executor;
     std::string _client;
     Api& _api;
     WatchHub& _hub;

@@ -10,6 +10,7 @@
 #include "protocol/Json.h"
 #include "protocol/Paths.h"
 #include "protocol/WatchEvent.h"
+#include "server/Metrics.h"
 #include "server/TreeReads.h"
 
 namespace frogjump::server {
@@ -54,11 +55,10 @@ Watcher::Text WatchHub::EventFor(const TreeQuery& query) {
     return Shared(protocol::PutEvent(value));
 }
 
-void WatchHub::Watch(asio::ip::tcp::socket socket, TreeQuery query, std::string client,
-                     AccessNote note) {
-    asio::post(_strand, [this, socket = std::move(socket), query = std::move(query),
+void WatchHub::Watch(Connection connection, TreeQuery query, std::string client, AccessNote note) {
+    asio::post(_strand, [this, connection = std::move(connection), query = std::move(query),
                          client = std::move(client), note]() mutable {
-        Admit(std::move(socket), std::move(query), client, note);
+        Admit(std::move(connection), std::move(query), client, note);
     });
 }
 
@@ -84,11 +84,11 @@ std::optional<WatchHub::Refusal> WatchHub::CheckLimits(const std::string& key,
     return std::nullopt;
 }
 
-void WatchHub::Admit(asio::ip::tcp::socket socket, TreeQuery query, const std::string& client,
+void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& client,
                      const AccessNote& note) {
     if (_closed) {
         boost::system::error_code ignored;
-        socket.close(ignored);
+        connection.Socket().close(ignored);
         return;
     }
     std::string key = query.Canonical();
@@ -108,15 +108,16 @@ void WatchHub::Admit(asio::ip::tcp::socket socket, TreeQuery query, const std::s
         }
     }
     if (refusal) {
-        note.Write(refusal->status, {}, refusal->message);
-        auto watcher = std::make_shared<Watcher>(std::move(socket), _limits.unsentBytes, nullptr);
+        note.Write(refusal->status, {}, refusal->message, protocol::StatusName(refusal->name));
+        auto watcher =
+            std::make_shared<Watcher>(std::move(connection), _limits.unsentBytes, nullptr);
         watcher->Refuse(RefusalAnswer(refusal->status, refusal->name, refusal->message));
         return;
     }
     note.Write(200);
     Topic& topic = found->second;
     auto watcher = std::make_shared<Watcher>(
-        std::move(socket), _limits.unsentBytes, [this, key, id = topic.id, client] {
+        std::move(connection), _limits.unsentBytes, [this, key, id = topic.id, client] {
             asio::post(_strand, [this, key, id, client] { Forget(key, id, client); });
         });
     watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
@@ -126,6 +127,7 @@ void WatchHub::Admit(asio::ip::tcp::socket socket, TreeQuery query, const std::s
     ++use.watchers;
     ++use.topics[key];
     ++_watcherCount;
+    CountWatches();
 }
 
 void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::string& client) {
@@ -144,6 +146,11 @@ void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::
         --topic->second.liveWatchers == 0) {
         _topics.erase(topic);
     }
+    CountWatches();
+}
+
+void WatchHub::CountWatches() const {
+    Metrics::Shared().SetWatches(_watcherCount, static_cast<std::int64_t>(_topics.size()));
 }
 
 void WatchHub::OnChanged(ChangeSet changes) {
@@ -226,6 +233,7 @@ void WatchHub::DropTopic(const std::string& key, const protocol::CallError& refu
     auto topic = _topics.find(key);
     ForEachWatcher(topic->second, [&](Watcher& watcher) { watcher.Close(cancel); });
     _topics.erase(topic);
+    CountWatches();
 }
 
 template <typename Action>

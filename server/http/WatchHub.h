@@ -34,8 +34,7 @@ class WatchHub {
     // Takes over the connection of a watch request: the current value, then every change; or
     // a refusal when a limit is reached. `client` names the peer's address; `note` logs the
     // outcome.
-    void Watch(boost::asio::ip::tcp::socket socket, TreeQuery query, std::string client,
-               AccessNote note);
+    void Watch(Connection connection, TreeQuery query, std::string client, AccessNote note);
     // Called by the storage after a commit, on any thread.
     void OnChanged(ChangeSet changes);
     // Ends every watch and the keep-alives.
@@ -63,10 +62,11 @@ class WatchHub {
         std::string message;
     };
 
-    void Admit(boost::asio::ip::tcp::socket socket, TreeQuery query, const std::string& client,
+    void Admit(Connection connection, TreeQuery query, const std::string& client,
                const AccessNote& note);
     std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
     void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
+    void CountWatches() const;
     void MarkStale(ChangeSet changes);
     void RefreshStep();
     void Refresh(const std::string& key);

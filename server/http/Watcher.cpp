@@ -20,10 +20,11 @@ constexpr int SEND_BUFFER_BYTES = 64 * 1024;
 
 }  // namespace
 
-Watcher::Watcher(asio::ip::tcp::socket socket, std::size_t unsentLimit, std::function<void()> onEnd)
-    : _socket(std::move(socket)), _unsentLimit(unsentLimit), _onEnd(std::move(onEnd)) {
+Watcher::Watcher(Connection connection, std::size_t unsentLimit, std::function<void()> onEnd)
+    : _connection(std::move(connection)), _unsentLimit(unsentLimit), _onEnd(std::move(onEnd)) {
     boost::system::error_code ignored;
-    _socket.set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES), ignored);
+    _connection.Socket().set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES),
+                                    ignored);
 }
 
 Watcher::~Watcher() {
@@ -33,21 +34,21 @@ Watcher::~Watcher() {
 }
 
 void Watcher::Start(Text first) {
-    asio::post(_socket.get_executor(), [self = shared_from_this(), first] {
+    asio::post(_connection.get_executor(), [self = shared_from_this(), first] {
         self->Write(first);
         self->WatchPeer();
     });
 }
 
 void Watcher::Refuse(Text answer) {
-    asio::post(_socket.get_executor(), [self = shared_from_this(), answer] {
+    asio::post(_connection.get_executor(), [self = shared_from_this(), answer] {
         self->_closeAfterWrite = true;
         self->Write(answer);
     });
 }
 
 void Watcher::Send(Text event) {
-    asio::post(_socket.get_executor(), [self = shared_from_this(), event] {
+    asio::post(_connection.get_executor(), [self = shared_from_this(), event] {
         if (!self->_writing) {
             self->Write(event);
             return;
@@ -55,7 +56,7 @@ void Watcher::Send(Text event) {
         self->_behind += event->size();
         if (self->_inFlight + self->_behind > self->_unsentLimit) {
             boost::system::error_code error;
-            auto peer = self->_socket.remote_endpoint(error);
+            auto peer = self->_connection.Socket().remote_endpoint(error);
             LogLine(fmt::format("dropped a slow watcher at {}: {} bytes unsent",
                                 error ? "?" : peer.address().to_string(),
                                 self->_inFlight + self->_behind));
@@ -67,7 +68,7 @@ void Watcher::Send(Text event) {
 }
 
 void Watcher::SendKeepAlive(Text comment) {
-    asio::post(_socket.get_executor(), [self = shared_from_this(), comment] {
+    asio::post(_connection.get_executor(), [self = shared_from_this(), comment] {
         if (!self->_writing) {
             self->Write(comment);
         }
@@ -75,7 +76,7 @@ void Watcher::SendKeepAlive(Text comment) {
 }
 
 void Watcher::Close(Text last) {
-    asio::post(_socket.get_executor(), [self = shared_from_this(), last] {
+    asio::post(_connection.get_executor(), [self = shared_from_this(), last] {
         if (!last) {
             self->CloseNow();
         } else if (self->_writing) {
@@ -90,18 +91,18 @@ void Watcher::Close(Text last) {
 
 void Watcher::CloseNow() {
     boost::system::error_code ignored;
-    _socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    _socket.close(ignored);
+    _connection.Socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    _connection.Socket().close(ignored);
 }
 
 void Watcher::Write(Text text) {
-    if (!_socket.is_open()) {
+    if (!_connection.Socket().is_open()) {
         return;
     }
     _writing = true;
     _inFlight = text->size();
     _behind = 0;
-    asio::async_write(_socket, asio::buffer(*text),
+    asio::async_write(_connection, asio::buffer(*text),
                       [self = shared_from_this(), text](const boost::system::error_code& error,
                                                         std::size_t) { self->OnWritten(error); });
 }
@@ -110,7 +111,7 @@ void Watcher::OnWritten(const boost::system::error_code& error) {
     _writing = false;
     if (error || (_closeAfterWrite && !_next)) {
         boost::system::error_code ignored;
-        _socket.close(ignored);
+        _connection.Socket().close(ignored);
         return;
     }
     if (_next) {
@@ -119,12 +120,12 @@ void Watcher::OnWritten(const boost::system::error_code& error) {
 }
 
 void Watcher::WatchPeer() {
-    _socket.async_read_some(
+    _connection.async_read_some(
         asio::buffer(&_probe, 1),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
             if (error) {
                 boost::system::error_code ignored;
-                self->_socket.close(ignored);
+                self->_connection.Socket().close(ignored);
             } else {
                 self->WatchPeer();  // the peer has nothing to say; ignore it
             }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "server/http/Connection.h"
 
 namespace frogjump::server {
 
@@ -17,8 +18,7 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     using Text = std::shared_ptr<const std::string>;
 
     // `onEnd` runs when the watcher is gone, on whichever thread lets go of it last.
-    Watcher(boost::asio::ip::tcp::socket socket, std::size_t unsentLimit,
-            std::function<void()> onEnd);
+    Watcher(Connection connection, std::size_t unsentLimit, std::function<void()> onEnd);
     ~Watcher();
 
     // Writes `first` (the response head and the current value), then the later events.
@@ -37,7 +37,7 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     void WatchPeer();
     void CloseNow();
 
-    boost::asio::ip::tcp::socket _socket;
+    Connection _connection;
     std::size_t _unsentLimit;
     std::function<void()> _onEnd;
     Text _next;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 
 namespace frogjump::server {
 
@@ -127,7 +128,9 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
         }
         BeforeCommit(*_writer, tree.Changes());
         _writer->Query("COMMIT");
+        Metrics::Shared().CountCommit(batch.size());
     } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
         try {
             _writer->Query("ROLLBACK");
         } catch (const StorageError&) {

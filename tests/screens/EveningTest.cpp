@@ -23,6 +23,7 @@
 #include "tests/platform/services/TemporaryPreferences.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
+#include "tests/server/support/TestCertificate.h"
 
 namespace frogjump::screens::testing {
 namespace {
@@ -30,6 +31,7 @@ namespace {
 using namespace platform;
 using server::testing::ServerProcess;
 using server::testing::TempDir;
+using server::testing::TestCertificate;
 using ::testing::Contains;
 
 constexpr std::int64_t LIFETIME = 6'000'000'000;
@@ -70,21 +72,34 @@ class GameProcess {
     std::thread _thread;
 };
 
-TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboards) {
+// The same evening over plain HTTP and over HTTPS, where both players' clients trust the
+// server's self-signed certificate through their CA file.
+class EveningTest : public ::testing::TestWithParam<bool> {
+  protected:
+    bool Https() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, EveningTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Http"; });
+
+TEST_P(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboards) {
     TempDir data;
     TempDir aliceHome;
+    TestCertificate certificate;
     Admin(data, "set-version \"release v25122301\"");
     Admin(data, "set-news --show true --caption 今晚有雨 --text 公告");
     Admin(data, fmt::format("set-total-seconds {}", LIFETIME));
-    ServerProcess server(data.Path());
-    std::string url = fmt::format("http://127.0.0.1:{}", server.Port());
+    ServerProcess server(data.Path(),
+                         Https() ? certificate.ServerArguments() : std::vector<std::string>{});
+    std::string url = fmt::format("{}://127.0.0.1:{}", Https() ? "https" : "http", server.Port());
+    std::string caFile = Https() ? certificate.CertificateFile().string() : "";
 
     // Bob plays in this process, through the same scripted player as the program.
     platform::testing::TemporaryPreferences preferences;
     backend::PlayerData::instance() = backend::PlayerData();
     Runtime runtime;
     HeadlessDriver driver(runtime);
-    app::OnlineClient client(url, std::make_shared<platform::HeadlessAccountPicker>("bob"));
+    app::OnlineClient client(url, std::make_shared<platform::HeadlessAccountPicker>("bob"), caFile);
     scenes::RegisterAllScenes();
     std::vector<std::string> bobSaw;
     app::ScriptedPlayer bob(driver, false,
@@ -99,8 +114,8 @@ TEST(EveningTest, OneContributionReachesTheOtherPlayersCounterAndBothLeaderboard
     std::string amountText;
     {
         GameProcess alice(
-            fmt::format("--headless --server {} --account alice --runs 1 --contribute --seed 1",
-                        url),
+            fmt::format("--headless --server {} --account alice --runs 1 --contribute --seed 1{}",
+                        url, Https() ? " --ca-file " + caFile : ""),
             aliceHome);
         ASSERT_TRUE(bob.StepUntil([&] { return alice.Done(); }, "alice's evening"));
         ASSERT_EQ(alice.Status(), 0) << alice.Output();
@@ -143,7 +158,7 @@ class BobsGame {
 
 // The server is gone when Bob leaves the result screen, and stays gone until he has closed
 // the game. When both are back, the run's seconds reach his record before it is read.
-TEST(EveningTest, BankedSecondsSurviveAnUnreachableServerAndARestartOfTheGame) {
+TEST(EveningRestartTest, BankedSecondsSurviveAnUnreachableServerAndARestartOfTheGame) {
     TempDir data;
     Admin(data, "set-version \"release v25122301\"");
     Admin(data, "set-news --show false --caption - --text -");

@@ -13,6 +13,8 @@ TEST(CommandLineTest, HelpAndVersionPrintAndSucceedWherever) {
         EXPECT_EQ(run.status, 0) << arguments;
         EXPECT_TRUE(run.output.starts_with("usage: frogjump-server")) << arguments;
         EXPECT_NE(run.output.find("--trust-issuer"), std::string::npos);
+        EXPECT_NE(run.output.find("--tls-cert FILE"), std::string::npos);
+        EXPECT_NE(run.output.find("--metrics-listen HOST:PORT"), std::string::npos);
         EXPECT_NE(run.output.find("backup --to FILE"), std::string::npos);
     }
     for (const char* arguments : {"--version", "--no-dev-idp --version"}) {
@@ -31,6 +33,7 @@ TEST(CommandLineTest, BadArgumentsPrintWhyAndTheUsageAndExitTwo) {
     const std::vector<Case> cases = {
         {"--bogus", "unknown option \"--bogus\""},
         {"--listen", "HOST:PORT after --listen is missing"},
+        {"--metrics-listen 9187", "--metrics-listen wants HOST:PORT, not \"9187\""},
         {"--jwks-url http://x/jwks", "--jwks-url belongs after a --trust-issuer"},
         {"--trust-issuer https://idp --audience app", "needs --jwks-url and --audience"},
         {"--initial-total-seconds -5", "must not be negative"},

@@ -39,7 +39,7 @@ bool IsCancelled(const HttpTransport::Transfer& transfer) {
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> MakeHttpTransport() {
+std::unique_ptr<HttpTransport> MakeHttpTransport(const std::string&) {
     return std::make_unique<FetchTransport>();
 }
 

@@ -58,11 +58,11 @@ struct CurlWorker::Active {
     }
 };
 
-std::unique_ptr<HttpTransport> MakeHttpTransport() {
-    return std::make_unique<CurlWorker>();
+std::unique_ptr<HttpTransport> MakeHttpTransport(const std::string& caFile) {
+    return std::make_unique<CurlWorker>(caFile);
 }
 
-CurlWorker::CurlWorker() {
+CurlWorker::CurlWorker(std::string caFile) : _caFile(std::move(caFile)) {
     InitializeCurlOnce();
     _multi = curl_multi_init();
     if (_multi == nullptr) {
@@ -132,6 +132,12 @@ void CurlWorker::StartDue() {
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+        curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!_caFile.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, _caFile.c_str());
+        }
         if (request.timeout.count() > 0) {
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
         } else {

@@ -11,10 +11,13 @@ namespace frogjump::platform {
 
 // One worker thread that runs every HTTP exchange of a client over one libcurl multi handle,
 // so that requests and long-lived streams never block the caller, and no thread is spent per
-// connection. Callbacks run on the worker thread.
+// connection. Callbacks run on the worker thread. HTTPS needs TLS 1.2 or later and a server
+// certificate that the system's authorities (or those of a CA file) vouch for.
 class CurlWorker : public HttpTransport {
   public:
-    CurlWorker();
+    // `caFile`: a PEM file of the authorities to trust in place of the system's; empty for the
+    // system's.
+    explicit CurlWorker(std::string caFile = {});
     ~CurlWorker() override;
     CurlWorker(const CurlWorker&) = delete;
     CurlWorker& operator=(const CurlWorker&) = delete;
@@ -34,6 +37,7 @@ class CurlWorker : public HttpTransport {
     void FinishAll();
     void Finish(Active& active, HttpResponse response);
 
+    std::string _caFile;
     void* _multi = nullptr;
     std::mutex _mutex;
     std::vector<Transfer> _incoming;

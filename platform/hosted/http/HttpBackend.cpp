@@ -44,7 +44,9 @@ DataSnapshot SnapshotOf(const QueryDefinition& query, const Json& answer) {
 }  // namespace
 
 HttpBackend::HttpBackend(HttpBackendOptions options)
-    : _options(std::move(options)), _dispatcher(CurrentDispatcher()) {
+    : _options(std::move(options)),
+      _dispatcher(CurrentDispatcher()),
+      _transport(MakeHttpTransport(_options.caFile)) {
     while (_options.baseUrl.ends_with('/')) {
         _options.baseUrl.pop_back();
     }

@@ -21,6 +21,9 @@ struct HttpBackendOptions {
     // How long, on the runtime clock, a read, call or sign-in that gets no answer (or
     // UNAVAILABLE) is sent again before its failure is reported.
     std::chrono::milliseconds retryBudget{30000};
+    // For HTTPS: a PEM file of the authorities to trust in place of the system's (a test's
+    // own certificate); empty for the system's.
+    std::string caFile = {};
 };
 
 // The client of frogjump-server over HTTP. Every exchange runs on the build's HTTP transport;
@@ -75,7 +78,7 @@ class HttpBackend : public Backend {
     double _sessionExpiresAt = 0;
     double _sessionLifetime = 0;
     std::optional<Task<>> _renewal;
-    std::unique_ptr<HttpTransport> _transport = MakeHttpTransport();
+    std::unique_ptr<HttpTransport> _transport;
 };
 
 }  // namespace frogjump::platform

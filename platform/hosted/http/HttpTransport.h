@@ -53,7 +53,8 @@ class HttpTransport {
     virtual void Wake() = 0;
 };
 
-// The transport of this build.
-std::unique_ptr<HttpTransport> MakeHttpTransport();
+// The transport of this build. `caFile`: for HTTPS, a PEM file of the authorities to trust in
+// place of the system's; a browser keeps its own trust and ignores it.
+std::unique_ptr<HttpTransport> MakeHttpTransport(const std::string& caFile = {});
 
 }  // namespace frogjump::platform

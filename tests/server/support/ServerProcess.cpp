@@ -90,6 +90,16 @@ void ServerProcess::Drain() {
     }
 }
 
+std::uint16_t ServerProcess::MetricsPort() const {
+    // The server names its metrics address before it says it listens.
+    std::smatch match;
+    std::string output = Output();
+    if (!std::regex_search(output, match, std::regex("metrics on 127\\.0\\.0\\.1:([0-9]+)"))) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::stoi(match[1]));
+}
+
 std::string ServerProcess::Output() const {
     std::lock_guard lock(_outputMutex);
     return _output;

@@ -22,6 +22,8 @@ class ServerProcess {
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     std::uint16_t Port() const { return _port; }
+    // The port of --metrics-listen 127.0.0.1:0; 0 when metrics are off.
+    std::uint16_t MetricsPort() const;
     pid_t Pid() const { return _pid; }
     // Everything the server has written to standard output so far.
     std::string Output() const;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <functional>
+#include <utility>
+#include <variant>
+
+namespace frogjump::server {
+
+// One accepted connection, over plain TCP or over TLS. Sessions and watchers read and write it
+// as a stream without knowing which it is; only the handshake and the goodbye differ.
+class Connection {
+  public:
+    using executor_type = boost::beast::tcp_stream::executor_type;
+
+    explicit Connection(boost::asio::ip::tcp::socket socket);
+    Connection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls);
+
+    executor_type get_executor() { return Tcp().get_executor(); }
+
+    template <typename Buffers, typename Handler>
+    auto async_read_some(const Buffers& buffers, Handler&& handler) {
+        return std::visit(
+            [&](auto& stream) {
+                return stream.async_read_some(buffers, std::forward<Handler>(handler));
+            },
+            _stream);
+    }
+
+    template <typename Buffers, typename Handler>
+    auto async_write_some(const Buffers& buffers, Handler&& handler) {
+        return std::visit(
+            [&](auto& stream) {
+                return stream.async_write_some(buffers, std::forward<Handler>(handler));
+            },
+            _stream);
+    }
+
+    // The TCP layer, under the TLS one if any: its timeouts bound every operation.
+    boost::beast::tcp_stream& Tcp();
+    boost::asio::ip::tcp::socket& Socket() { return Tcp().socket(); }
+
+    // The TLS handshake, within `timeout`; at once without TLS. The caller keeps the
+    // connection alive until `done` runs.
+    void Handshake(std::chrono::steady_clock::duration timeout,
+                   std::function<void(const boost::system::error_code&)> done);
+    // Ends the connection after its last answer: TLS says goodbye first (bounded by `timeout`),
+    // plain TCP sends its end of stream; then the socket closes and `done` runs.
+    void Finish(std::chrono::steady_clock::duration timeout, std::function<void()> done);
+
+  private:
+    using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+    std::variant<boost::beast::tcp_stream, TlsStream> _stream;
+};
+
+}  // namespace frogjump::server
