@@ -44,7 +44,12 @@ Watcher::Text RefusalAnswer(unsigned status, Status name, const std::string& mes
 }  // namespace
 
 WatchHub::WatchHub(asio::io_context& io, Storage& storage, WatchLimits limits)
-    : _strand(asio::make_strand(io)), _storage(storage), _limits(limits), _keepAliveTimer(_strand) {
+    : _strand(asio::make_strand(io)),
+      _storage(storage),
+      _limits(limits),
+      _keepAliveTimer(_strand),
+      _coalescer(std::chrono::milliseconds(limits.eventIntervalMs)),
+      _readTimer(_strand) {
     asio::post(_strand, [this] { ScheduleKeepAlive(); });
 }
 
@@ -152,9 +157,23 @@ void WatchHub::OnChanged(ChangeSet changes) {
     if (!_changeQueued.exchange(true)) {
         asio::post(_strand, [this] {
             _changeQueued = false;
-            MarkStale(_pendingChanges.exchange(0));
+            Coalesce(_pendingChanges.exchange(0));
         });
     }
+}
+
+void WatchHub::Coalesce(ChangeSet changes) {
+    std::optional<ChangeCoalescer::Clock::time_point> readAt =
+        _coalescer.Add(changes, ChangeCoalescer::Clock::now());
+    if (!readAt || _closed) {
+        return;
+    }
+    _readTimer.expires_at(*readAt);
+    _readTimer.async_wait([this](const boost::system::error_code& error) {
+        if (!error && !_closed) {
+            MarkStale(_coalescer.Take(ChangeCoalescer::Clock::now()));
+        }
+    });
 }
 
 void WatchHub::MarkStale(ChangeSet changes) {
@@ -257,6 +276,7 @@ void WatchHub::Close() {
     asio::post(_strand, [this] {
         _closed = true;
         _keepAliveTimer.cancel();
+        _readTimer.cancel();
         for (auto& [key, topic] : _topics) {
             ForEachWatcher(topic, [](Watcher& watcher) { watcher.Close(); });
         }

@@ -15,6 +15,7 @@
 #include "server/ServerLimits.h"
 #include "server/TreeQuery.h"
 #include "server/http/AccessLog.h"
+#include "server/http/ChangeCoalescer.h"
 #include "server/http/Watcher.h"
 #include "server/storage/Storage.h"
 
@@ -22,7 +23,10 @@ namespace frogjump::server {
 
 // Live watches. Watchers of the same query form a topic; after a change the hub reads each
 // affected topic once and hands the same event text to all its watchers, so the cost of a
-// change is one read per topic plus one write per watcher, with no thread per watcher.
+// change is one read per topic plus one write per watcher, with no thread per watcher. Changes
+// are read at most once per event interval (the limits' setting), all those of the interval in
+// one read, so a topic that changes thousands of times a second still costs a few events a
+// second, the last of them holding its latest value.
 //
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
 // thousands of topics (rankings of every length) does not hold up the counter's watchers.
@@ -67,6 +71,7 @@ class WatchHub {
                const AccessNote& note);
     std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
     void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
+    void Coalesce(ChangeSet changes);
     void MarkStale(ChangeSet changes);
     void RefreshStep();
     void Refresh(const std::string& key);
@@ -80,6 +85,8 @@ class WatchHub {
     Storage& _storage;
     WatchLimits _limits;
     boost::asio::steady_timer _keepAliveTimer;
+    ChangeCoalescer _coalescer;
+    boost::asio::steady_timer _readTimer;  // when the coalesced changes are read
     std::unordered_map<std::string, Topic> _topics;
     std::unordered_map<std::string, ClientUse> _clients;
     std::int64_t _watcherCount = 0;
