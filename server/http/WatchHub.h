@@ -30,7 +30,9 @@ namespace frogjump::server {
 //
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
 // thousands of topics (rankings of every length) does not hold up the counter's watchers.
-// Within a node, the topics with the most watchers go first.
+// Within a node, the topics with the most watchers go first. Events, too, go out a few hundred
+// watchers at a time, so that the calls answered on the same threads never wait behind the
+// writes to every watcher of the counter.
 class WatchHub {
   public:
     WatchHub(boost::asio::io_context& io, Storage& storage, WatchLimits limits);
@@ -61,6 +63,12 @@ class WatchHub {
         std::int64_t watchers = 0;
         std::unordered_map<std::string, std::int64_t> topics;
     };
+    // An event on its way to the watchers its topic had when it was read.
+    struct Delivery {
+        Watcher::Text event;
+        std::vector<std::weak_ptr<Watcher>> watchers;
+        std::size_t next = 0;
+    };
     struct Refusal {
         unsigned status;
         protocol::Status name;
@@ -75,6 +83,7 @@ class WatchHub {
     void MarkStale(ChangeSet changes);
     void RefreshStep();
     void Refresh(const std::string& key);
+    bool DeliverSome();
     void DropTopic(const std::string& key, const protocol::CallError& refusal);
     void ScheduleKeepAlive();
     Watcher::Text EventFor(const TreeQuery& query);
@@ -93,6 +102,7 @@ class WatchHub {
     std::uint64_t _nextTopicId = 0;
     // Stale topics by the first node they read, each queue in the order to refresh.
     std::array<std::deque<std::string>, NODE_COUNT> _staleTopics;
+    std::deque<Delivery> _deliveries;  // oldest first
     std::atomic<ChangeSet> _pendingChanges{0};
     std::atomic<bool> _changeQueued{false};
     bool _stepQueued = false;

@@ -48,6 +48,9 @@ void Watcher::Refuse(Text answer) {
 
 void Watcher::Send(Text event) {
     asio::post(_socket.get_executor(), [self = shared_from_this(), event] {
+        if (self->_closeAfterWrite) {
+            return;  // the last text is chosen; an event that comes later stays unsent
+        }
         if (!self->_writing) {
             self->Write(event);
             return;

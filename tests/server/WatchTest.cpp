@@ -66,6 +66,19 @@ TEST_F(WatchTest, PathsThatDecodeAlikeButDifferDoNotShareATopic) {
     EXPECT_EQ((*second)[0]["value"]["balance"], 6);
 }
 
+// Reads values until `wanted` comes; how many came, or nullopt when it did not.
+std::optional<int> ValuesUntil(EventStream& stream, const Json& wanted) {
+    for (int count = 1;; ++count) {
+        std::optional<Json> value = stream.NextValue(seconds(10));
+        if (!value) {
+            return std::nullopt;
+        }
+        if (*value == wanted) {
+            return count;
+        }
+    }
+}
+
 // With a long event interval, a burst of changes reaches a watcher as a few events, one per
 // interval at most, and the last of them holds the final value.
 TEST_F(WatchTest, BurstOfChangesArrivesAsFewEventsEndingWithTheFinalValue) {
@@ -84,17 +97,33 @@ TEST_F(WatchTest, BurstOfChangesArrivesAsFewEventsEndingWithTheFinalValue) {
                 .status,
             200u);
     }
-    const Json final = before->get<std::int64_t>() + CALLS;
-    int events = 0;
-    std::optional<Json> value;
-    while (value != final && (value = watch->NextValue(seconds(10)))) {
-        ++events;
-    }
+    std::optional<int> events = ValuesUntil(*watch, before->get<std::int64_t>() + CALLS);
     auto elapsed = std::chrono::steady_clock::now() - start;
-    ASSERT_EQ(value, final);
+    ASSERT_TRUE(events) << "the final value did not arrive";
     // The reads are an interval apart and all fall between the first call and the final value.
-    EXPECT_LE(events, 1 + elapsed / std::chrono::milliseconds(INTERVAL_MS));
-    EXPECT_LT(events, CALLS);
+    EXPECT_LE(*events, 1 + elapsed / std::chrono::milliseconds(INTERVAL_MS));
+    EXPECT_LT(*events, CALLS);
+}
+
+// More watchers of one topic than the hub writes to in one step: each of them, first or last
+// in line, ends with the final value.
+TEST_F(WatchTest, EveryWatcherOfACrowdedTopicGetsTheFinalValue) {
+    constexpr int WATCHERS = 600;
+    Start({"--watch-event-interval-ms", "50"});
+    TestPlayer ann = SignUp(*_client, "Ann");
+    std::vector<std::unique_ptr<EventStream>> watches;
+    for (int i = 0; i < WATCHERS; ++i) {
+        watches.push_back(Watch("/v1/db/totalSeconds"));
+        ASSERT_TRUE(watches.back()->NextValue(seconds(10))) << i;
+    }
+    Json final;
+    for (int i = 0; i < 5; ++i) {
+        final = _client->Call("contribute", {{"value", 1}, {"testUid", ann.uid}}, ann.sessionToken)
+                    .body["result"];
+    }
+    for (int i = 0; i < WATCHERS; ++i) {
+        ASSERT_TRUE(ValuesUntil(*watches[i], final)) << "watcher " << i;
+    }
 }
 
 struct LimitCase {
