@@ -21,8 +21,9 @@ struct WatchLimits {
     // A watcher that falls this far behind its events is dropped as a slow consumer.
     std::int64_t unsentBytes = 1024 * 1024;
     // Changes of a watched value coming faster than this are sent as one event, the latest. The
-    // counter's display eases each step over half a second, so a few steps a second look smooth.
-    std::int64_t eventIntervalMs = 250;
+    // counter's display ticks every frame and eases each step over half a second, so one step a
+    // second looks smooth; each event is a write to every watcher, the fan-out's whole cost.
+    std::int64_t eventIntervalMs = 1000;
 };
 
 // What one client address may cost the server, and the server in total. Every field is a
