@@ -25,26 +25,27 @@ struct Read {
 // its time comes, before a change of the same moment is noted.
 std::vector<Read> Play(int windowMs, const std::vector<Change>& changes) {
     ChangeCoalescer coalescer{milliseconds(windowMs)};
-    Clock::time_point start{};
-    std::optional<Clock::time_point> due;
+    const Clock::time_point start{};
+    const Clock::time_point never = Clock::time_point::max();
+    Clock::time_point due = never;
     std::vector<Read> reads;
     auto runUntil = [&](Clock::time_point now) {
-        if (due && *due <= now) {
+        if (due != never && due <= now) {
             reads.push_back(
-                {static_cast<int>((*due - start) / milliseconds(1)), coalescer.Take(*due)});
-            due.reset();
+                {static_cast<int>((due - start) / milliseconds(1)), coalescer.Take(due)});
+            due = never;
         }
     };
     for (const Change& change : changes) {
         Clock::time_point now = start + milliseconds(change.atMs);
         runUntil(now);
         if (auto at = coalescer.Add(change.nodes, now)) {
-            EXPECT_FALSE(due) << "a second read was asked for at " << change.atMs;
-            due = at;
+            EXPECT_EQ(due, never) << "a second read was asked for at " << change.atMs;
+            due = *at;
         }
         runUntil(now);
     }
-    runUntil(Clock::time_point::max());
+    runUntil(never);
     return reads;
 }
 
