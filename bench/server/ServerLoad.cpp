@@ -42,6 +42,7 @@ constexpr int RANKING_READS = 5000;
 constexpr auto SETTLE = std::chrono::milliseconds(500);
 constexpr auto FINAL_VALUE_TIMEOUT = std::chrono::seconds(30);
 constexpr int INTERRUPTED = 130;
+constexpr auto WARM_UP_LENGTH = std::chrono::seconds(2);
 // The watchers' cost is measured while one connection changes the counter at this pace.
 constexpr auto WATCH_COST_LENGTH = std::chrono::seconds(3);
 constexpr auto WATCH_COST_INTERVAL = std::chrono::milliseconds(20);
@@ -260,6 +261,11 @@ struct Phase {
     Clock::time_point end;
 
     double CallsPerSecond() const { return static_cast<double>(load.acknowledged) / load.seconds; }
+    // On a shared machine the server's share of its CPUs varies from one phase to the next;
+    // the calls per CPU second it got compare phases despite that.
+    double CallsPerCpuSecond() const {
+        return static_cast<double>(load.acknowledged) / std::max(serverCpuSeconds, 1e-9);
+    }
 };
 
 Phase RunPhase(const ServerProcess& server, const std::vector<TestPlayer>& players,
@@ -335,7 +341,9 @@ int Run(const Options& options) {
     std::optional<Phase> anchor;
     WatchCost cost;
     if (options.watchers > 0) {
-        // The same load without watchers first, as the anchor of the run with them.
+        // The same load without watchers first, as the anchor of the run with them, after a
+        // warm-up so that the anchor does not pay for a cold server alone.
+        run(players, WARM_UP_LENGTH, interval, nullptr);
         anchor = run(players, length, interval, nullptr);
         std::vector<TestPlayer> one{players.front()};
         cost.quiet = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
@@ -359,8 +367,11 @@ int Run(const Options& options) {
     }
     ReportLoad(anchor ? " with watchers" : "", phase, players.size());
     if (anchor) {
-        fmt::print("with {} watchers: {:.2f} x the calls/s without\n", cost.watchers->Open(),
-                   phase.CallsPerSecond() / anchor->CallsPerSecond());
+        fmt::print(
+            "with {} watchers: {:.2f} x the calls/s without, {:.2f} x the calls per server CPU "
+            "second\n",
+            cost.watchers->Open(), phase.CallsPerSecond() / anchor->CallsPerSecond(),
+            phase.CallsPerCpuSecond() / anchor->CallsPerCpuSecond());
     }
     std::int64_t after = ReadCounter(setup);
     bool right = CheckCounter(before, after, total);
