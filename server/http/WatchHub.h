@@ -25,8 +25,8 @@ namespace frogjump::server {
 // affected topic once and hands the same event text to all its watchers, so the cost of a
 // change is one read per topic plus one write per watcher, with no thread per watcher. Changes
 // are read at most once per event interval (the limits' setting), all those of the interval in
-// one read, so a topic that changes thousands of times a second still costs a few events a
-// second, the last of them holding its latest value.
+// one read, so a topic that changes thousands of times a second still costs one event per
+// interval, the last of them holding its latest value.
 //
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
 // thousands of topics (rankings of every length) does not hold up the counter's watchers.
