@@ -14,7 +14,7 @@ struct LimitOption {
     std::string_view what;
 };
 
-const std::array<LimitOption, 9> OPTIONS{
+const std::array<LimitOption, 10> OPTIONS{
     {{"--sign-ins-per-minute", [](ServerLimits& l) -> auto& {return l.signIn.perMinute;
 }  // namespace
 , "sign-ins a client address may make a minute"
@@ -50,6 +50,10 @@ const std::array<LimitOption, 9> OPTIONS{
 , {"--watch-unsent-limit", [](ServerLimits& l) -> auto& {return l.watch.unsentBytes;
 }
 , "bytes a watcher may fall behind before it is dropped"
+}
+, {"--watch-event-interval-ms", [](ServerLimits& l) -> auto& {return l.watch.eventIntervalMs;
+}
+, "least time between two events of one watch; changes in between are sent as one"
 }
 ,
 }

@@ -20,6 +20,10 @@ struct WatchLimits {
     std::int64_t watchersPerClient = 1000;  // many players may share one address
     // A watcher that falls this far behind its events is dropped as a slow consumer.
     std::int64_t unsentBytes = 1024 * 1024;
+    // Changes of a watched value coming faster than this are sent as one event, the latest. The
+    // counter's display ticks every frame and eases each step over half a second, so one step a
+    // second looks smooth; each event is a write to every watcher, the fan-out's whole cost.
+    std::int64_t eventIntervalMs = 1000;
 };
 
 // What one client address may cost the server, and the server in total. Every field is a

@@ -1,5 +1,7 @@
 // Load tool for frogjump-server, against a release build on loopback: durable "contribute" calls
-// over many connections while counter watchers are held open, then a check of the counter.
+// over many connections while counter watchers are held open, then a check of the counter. With
+// watchers, the same load runs first without them as the run's anchor, and the watchers' own
+// cost is measured while one connection changes the counter at a slow pace.
 // `bench_server_load --help` lists the options. Give the tool its CPUs with taskset and the
 // server its own with --cpus; the tool keeps the CPUs it was started on.
 #include <fmt/format.h>
@@ -40,6 +42,10 @@ constexpr int RANKING_READS = 5000;
 constexpr auto SETTLE = std::chrono::milliseconds(500);
 constexpr auto FINAL_VALUE_TIMEOUT = std::chrono::seconds(30);
 constexpr int INTERRUPTED = 130;
+constexpr auto WARM_UP_LENGTH = std::chrono::seconds(2);
+// The watchers' cost is measured while one connection changes the counter at this pace.
+constexpr auto WATCH_COST_LENGTH = std::chrono::seconds(3);
+constexpr auto WATCH_COST_INTERVAL = std::chrono::milliseconds(20);
 
 struct Options {
     int connections = 64;
@@ -47,6 +53,7 @@ struct Options {
     int seconds = 10;
     int intervalMs = 0;
     std::optional<std::string> postgresUrl;
+    std::optional<int> eventIntervalMs;
     std::vector<int> serverCpus;
     int players = 0;
 };
@@ -93,6 +100,10 @@ std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir
                                        "--account-burst",           "1000000"};
     if (options.postgresUrl) {
         arguments.insert(arguments.end(), {"--postgres", *options.postgresUrl});
+    }
+    if (options.eventIntervalMs) {
+        arguments.insert(arguments.end(),
+                         {"--watch-event-interval-ms", std::to_string(*options.eventIntervalMs)});
     }
     if (options.serverCpus.empty()) {
         return std::make_unique<ServerProcess>(data.Path(), arguments);
@@ -233,14 +244,76 @@ std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int c
     return watchers;
 }
 
-void ReportLoad(const ContributeLoadResult& load, int connections, double serverCpuSeconds) {
+int ServerCores(const Options& options) {
+    if (!options.serverCpus.empty()) {
+        return static_cast<int>(options.serverCpus.size());
+    }
+    cpu_set_t own;
+    sched_getaffinity(0, sizeof own, &own);
+    return CPU_COUNT(&own);
+}
+
+// A load and what it cost the server.
+struct Phase {
+    ContributeLoadResult load;
+    double serverCpuSeconds = 0;
+    long watcherValues = 0;  // received by all the watchers together
+    Clock::time_point end;
+
+    double CallsPerSecond() const { return static_cast<double>(load.acknowledged) / load.seconds; }
+    // On a shared machine the server's share of its CPUs varies from one phase to the next;
+    // the calls per CPU second it got compare phases despite that.
+    double CallsPerCpuSecond() const {
+        return static_cast<double>(load.acknowledged) / std::max(serverCpuSeconds, 1e-9);
+    }
+};
+
+Phase RunPhase(const ServerProcess& server, const std::vector<TestPlayer>& players,
+               std::chrono::seconds length, std::chrono::milliseconds interval,
+               const CounterWatchers* watchers) {
+    Phase phase;
+    double cpuBefore = CpuSeconds(server.Pid());
+    long valuesBefore = watchers ? watchers->Values() : 0;
+    phase.load = RunContributeLoad(server.Port(), players, length, interval, interrupted);
+    phase.end = Clock::now();
+    phase.serverCpuSeconds = CpuSeconds(server.Pid()) - cpuBefore;
+    phase.watcherValues = watchers ? watchers->Values() - valuesBefore : 0;
+    return phase;
+}
+
+void ReportLoad(const char* what, Phase& phase, std::size_t connections) {
+    ContributeLoadResult& load = phase.load;
     fmt::print(
-        "contribute: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
-        "unanswered{}; server CPU {:.2f} cores\n",
-        load.acknowledged, load.seconds, connections, load.refused,
+        "contribute{}: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
+        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms; server CPU {:.2f} cores\n",
+        what, load.acknowledged, load.seconds, connections, load.refused,
         load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
         load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
-        serverCpuSeconds / load.seconds);
+        phase.CallsPerSecond(), Percentile(load.latencies, 0.99),
+        phase.serverCpuSeconds / load.seconds);
+}
+
+// What the watchers cost the server while the counter changes all the time: one connection
+// contributes at a slow pace, first without the watchers, then with them.
+struct WatchCost {
+    Phase quiet;
+    std::unique_ptr<CounterWatchers> watchers;
+    Phase watched;
+};
+
+void ReportWatchCost(const WatchCost& cost, int serverCores) {
+    int open = std::max(cost.watchers->Open(), 1);
+    double coresWith = cost.watched.serverCpuSeconds / cost.watched.load.seconds;
+    double coresWithout = cost.quiet.serverCpuSeconds / cost.quiet.load.seconds;
+    double perWatcher = (coresWith - coresWithout) / open;  // CPU seconds per second
+    fmt::print(
+        "watch cost: {:.2f} us of server CPU per watcher per second at {:.1f} events per watcher "
+        "per second ({:.2f} cores with {} watchers, {:.2f} without): {} cores hold {:.0f} "
+        "watchers\n",
+        perWatcher * 1e6,
+        static_cast<double>(cost.watched.watcherValues) / open / cost.watched.load.seconds,
+        coresWith, open, coresWithout, serverCores,
+        perWatcher > 0 ? serverCores / perWatcher : 0.0);
 }
 
 int Run(const Options& options) {
@@ -251,37 +324,67 @@ int Run(const Options& options) {
     auto server = StartServer(options, data);
     HttpClient setup(server->Port());
     std::vector<TestPlayer> players = SignUpPlayers(setup, options.connections);
-    std::unique_ptr<CounterWatchers> watchers;
-    if (options.watchers > 0 && !interrupted) {
-        watchers = OpenWatchers(*server, options.watchers);
-    }
     if (interrupted) {
         return INTERRUPTED;
     }
-
+    auto length = std::chrono::seconds(options.seconds);
+    auto interval = std::chrono::milliseconds(options.intervalMs);
     std::int64_t before = ReadCounter(setup);
-    double cpuBefore = CpuSeconds(server->Pid());
-    long valuesBefore = watchers ? watchers->Values() : 0;
-    auto load = RunContributeLoad(server->Port(), players, std::chrono::seconds(options.seconds),
-                                  std::chrono::milliseconds(options.intervalMs), interrupted);
-    Clock::time_point loadEnd = Clock::now();
-    double serverCpu = CpuSeconds(server->Pid()) - cpuBefore;
-    long loadValues = watchers ? watchers->Values() - valuesBefore : 0;
+    ContributeLoadResult total;  // of every phase, for the counter's check
+    auto run = [&](const std::vector<TestPlayer>& callers, std::chrono::seconds seconds,
+                   std::chrono::milliseconds pace, const CounterWatchers* watchers) {
+        Phase phase = RunPhase(*server, callers, seconds, pace, watchers);
+        total.acknowledgedSeconds += phase.load.acknowledgedSeconds;
+        total.transportErrors += phase.load.transportErrors;
+        return phase;
+    };
+    std::optional<Phase> anchor;
+    WatchCost cost;
+    if (options.watchers > 0) {
+        // The same load without watchers first, as the anchor of the run with them, after a
+        // warm-up so that the anchor does not pay for a cold server alone.
+        run(players, WARM_UP_LENGTH, interval, nullptr);
+        anchor = run(players, length, interval, nullptr);
+        std::vector<TestPlayer> one{players.front()};
+        cost.quiet = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
+        if (!interrupted) {
+            cost.watchers = OpenWatchers(*server, options.watchers);
+        }
+        if (!interrupted) {
+            cost.watched = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
+        }
+    }
     if (interrupted) {
         return INTERRUPTED;
     }
-    ReportLoad(load, options.connections, serverCpu);
+    Phase phase = run(players, length, interval, cost.watchers.get());
+    if (interrupted) {
+        return INTERRUPTED;
+    }
+    if (anchor) {
+        ReportLoad(" without watchers", *anchor, players.size());
+        ReportWatchCost(cost, ServerCores(options));
+    }
+    ReportLoad(anchor ? " with watchers" : "", phase, players.size());
+    if (anchor) {
+        fmt::print(
+            "with {} watchers: {:.2f} x the calls/s without, {:.2f} x the calls per server CPU "
+            "second\n",
+            cost.watchers->Open(), phase.CallsPerSecond() / anchor->CallsPerSecond(),
+            phase.CallsPerCpuSecond() / anchor->CallsPerCpuSecond());
+    }
     std::int64_t after = ReadCounter(setup);
-    bool right = CheckCounter(before, after, load);
-    if (watchers) {
-        right = CheckWatchers(*watchers, after, loadValues, load.seconds, loadEnd) && right;
+    bool right = CheckCounter(before, after, total);
+    if (cost.watchers) {
+        right = CheckWatchers(*cost.watchers, after, phase.watcherValues, phase.load.seconds,
+                              phase.end) &&
+                right;
     }
     if (interrupted) {
         return INTERRUPTED;
     }
-    fmt::print("calls/s {:.0f} p50 {:.2f} ms p99 {:.2f} ms\n",
-               static_cast<double>(load.acknowledged) / load.seconds,
-               Percentile(load.latencies, 0.5), Percentile(load.latencies, 0.99));
+    fmt::print("calls/s {:.0f} p50 {:.2f} ms p99 {:.2f} ms\n", phase.CallsPerSecond(),
+               Percentile(phase.load.latencies, 0.5), Percentile(phase.load.latencies, 0.99));
     return right ? 0 : 1;
 }
 
@@ -311,6 +414,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 60000));
     app.add_option("--postgres", options.postgresUrl,
                    "the server's PostgreSQL database (default: SQLite in a temporary folder)");
+    app.add_option("--event-interval-ms", options.eventIntervalMs,
+                   "the server's --watch-event-interval-ms (default: the server's own)")
+        ->check(CLI::Range(1, 60000));
     app.add_option("--cpus", options.serverCpus, "the server's CPUs, as 0,1")
         ->delimiter(',')
         ->check(CLI::Range(0, CPU_SETSIZE - 1));

@@ -20,6 +20,9 @@ namespace asio = boost::asio;
 using protocol::Status;
 
 constexpr auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(30);
+// Writes handed to the I/O threads in one step of the hub: a call that comes meanwhile waits
+// for these, not for all of them.
+constexpr std::size_t WATCHERS_PER_STEP = 256;
 // A client refused for a full server may try again after this.
 constexpr int RETRY_AFTER_SECONDS = 30;
 
@@ -45,7 +48,12 @@ Watcher::Text RefusalAnswer(unsigned status, Status name, const std::string& mes
 }  // namespace
 
 WatchHub::WatchHub(asio::io_context& io, Storage& storage, WatchLimits limits)
-    : _strand(asio::make_strand(io)), _storage(storage), _limits(limits), _keepAliveTimer(_strand) {
+    : _strand(asio::make_strand(io)),
+      _storage(storage),
+      _limits(limits),
+      _keepAliveTimer(_strand),
+      _coalescer(std::chrono::milliseconds(limits.eventIntervalMs)),
+      _readTimer(_strand) {
     asio::post(_strand, [this] { ScheduleKeepAlive(); });
 }
 
@@ -159,9 +167,23 @@ void WatchHub::OnChanged(ChangeSet changes) {
     if (!_changeQueued.exchange(true)) {
         asio::post(_strand, [this] {
             _changeQueued = false;
-            MarkStale(_pendingChanges.exchange(0));
+            Coalesce(_pendingChanges.exchange(0));
         });
     }
+}
+
+void WatchHub::Coalesce(ChangeSet changes) {
+    std::optional<ChangeCoalescer::Clock::time_point> readAt =
+        _coalescer.Add(changes, ChangeCoalescer::Clock::now());
+    if (!readAt || _closed) {
+        return;
+    }
+    _readTimer.expires_at(*readAt);
+    _readTimer.async_wait([this](const boost::system::error_code& error) {
+        if (!error && !_closed) {
+            MarkStale(_coalescer.Take(ChangeCoalescer::Clock::now()));
+        }
+    });
 }
 
 void WatchHub::MarkStale(ChangeSet changes) {
@@ -199,7 +221,8 @@ void WatchHub::RefreshStep() {
             more = more || !queue.empty();
         }
     }
-    // Other work of the hub (new watches, the next change) goes between the steps.
+    more = DeliverSome() || more;
+    // Other work of the hub (new watches, the next change) and the calls go between the steps.
     if (more) {
         _stepQueued = true;
         asio::post(_strand, [this] { RefreshStep(); });
@@ -217,13 +240,34 @@ void WatchHub::Refresh(const std::string& key) {
         Watcher::Text event = EventFor(topic.query);
         if (*event != *topic.event) {
             topic.event = event;
-            ForEachWatcher(topic, [&](Watcher& watcher) { watcher.Send(event); });
+            std::erase_if(topic.watchers, [](const auto& watcher) { return watcher.expired(); });
+            _deliveries.push_back({event, topic.watchers});
         }
     } catch (const protocol::CallError& refusal) {
         DropTopic(key, refusal);
     } catch (const std::exception&) {
         // The storage failed for now; the next change reads again.
     }
+}
+
+// Hands the oldest events to a step's share of their watchers; true while some are left. Each
+// watcher gets the events of its topic in the order they were read.
+bool WatchHub::DeliverSome() {
+    std::size_t budget = WATCHERS_PER_STEP;
+    while (budget > 0 && !_deliveries.empty()) {
+        Delivery& delivery = _deliveries.front();
+        std::size_t end = std::min(delivery.watchers.size(), delivery.next + budget);
+        budget -= end - delivery.next;
+        for (; delivery.next < end; ++delivery.next) {
+            if (auto watcher = delivery.watchers[delivery.next].lock()) {
+                watcher->Send(delivery.event);
+            }
+        }
+        if (delivery.next == delivery.watchers.size()) {
+            _deliveries.pop_front();
+        }
+    }
+    return !_deliveries.empty();
 }
 
 // The query can no longer be answered (the collection has grown past what a watch may read):
@@ -265,6 +309,8 @@ void WatchHub::Close() {
     asio::post(_strand, [this] {
         _closed = true;
         _keepAliveTimer.cancel();
+        _readTimer.cancel();
+        _deliveries.clear();
         for (auto& [key, topic] : _topics) {
             ForEachWatcher(topic, [](Watcher& watcher) { watcher.Close(); });
         }

@@ -15,6 +15,7 @@
 #include "server/ServerLimits.h"
 #include "server/TreeQuery.h"
 #include "server/http/AccessLog.h"
+#include "server/http/ChangeCoalescer.h"
 #include "server/http/Watcher.h"
 #include "server/storage/Storage.h"
 
@@ -22,11 +23,16 @@ namespace frogjump::server {
 
 // Live watches. Watchers of the same query form a topic; after a change the hub reads each
 // affected topic once and hands the same event text to all its watchers, so the cost of a
-// change is one read per topic plus one write per watcher, with no thread per watcher.
+// change is one read per topic plus one write per watcher, with no thread per watcher. Changes
+// are read at most once per event interval (the limits' setting), all those of the interval in
+// one read, so a topic that changes thousands of times a second still costs one event per
+// interval, the last of them holding its latest value.
 //
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
 // thousands of topics (rankings of every length) does not hold up the counter's watchers.
-// Within a node, the topics with the most watchers go first.
+// Within a node, the topics with the most watchers go first. Events, too, go out a few hundred
+// watchers at a time, so that the calls answered on the same threads never wait behind the
+// writes to every watcher of the counter.
 class WatchHub {
   public:
     WatchHub(boost::asio::io_context& io, Storage& storage, WatchLimits limits);
@@ -56,6 +62,12 @@ class WatchHub {
         std::int64_t watchers = 0;
         std::unordered_map<std::string, std::int64_t> topics;
     };
+    // An event on its way to the watchers its topic had when it was read.
+    struct Delivery {
+        Watcher::Text event;
+        std::vector<std::weak_ptr<Watcher>> watchers;
+        std::size_t next = 0;
+    };
     struct Refusal {
         unsigned status;
         protocol::Status name;
@@ -67,9 +79,11 @@ class WatchHub {
     std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
     void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
     void CountWatches() const;
+    void Coalesce(ChangeSet changes);
     void MarkStale(ChangeSet changes);
     void RefreshStep();
     void Refresh(const std::string& key);
+    bool DeliverSome();
     void DropTopic(const std::string& key, const protocol::CallError& refusal);
     void ScheduleKeepAlive();
     Watcher::Text EventFor(const TreeQuery& query);
@@ -80,12 +94,15 @@ class WatchHub {
     Storage& _storage;
     WatchLimits _limits;
     boost::asio::steady_timer _keepAliveTimer;
+    ChangeCoalescer _coalescer;
+    boost::asio::steady_timer _readTimer;  // when the coalesced changes are read
     std::unordered_map<std::string, Topic> _topics;
     std::unordered_map<std::string, ClientUse> _clients;
     std::int64_t _watcherCount = 0;
     std::uint64_t _nextTopicId = 0;
     // Stale topics by the first node they read, each queue in the order to refresh.
     std::array<std::deque<std::string>, NODE_COUNT> _staleTopics;
+    std::deque<Delivery> _deliveries;  // oldest first
     std::atomic<ChangeSet> _pendingChanges{0};
     std::atomic<bool> _changeQueued{false};
     bool _stepQueued = false;

@@ -49,6 +49,9 @@ void Watcher::Refuse(Text answer) {
 
 void Watcher::Send(Text event) {
     asio::post(_connection.get_executor(), [self = shared_from_this(), event] {
+        if (self->_closeAfterWrite) {
+            return;  // the last text is chosen; an event that comes later stays unsent
+        }
         if (!self->_writing) {
             self->Write(event);
             return;

@@ -66,6 +66,66 @@ TEST_F(WatchTest, PathsThatDecodeAlikeButDifferDoNotShareATopic) {
     EXPECT_EQ((*second)[0]["value"]["balance"], 6);
 }
 
+// Reads values until `wanted` comes; how many came, or nullopt when it did not.
+std::optional<int> ValuesUntil(EventStream& stream, const Json& wanted) {
+    for (int count = 1;; ++count) {
+        std::optional<Json> value = stream.NextValue(seconds(10));
+        if (!value) {
+            return std::nullopt;
+        }
+        if (*value == wanted) {
+            return count;
+        }
+    }
+}
+
+// With a long event interval, a burst of changes reaches a watcher as a few events, one per
+// interval at most, and the last of them holds the final value.
+TEST_F(WatchTest, BurstOfChangesArrivesAsFewEventsEndingWithTheFinalValue) {
+    constexpr int INTERVAL_MS = 1000;
+    constexpr int CALLS = 20;
+    Start({"--watch-event-interval-ms", std::to_string(INTERVAL_MS)});
+    TestPlayer ann = SignUp(*_client, "Ann");
+    auto watch = Watch("/v1/db/totalSeconds");
+    auto before = watch->NextValue(seconds(10));
+    ASSERT_TRUE(before && before->is_number_integer());
+
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < CALLS; ++i) {
+        ASSERT_EQ(
+            _client->Call("contribute", {{"value", 1}, {"testUid", ann.uid}}, ann.sessionToken)
+                .status,
+            200u);
+    }
+    std::optional<int> events = ValuesUntil(*watch, before->get<std::int64_t>() + CALLS);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(events) << "the final value did not arrive";
+    // The reads are an interval apart and all fall between the first call and the final value.
+    EXPECT_LE(*events, 1 + elapsed / std::chrono::milliseconds(INTERVAL_MS));
+    EXPECT_LT(*events, CALLS);
+}
+
+// More watchers of one topic than the hub writes to in one step: each of them, first or last
+// in line, ends with the final value.
+TEST_F(WatchTest, EveryWatcherOfACrowdedTopicGetsTheFinalValue) {
+    constexpr int WATCHERS = 600;
+    Start({"--watch-event-interval-ms", "50"});
+    TestPlayer ann = SignUp(*_client, "Ann");
+    std::vector<std::unique_ptr<EventStream>> watches;
+    for (int i = 0; i < WATCHERS; ++i) {
+        watches.push_back(Watch("/v1/db/totalSeconds"));
+        ASSERT_TRUE(watches.back()->NextValue(seconds(10))) << i;
+    }
+    Json final;
+    for (int i = 0; i < 5; ++i) {
+        final = _client->Call("contribute", {{"value", 1}, {"testUid", ann.uid}}, ann.sessionToken)
+                    .body["result"];
+    }
+    for (int i = 0; i < WATCHERS; ++i) {
+        ASSERT_TRUE(ValuesUntil(*watches[i], final)) << "watcher " << i;
+    }
+}
+
 struct LimitCase {
     const char* what;
     std::vector<std::string> arguments;
@@ -184,11 +244,11 @@ class SilentWatcher {
 };
 
 TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
-    Start({"--watch-unsent-limit", "100000"});
+    Start({"--watch-unsent-limit", "100000", "--watch-event-interval-ms", "1"});
     SilentWatcher silent(_server->Port(), "/v1/db/messages");
     TestPlayer ann = SignUp(*_client, "Ann");
-    // Each message makes the watched value longer: enough to fill the socket's buffers, then
-    // to pass the bound.
+    // Each message (an event of its own, with the shortest interval) makes the watched value
+    // longer: enough to fill the socket's buffers, then to pass the bound.
     for (int i = 0; i < 150; ++i) {
         ASSERT_EQ(
             _client
