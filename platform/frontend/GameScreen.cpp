@@ -26,13 +26,7 @@ GameScreen::GameScreen(std::unique_ptr<TextRasterizer> rasterizer, Vector2 layou
       _sceneRenderer(std::make_unique<SceneRenderer>(*_textures)),
       _uiRenderer(std::make_unique<UiRenderer>(*_painter, *_textures, *_texts)) {}
 
-GameScreen::~GameScreen() {
-    // What draws with the textures goes before them.
-    _uiRenderer.reset();
-    _sceneRenderer.reset();
-    _texts.reset();
-    _painter.reset();
-}
+GameScreen::~GameScreen() = default;
 
 void GameScreen::SetPicker(AccountPickerDialog* picker) {
     _picker = picker;

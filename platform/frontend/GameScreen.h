@@ -86,6 +86,7 @@ class GameScreen {
 
     Vector2 _layoutSize;
     std::function<void(bool)> _wantText;
+    // In this order, so that what draws with the textures goes before them.
     std::unique_ptr<GpuTextureCache> _textures;
     std::unique_ptr<Painter2D> _painter;
     std::unique_ptr<TextCache> _texts;

@@ -210,6 +210,18 @@ def end_run(page):
     time.sleep(1)
 
 
+def follow_home_page_link(page, url):
+    """The server's own page links to the game it serves."""
+    page.driver.get(url + "/")
+    time.sleep(0.5)  # the page checks that the server serves the game
+    link = page.driver.find_element("link text", "在浏览器里玩")
+    if link.get_attribute("href") != url + "/play/":
+        raise AssertionError(f"the home page links to {link.get_attribute('href')}")
+    link.click()
+    if page.driver.current_url != url + "/play/":
+        raise AssertionError(f"the link led to {page.driver.current_url}")
+
+
 def open_game(page, url):
     page.driver.get(f"{url}/play/?seed={SEED}")
     deadline = time.time() + 20
@@ -244,6 +256,7 @@ def play_again_in_landscape(page, url, output):
 
 
 def play(page, url, output):
+    follow_home_page_link(page, url)
     open_game(page, url)
     page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
     page.press("Ok")  # the notice at start-up
