@@ -63,6 +63,8 @@ void RunFrame(void* argument) {
     game.adScreen->ShowPendingBanner();
     game.frontend.RunFrame(game.runtime, static_cast<float>(elapsed / 1000.0));
     game.preferences.Update();
+    // For the page's tests: a frame that would look like the last is not drawn again.
+    EM_ASM({ Module['framesDrawn'] = $0; }, static_cast<double>(game.frontend.FramesDrawn()));
     if (!game.drewFirstFrame) {
         game.drewFirstFrame = true;
         // For the page and its tests: when the player first saw the game.

@@ -181,17 +181,25 @@ class Page:
         """)
 
     def frames_per_second(self, seconds=3):
+        """Animation frames a second, and of those the frames the game drew (it skips a frame
+        that would look like the last)."""
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             let frames = 0;
             const start = performance.now();
+            const drawnBefore = Module.framesDrawn;
             function count(now) {
                 frames++;
                 if (now - start < %d) requestAnimationFrame(count);
-                else done(frames * 1000 / (now - start));
+                else done([frames * 1000 / (now - start),
+                           (Module.framesDrawn - drawnBefore) * 1000 / (now - start)]);
             }
             requestAnimationFrame(count);
         """ % (seconds * 1000))
+
+    def report_frames(self, where):
+        frames, drawn = self.frames_per_second()
+        print(f"frames: {frames:.1f} per second at {WIDTH}x{HEIGHT} {where}, {drawn:.1f} drawn")
 
     def screenshot(self, path, least_colours):
         self.driver.save_screenshot(path)
@@ -269,7 +277,7 @@ def play(page, url, output):
     page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
     time.sleep(2)  # the counter, the version check and the profile
     page.screenshot(os.path.join(output, "web-main.png"), 100)
-    print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} on Main")
+    page.report_frames("on Main")
 
     # A charge grows at twice real time, so holds of about half a second reach the next
     # stage. A short one stays on the stage and is tried again; a long one falls, and the run
@@ -277,7 +285,7 @@ def play(page, url, output):
     page.press("PlayButton")
     time.sleep(2)
     page.screenshot(os.path.join(output, "web-game.png"), 300)
-    print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} in Game")
+    page.report_frames("in Game")
     for hold in [0.6, 0.5, 0.7, 0.4, 0.8, 0.55, 0.65]:
         page.forget_log()
         page.press_sea(hold)

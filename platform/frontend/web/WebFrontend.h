@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ class WebFrontend {
     void RunFrame(Runtime& runtime, float deltaSeconds);
 
     AdOverlay& Ads() { return _screen->Ads(); }
+    std::uint64_t FramesDrawn() const { return _screen->FramesDrawn(); }
     // The interactive sign-in's chooser, drawn over the running game. Fails when the player
     // cancels.
     Task<std::string> PickAccount(std::vector<std::string> knownAccounts);
