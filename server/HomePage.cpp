@@ -18,6 +18,7 @@ constexpr std::string_view PAGE = R"html(<!DOCTYPE html>
   #counter { font-size: 1.6em; margin: 0.5em 0 0.2em; }
   #counter span { font-weight: bold; color: #ffd75e; }
   #status { color: #a8b8c0; min-height: 1.4em; }
+  a { color: #ffd75e; font-size: 1.3em; }
   code { background: #101820; padding: 0.2em 0.4em; border-radius: 4px; }
 </style>
 </head>
@@ -31,7 +32,8 @@ constexpr std::string_view PAGE = R"html(<!DOCTYPE html>
 <h2>怎么玩</h2>
 <p>按住屏幕蓄力，松开跳到下一个台子。每次落地都是一秒。</p>
 <h2>获取游戏</h2>
-<p>构建 frogjump 后运行 <code>./run</code>，或让游戏连接本服务器：</p>
+<p id="play"><a href="/play/">在浏览器里玩</a></p>
+<p>也可以构建 frogjump 后运行 <code>./run</code>，或让游戏连接本服务器：</p>
 <p><code id="connect">frogjump --server</code></p>
 <script>
 "use strict";
@@ -53,6 +55,9 @@ function show() {
 }
 
 document.getElementById("connect").textContent = "frogjump --server " + location.origin;
+// A server started without --web-root has no game to hand to browsers: the link says so instead.
+const noWebGame = () => { document.getElementById("play").textContent = "本服务器暂未提供网页版"; };
+fetch("/play/", {method: "HEAD"}).then((answer) => { if (!answer.ok) noWebGame(); }, noWebGame);
 const watch = new EventSource("/v1/db/totalSeconds");
 watch.addEventListener("put", (event) => {
   const value = JSON.parse(event.data).data;

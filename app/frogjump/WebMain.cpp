@@ -63,6 +63,8 @@ void RunFrame(void* argument) {
     game.adScreen->ShowPendingBanner();
     game.frontend.RunFrame(game.runtime, static_cast<float>(elapsed / 1000.0));
     game.preferences.Update();
+    // For the page's tests: a frame that would look like the last is not drawn again.
+    EM_ASM({ Module['framesDrawn'] = $0; }, static_cast<double>(game.frontend.FramesDrawn()));
     if (!game.drewFirstFrame) {
         game.drewFirstFrame = true;
         // For the page and its tests: when the player first saw the game.
@@ -87,8 +89,11 @@ int main() {
         game->client = std::make_unique<app::OnlineClient>(
             settings.backendUrl, std::make_shared<WebAccountPicker>(game->frontend));
         scenes::RegisterAllScenes();
-        Application::SetUrlOpener(
-            [](const std::string& url) { frogjump_page_open_link(url.c_str()); });
+        // A page cannot tell whether anything handles a link (a store app's scheme), so it
+        // opens the fallback, a web address, when there is one.
+        Application::SetUrlOpener([](const std::string& url, const std::string& fallbackUrl) {
+            frogjump_page_open_link(fallbackUrl.empty() ? url.c_str() : fallbackUrl.c_str());
+        });
         game->adScreen = std::make_shared<DesktopAdScreen>(game->frontend.Ads());
         HouseAdService::Shared().SetScreen(game->adScreen);
         SceneManager::LoadScene(scenes::STARTUP_SCENE);

@@ -21,6 +21,7 @@ TEST_F(HomePageTest, RootAnswersThePageOfTheGameWithTheLiveCounter) {
         EXPECT_NE(page.body.find("<title>frogjump</title>"), std::string::npos);
         EXPECT_NE(page.body.find("世界剩余的时间"), std::string::npos);
         EXPECT_NE(page.body.find("获取游戏"), std::string::npos);
+        EXPECT_NE(page.body.find(R"(<a href="/play/">)"), std::string::npos);
         // The same watch the game keeps, which a browser's EventSource can follow.
         EXPECT_NE(page.body.find(R"(new EventSource("/v1/db/totalSeconds"))"), std::string::npos);
     }

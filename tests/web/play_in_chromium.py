@@ -25,16 +25,10 @@ COUNTER_START = 6000000000
 WIDTH, HEIGHT = 540, 960
 # A fixed seed: the same stages, and an interstitial after the fall, on every run.
 SEED = 1
-# Where the controls are at 540x960 (the layouts are authored at twice that size).
-OK_BUTTON = (370, 610)
-SIGN_IN_BUTTON = (270, 580)
-PICKER_FIELD = (270, 518)
-PICKER_CONFIRM = (380, 596)
-PLAY_BUTTON = (270, 555)
-CONTRIBUTE_BUTTON = (270, 555)
-BACK_BUTTON = (355, 680)
-AD_CLOSE_BUTTON = (468, 50)
-OPEN_SEA = (270, 400)
+# Controls are pressed where the game reports them (the page's Module.controlRect): the
+# objects' names, the account picker's "Field" and "Confirm", the full-screen ad's "AdClose".
+# A press that should reach the game lands on the open sea, given as fractions of the canvas.
+OPEN_SEA = (0.5, 0.4)
 
 
 def free_port():
@@ -116,14 +110,33 @@ class Page:
         return self.script("return document.getElementById('canvas').getBoundingClientRect()"
                            ".toJSON()")
 
-    def press(self, position, hold_seconds=0.05):
-        """A press at a place of the 540x960 layout, wherever the page shows the canvas."""
+    def press_at(self, x, y, hold_seconds=0.05):
+        """A press at CSS pixels from the canvas's upper-left corner."""
         box = self.canvas_box()
-        x = position[0] * box["width"] / WIDTH - box["width"] / 2
-        y = position[1] * box["height"] / HEIGHT - box["height"] / 2
         ActionChains(self.driver, duration=0).move_to_element_with_offset(
-            self.canvas(), round(x), round(y)).click_and_hold().pause(
-            hold_seconds).release().perform()
+            self.canvas(), round(x - box["width"] / 2), round(y - box["height"] / 2)
+        ).click_and_hold().pause(hold_seconds).release().perform()
+
+    def press_sea(self, hold_seconds):
+        box = self.canvas_box()
+        self.press_at(OPEN_SEA[0] * box["width"], OPEN_SEA[1] * box["height"], hold_seconds)
+
+    def control(self, name, seconds=10):
+        """Where the game shows the control, once it shows."""
+        deadline = time.time() + seconds
+        while True:
+            rect = self.script(f"return Module.controlRect({json.dumps(name)})")
+            if rect is not None:
+                return rect
+            if time.time() > deadline:
+                raise AssertionError(f"the game never showed {name!r}; its log:\n" +
+                                     "\n".join(self.read_log()[-40:]))
+            time.sleep(0.1)
+
+    def press(self, name):
+        """A press in the middle of a control, once it shows."""
+        rect = self.control(name)
+        self.press_at(rect["x"] + rect["width"] / 2, rect["y"] + rect["height"] / 2)
 
     def type(self, text):
         ActionChains(self.driver).send_keys(text).perform()
@@ -168,17 +181,25 @@ class Page:
         """)
 
     def frames_per_second(self, seconds=3):
+        """Animation frames a second, and of those the frames the game drew (it skips a frame
+        that would look like the last)."""
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             let frames = 0;
             const start = performance.now();
+            const drawnBefore = Module.framesDrawn;
             function count(now) {
                 frames++;
                 if (now - start < %d) requestAnimationFrame(count);
-                else done(frames * 1000 / (now - start));
+                else done([frames * 1000 / (now - start),
+                           (Module.framesDrawn - drawnBefore) * 1000 / (now - start)]);
             }
             requestAnimationFrame(count);
         """ % (seconds * 1000))
+
+    def report_frames(self, where):
+        frames, drawn = self.frames_per_second()
+        print(f"frames: {frames:.1f} per second at {WIDTH}x{HEIGHT} {where}, {drawn:.1f} drawn")
 
     def screenshot(self, path, least_colours):
         self.driver.save_screenshot(path)
@@ -192,9 +213,21 @@ def end_run(page):
     """After a fall: closes the interstitial that one fall in three brings."""
     if page.logged("HandleInterstitialOpened", 3):
         time.sleep(0.5)
-        page.press(AD_CLOSE_BUTTON)
+        page.press("AdClose")
         page.wait_for_log("HandleInterstitialClosed", 5)
     time.sleep(1)
+
+
+def follow_home_page_link(page, url):
+    """The server's own page links to the game it serves."""
+    page.driver.get(url + "/")
+    time.sleep(0.5)  # the page checks that the server serves the game
+    link = page.driver.find_element("link text", "在浏览器里玩")
+    if link.get_attribute("href") != url + "/play/":
+        raise AssertionError(f"the home page links to {link.get_attribute('href')}")
+    link.click()
+    if page.driver.current_url != url + "/play/":
+        raise AssertionError(f"the link led to {page.driver.current_url}")
 
 
 def open_game(page, url):
@@ -222,46 +255,47 @@ def play_again_in_landscape(page, url, output):
             abs(box["x"] * 2 + box["width"] - HEIGHT) > 1:
         raise AssertionError(f"the portrait game is not letterboxed: {box}")
     page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
-    page.press(OK_BUTTON)
+    page.press("Ok")
     time.sleep(0.5)
-    page.press(SIGN_IN_BUTTON)  # silently, as the same player: no chooser this time
+    page.press("SignInButton")  # silently, as the same player: no chooser this time
     page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
     time.sleep(1)
     page.screenshot(os.path.join(output, "web-landscape.png"), 100)
 
 
 def play(page, url, output):
+    follow_home_page_link(page, url)
     open_game(page, url)
     page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
-    page.press(OK_BUTTON)  # the notice at start-up
+    page.press("Ok")  # the notice at start-up
     time.sleep(0.5)
-    page.press(SIGN_IN_BUTTON)
+    page.press("SignInButton")
     time.sleep(0.5)
-    page.press(PICKER_FIELD)
+    page.press("Field")
     page.type("webplayer")
-    page.press(PICKER_CONFIRM)
+    page.press("Confirm")
     page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
     time.sleep(2)  # the counter, the version check and the profile
     page.screenshot(os.path.join(output, "web-main.png"), 100)
-    print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} on Main")
+    page.report_frames("on Main")
 
     # A charge grows at twice real time, so holds of about half a second reach the next
     # stage. A short one stays on the stage and is tried again; a long one falls, and the run
     # is played again.
-    page.press(PLAY_BUTTON)
+    page.press("PlayButton")
     time.sleep(2)
     page.screenshot(os.path.join(output, "web-game.png"), 300)
-    print(f"frames: {page.frames_per_second():.1f} per second at {WIDTH}x{HEIGHT} in Game")
+    page.report_frames("in Game")
     for hold in [0.6, 0.5, 0.7, 0.4, 0.8, 0.55, 0.65]:
         page.forget_log()
-        page.press(OPEN_SEA, hold)
+        page.press_sea(hold)
         if page.logged("成功着陆", 4):
             break
         if page.logged("掉下去", 0):
             end_run(page)
-            page.press(BACK_BUTTON)
+            page.press("BackButton")
             time.sleep(2)
-            page.press(PLAY_BUTTON)
+            page.press("PlayButton")
             time.sleep(2)
     else:
         raise AssertionError("no hold reached the next stage")
@@ -269,7 +303,7 @@ def play(page, url, output):
     for _ in range(5):
         time.sleep(1.5)  # the camera glides on
         page.forget_log()
-        page.press(OPEN_SEA, 1.0)
+        page.press_sea(1.0)
         if page.logged("掉下去", 5):
             break
     else:
@@ -277,12 +311,12 @@ def play(page, url, output):
     end_run(page)
 
     before = counter(url)
-    page.press(CONTRIBUTE_BUTTON)
+    page.press("ContributeButton")
     time.sleep(0.5)
-    page.press(OK_BUTTON)  # yes, give the seconds away
+    page.press("Ok")  # yes, give the seconds away
     page.wait_for_log("HandleRewardBasedVideoOpened", 10)
     page.wait_for_log("HandleRewardBasedVideoRewarded", 10)
-    page.press(AD_CLOSE_BUTTON)
+    page.press("AdClose")
     deadline = time.time() + 10
     while counter(url) == before and time.time() < deadline:
         time.sleep(0.2)

@@ -11,19 +11,10 @@
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/desktop/AccountPickerDialog.h"
 #include "platform/frontend/desktop/FontLocator.h"
-#include "platform/frontend/desktop/GpuTextureCache.h"
-#include "platform/frontend/desktop/Painter2D.h"
-#include "platform/frontend/desktop/SceneContents.h"
-#include "platform/frontend/desktop/SceneRenderer.h"
 #include "platform/frontend/desktop/SdlAudioDevice.h"
-#include "platform/frontend/desktop/TextCache.h"
 #include "platform/frontend/desktop/TtfTextRasterizer.h"
-#include "platform/frontend/desktop/UiRenderer.h"
 #include "platform/frontend/desktop/Window.h"
-#include "platform/services/Clock.h"
-#include "platform/services/Input.h"
 #include "platform/services/Log.h"
-#include "platform/ui/Canvas.h"
 
 namespace frogjump::platform {
 
@@ -37,12 +28,7 @@ constexpr int PICKER_WAIT_MILLISECONDS = 16;
 DesktopFrontend::DesktopFrontend() = default;
 
 DesktopFrontend::~DesktopFrontend() {
-    // GPU objects go before the context that holds them.
-    _uiRenderer.reset();
-    _sceneRenderer.reset();
-    _texts.reset();
-    _painter.reset();
-    _textures.reset();
+    _screen.reset();  // GPU objects go before the context that holds them
     _window.reset();
 }
 
@@ -55,23 +41,16 @@ void DesktopFrontend::Open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     auto window = std::make_unique<Window>(options);
-    auto textures = std::make_unique<GpuTextureCache>();
-    auto painter = std::make_unique<Painter2D>();
-    auto texts = std::make_unique<TextCache>(std::make_unique<TtfTextRasterizer>(font));
-    auto sceneRenderer = std::make_unique<SceneRenderer>(*textures);
-    auto uiRenderer = std::make_unique<UiRenderer>(*painter, *textures, *texts);
+    auto screen = std::make_unique<GameScreen>(
+        std::make_unique<TtfTextRasterizer>(font), options.layoutSize,
+        [](bool wanted) { wanted ? SDL_StartTextInput() : SDL_StopTextInput(); });
     try {
         _audio = std::make_shared<SdlAudioDevice>();
     } catch (const std::exception& error) {
         Log::Warning(fmt::format("playing without sound: {}", error.what()));
     }
-    _options = options;
     _window = std::move(window);
-    _textures = std::move(textures);
-    _painter = std::move(painter);
-    _texts = std::move(texts);
-    _sceneRenderer = std::move(sceneRenderer);
-    _uiRenderer = std::move(uiRenderer);
+    _screen = std::move(screen);
     SDL_StopTextInput();  // SDL starts with text input on; it follows the focused field
     _lastCounter = SDL_GetPerformanceCounter();
 }
@@ -86,7 +65,7 @@ bool DesktopFrontend::RunFrame(Runtime& runtime) {
         std::this_thread::sleep_for(std::chrono::duration<double>(early));
     }
     float elapsed = static_cast<float>(SecondsSinceLastFrame());
-    return RunFrame(runtime, std::clamp(elapsed, 0.0f, MAX_FRAME_SECONDS));
+    return RunFrame(runtime, std::clamp(elapsed, 0.0f, GameScreen::MAX_FRAME_SECONDS));
 }
 
 bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
@@ -94,13 +73,10 @@ bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
         throw std::logic_error("open the desktop window before running frames");
     }
     _lastCounter = SDL_GetPerformanceCounter();
-    runtime.GetClock().FollowSystemUtc();
     ConnectAudio(runtime);
     PumpEvents();
-    runtime.GetInput().BeginFrame(_router.TakeGameEvents());
-    runtime.Frame(deltaSeconds);
-    _ads.Update(deltaSeconds);
-    if (DrawScene(runtime, false)) {
+    _screen->Step(runtime, deltaSeconds);
+    if (_screen->Draw(runtime, _window->Pixels(), false)) {
         _window->Swap();
     }
     return !_quit;
@@ -112,8 +88,8 @@ void DesktopFrontend::Run(Runtime& runtime, const std::function<bool()>& until) 
 }
 
 Screenshot DesktopFrontend::Capture(Runtime& runtime) {
-    DrawScene(runtime, true);
     Vector2 pixels = _window->Pixels();
+    _screen->Draw(runtime, pixels, true);
     Screenshot shot =
         Screenshot::ReadBackBuffer(static_cast<int>(pixels.x), static_cast<int>(pixels.y));
     _window->Swap();
@@ -139,18 +115,14 @@ std::optional<std::string> DesktopFrontend::PickAccount(
         throw std::logic_error("open the desktop window before asking for an account");
     }
     AccountPickerDialog dialog(knownAccounts);
-    _picker = &dialog;
-    SDL_StartTextInput();
+    _screen->SetPicker(&dialog);
     while (!dialog.IsDone() && !_quit) {
         SDL_WaitEventTimeout(nullptr, PICKER_WAIT_MILLISECONDS);
         PumpEvents();
-        DrawScene(runtime, true);
+        _screen->Draw(runtime, _window->Pixels(), true);
         _window->Swap();
     }
-    _picker = nullptr;
-    if (!_editing) {
-        SDL_StopTextInput();
-    }
+    _screen->SetPicker(nullptr);
     _lastCounter = SDL_GetPerformanceCounter();  // the game did not run meanwhile
     return dialog.Choice();
 }
@@ -171,60 +143,47 @@ void DesktopFrontend::ConnectAudio(Runtime& runtime) {
     }
 }
 
-std::vector<Canvas*> DesktopFrontend::ShownCanvases() const {
-    std::vector<Canvas*> canvases;
-    for (const Ref<Canvas>& canvas : _shownCanvases) {
-        if (canvas && canvas->IsActiveAndEnabled()) {
-            canvases.push_back(canvas.Get());
-        }
-    }
-    return canvases;
-}
-
 void DesktopFrontend::PumpEvents() {
-    std::vector<Canvas*> canvases = ShownCanvases();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        HandleEvent(event, canvases);
+        HandleEvent(event);
     }
-    UpdateTextFocus();
+    _screen->UpdateTextFocus();
 }
 
-void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canvas*>& canvases) {
+void DesktopFrontend::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             _quit = true;
             break;
         case SDL_WINDOWEVENT:
             // Uncovered, resized or shown again: what the window held may be gone.
-            _redraw = true;
+            _screen->Invalidate();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches come as finger events; SDL's mouse copies of them are left out.
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-                HandlePointer(event.type == SDL_MOUSEBUTTONDOWN ? PointerChange::Press
-                                                                : PointerChange::Release,
+                HandlePointer(event.type == SDL_MOUSEBUTTONDOWN
+                                  ? GameScreen::PointerChange::Press
+                                  : GameScreen::PointerChange::Release,
                               _window->PointToPixel(static_cast<float>(event.button.x),
-                                                    static_cast<float>(event.button.y)),
-                              canvases);
+                                                    static_cast<float>(event.button.y)));
             }
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID) {
                 _mousePosition = _window->PointToPixel(static_cast<float>(event.motion.x),
                                                        static_cast<float>(event.motion.y));
-                HandlePointer(PointerChange::Move, _mousePosition, canvases);
+                HandlePointer(GameScreen::PointerChange::Move, _mousePosition);
             }
             break;
-        case SDL_MOUSEWHEEL:
-            if (_picker == nullptr && !_ads.HasFullScreen()) {
-                float notches = static_cast<float>(event.wheel.y);
-                _router.Wheel(_mousePosition,
-                              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches,
-                              canvases);
-            }
+        case SDL_MOUSEWHEEL: {
+            float notches = static_cast<float>(event.wheel.y);
+            _screen->Wheel(_mousePosition,
+                           event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
             break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
@@ -236,29 +195,21 @@ void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canv
             }
             Vector2 pixels = _window->Pixels();
             Vector2 position{event.tfinger.x * pixels.x, (1 - event.tfinger.y) * pixels.y};
-            PointerChange change = event.type == SDL_FINGERDOWN ? PointerChange::Press
-                                   : event.type == SDL_FINGERUP ? PointerChange::Release
-                                                                : PointerChange::Move;
-            if (change == PointerChange::Release) {
+            using Change = GameScreen::PointerChange;
+            Change change = event.type == SDL_FINGERDOWN ? Change::Press
+                            : event.type == SDL_FINGERUP ? Change::Release
+                                                         : Change::Move;
+            if (change == Change::Release) {
                 _primaryFinger.reset();
             }
-            HandlePointer(change, position, canvases);
+            HandlePointer(change, position);
             break;
         }
         case SDL_TEXTINPUT:
-            if (_picker != nullptr) {
-                _picker->Type(event.text.text);
-            } else if (_editing && _editingField) {
-                _editing->Insert(event.text.text);
-                _editingField->text = _editing->Text();
-            }
+            _screen->Type(event.text.text);
             break;
         case SDL_TEXTEDITING:
-            if (_picker != nullptr) {
-                _picker->Compose(event.edit.text);
-            } else if (_editing) {
-                _editing->SetComposition(event.edit.text);
-            }
+            _screen->Compose(event.edit.text);
             break;
         case SDL_KEYDOWN:
             HandleKey(event.key.keysym.sym);
@@ -268,126 +219,25 @@ void DesktopFrontend::HandleEvent(const SDL_Event& event, const std::vector<Canv
     }
 }
 
-void DesktopFrontend::HandlePointer(PointerChange change, Vector2 position,
-                                    const std::vector<Canvas*>& canvases) {
-    Vector2 screen = _window->Pixels();
-    if (_picker != nullptr) {
-        if (change == PointerChange::Press) {
-            _picker->Press(position, screen);
-        } else if (change == PointerChange::Release) {
-            _picker->Release(position, screen);
-        }
-        return;
-    }
-    switch (change) {
-        case PointerChange::Press:
-            _adsOwnPress = _ads.Press(position, screen);
-            if (!_adsOwnPress) {
-                _router.Press(position, canvases);
-            }
-            break;
-        case PointerChange::Release:
-            // A press the game got before an ad came up still ends in the game.
-            if (_adsOwnPress) {
-                _adsOwnPress = false;
-                _ads.Release(position, screen);
-            } else {
-                _router.Release(position, canvases);
-            }
-            break;
-        case PointerChange::Move:
-            _router.Move(position, canvases);
-            break;
-    }
+void DesktopFrontend::HandlePointer(GameScreen::PointerChange change, Vector2 position) {
+    _screen->Pointer(change, position, _window->Pixels());
 }
 
 void DesktopFrontend::HandleKey(int key) {
-    bool confirm = key == SDLK_RETURN || key == SDLK_KP_ENTER;
-    if (_picker != nullptr) {
-        if (key == SDLK_BACKSPACE) {
-            _picker->Backspace();
-        } else if (confirm) {
-            _picker->Confirm();
-        } else if (key == SDLK_ESCAPE) {
-            _picker->Cancel();
-        }
-        return;
+    switch (key) {
+        case SDLK_BACKSPACE:
+            _screen->PressKey(GameScreen::Key::Backspace);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            _screen->PressKey(GameScreen::Key::Confirm);
+            break;
+        case SDLK_ESCAPE:
+            _screen->PressKey(GameScreen::Key::Cancel);
+            break;
+        default:
+            break;
     }
-    if (!_editing || !_editingField) {
-        return;
-    }
-    if (key == SDLK_BACKSPACE) {
-        _editing->Backspace();
-        _editingField->text = _editing->Text();
-    } else if (confirm || key == SDLK_ESCAPE) {
-        _router.ClearFocus();
-    }
-}
-
-void DesktopFrontend::UpdateTextFocus() {
-    InputField* focused = _router.Focused();
-    if (focused == _editingField.Get() && (focused != nullptr) == _editing.has_value()) {
-        return;
-    }
-    _editingField = focused;
-    if (focused == nullptr) {
-        _editing.reset();
-        if (_picker == nullptr) {
-            SDL_StopTextInput();
-        }
-        return;
-    }
-    _editing.emplace(focused->text);
-    SDL_StartTextInput();
-}
-
-void DesktopFrontend::FitCanvases(const SceneContents& contents) const {
-    Vector2 pixels = _window->Pixels();
-    if (pixels.x <= 0 || pixels.y <= 0) {
-        return;  // minimised
-    }
-    // The banner's band is kept clear whether or not a banner shows, so that the layout does
-    // not jump when one comes.
-    float band = AdOverlay::BannerRect(pixels).height;
-    Rect safeArea{0, band, pixels.x, std::max(pixels.y - band, 1.0f)};
-    float scale =
-        std::min(pixels.x / _options.layoutSize.x, safeArea.height / _options.layoutSize.y);
-    for (Canvas* canvas : contents.canvases) {
-        canvas->SetScreenSize(pixels);
-        canvas->SetSafeArea(safeArea);
-        canvas->SetScaleFactor(scale);
-    }
-}
-
-bool DesktopFrontend::DrawScene(Runtime& runtime, bool always) {
-    SceneContents contents = SceneContents::Collect(runtime);
-    FitCanvases(contents);
-    Vector2 pixels = _window->Pixels();
-    std::vector<std::uint32_t> scene = contents.Signature();
-    _painter->Begin(pixels, _textures->White());
-    UiLooks looks{_router.Hovered(), _router.Pressed(), _editingField.Get(),
-                  _editing ? &*_editing : nullptr};
-    for (const Canvas* canvas : contents.canvases) {
-        _uiRenderer->Draw(*canvas, looks);
-    }
-    _ads.Draw(*_painter, *_uiRenderer, *_textures, pixels);
-    if (_picker != nullptr) {
-        _picker->Draw(*_painter, *_uiRenderer, pixels);
-    }
-    _shownCanvases.assign(contents.canvases.rbegin(), contents.canvases.rend());
-    // A still screen is drawn once: the window keeps showing it, and software OpenGL would
-    // otherwise spend a core on drawing it again and again.
-    bool draw = always || _redraw || scene != _lastScene || !_painter->SameAsLastFrame();
-    if (draw) {
-        _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
-        _painter->Submit();
-        _lastScene = std::move(scene);
-        _redraw = false;
-        ++_framesDrawn;
-    }
-    _texts->EndFrame();
-    _textures->Purge();
-    return draw;
 }
 
 }  // namespace frogjump::platform

@@ -1,6 +1,6 @@
 #include "platform/frontend/desktop/SceneContents.h"
 
-#include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -69,7 +69,12 @@ SceneContents SceneContents::Collect(Runtime& runtime) {
 
 std::vector<std::uint32_t> SceneContents::Signature() const {
     std::vector<std::uint32_t> bits;
-    auto add = [&bits](float value) { bits.push_back(std::bit_cast<std::uint32_t>(value)); };
+    // memcpy rather than std::bit_cast, which the browser build's standard library lacks.
+    auto add = [&bits](float value) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        bits.push_back(word);
+    };
     auto addWord = [&bits](std::uint64_t value) {
         bits.push_back(static_cast<std::uint32_t>(value));
         bits.push_back(static_cast<std::uint32_t>(value >> 32));

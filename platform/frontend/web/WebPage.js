@@ -4,7 +4,7 @@
 mergeInto(LibraryManager.library, {
   $frogjumpPage: { field: null, wanted: false },
 
-  frogjump_page_listen__deps: ['$frogjumpPage', '$stringToNewUTF8'],
+  frogjump_page_listen__deps: ['$frogjumpPage', '$stringToNewUTF8', 'malloc', 'free'],
   frogjump_page_listen: function (frontend) {
     var canvas = Module['canvas'];
     var fit = function () {
@@ -55,6 +55,35 @@ mergeInto(LibraryManager.library, {
       if (primary === null || event.pointerId === primary) send(2, event);
     });
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+    // A notch is about 100 pixels or 3 lines of a page's scrolling; up the list is positive.
+    canvas.addEventListener('wheel', function (event) {
+      event.preventDefault();
+      var notches = -event.deltaY / (event.deltaMode === 0 ? 100 : 3);
+      var box = canvas.getBoundingClientRect();
+      var x = (event.clientX - box.left) * canvas.width / box.width;
+      var y = canvas.height - (event.clientY - box.top) * canvas.height / box.height;
+      Module['_frogjump_page_wheel'](frontend, x, y, notches);
+    }, { passive: false });
+    // Where a control shows, in CSS pixels from the canvas's upper-left corner, or null: for
+    // scripts that drive the page, such as its tests.
+    Module['controlRect'] = function (name) {
+      var bounds = _malloc(16);
+      try {
+        var shown = 0;
+        withText(name, function (text) {
+          shown = Module['_frogjump_page_control_rect'](frontend, text, bounds);
+        });
+        if (!shown) return null;
+        var pixels = HEAPF32.subarray(bounds >> 2, (bounds >> 2) + 4);
+        var box = canvas.getBoundingClientRect();
+        var scaleX = box.width / canvas.width;
+        var scaleY = box.height / canvas.height;
+        return { x: pixels[0] * scaleX, y: (canvas.height - pixels[1] - pixels[3]) * scaleY,
+                 width: pixels[2] * scaleX, height: pixels[3] * scaleY };
+      } finally {
+        _free(bounds);
+      }
+    };
 
     var field = document.createElement('input');
     field.setAttribute('autocomplete', 'off');

@@ -1,0 +1,194 @@
+#include "platform/frontend/GameScreen.h"
+
+#include <algorithm>
+
+#include "platform/engine/Runtime.h"
+#include "platform/frontend/desktop/AccountPickerDialog.h"
+#include "platform/frontend/desktop/GpuTextureCache.h"
+#include "platform/frontend/desktop/Painter2D.h"
+#include "platform/frontend/desktop/SceneContents.h"
+#include "platform/frontend/desktop/SceneRenderer.h"
+#include "platform/frontend/desktop/TextCache.h"
+#include "platform/frontend/desktop/TextRasterizer.h"
+#include "platform/frontend/desktop/UiRenderer.h"
+#include "platform/services/Clock.h"
+#include "platform/services/Input.h"
+
+namespace frogjump::platform {
+
+GameScreen::GameScreen(std::unique_ptr<TextRasterizer> rasterizer, Vector2 layoutSize,
+                       std::function<void(bool)> wantText)
+    : _layoutSize(layoutSize),
+      _wantText(std::move(wantText)),
+      _textures(std::make_unique<GpuTextureCache>()),
+      _painter(std::make_unique<Painter2D>()),
+      _texts(std::make_unique<TextCache>(std::move(rasterizer))),
+      _sceneRenderer(std::make_unique<SceneRenderer>(*_textures)),
+      _uiRenderer(std::make_unique<UiRenderer>(*_painter, *_textures, *_texts)) {}
+
+GameScreen::~GameScreen() = default;
+
+void GameScreen::SetPicker(AccountPickerDialog* picker) {
+    _picker = picker;
+    _wantText(WantsText());
+}
+
+void GameScreen::Step(Runtime& runtime, float deltaSeconds) {
+    runtime.GetClock().FollowSystemUtc();
+    runtime.GetInput().BeginFrame(_router.TakeGameEvents());
+    runtime.Frame(deltaSeconds);
+    _ads.Update(deltaSeconds);
+}
+
+std::vector<Canvas*> GameScreen::ShownCanvases() const {
+    std::vector<Canvas*> canvases;
+    for (const Ref<Canvas>& canvas : _shownCanvases) {
+        if (canvas && canvas->IsActiveAndEnabled()) {
+            canvases.push_back(canvas.Get());
+        }
+    }
+    return canvases;
+}
+
+void GameScreen::Pointer(PointerChange change, Vector2 position, Vector2 screen) {
+    if (_picker != nullptr) {
+        if (change == PointerChange::Press) {
+            _picker->Press(position, screen);
+        } else if (change == PointerChange::Release) {
+            _picker->Release(position, screen);
+        }
+        return;
+    }
+    std::vector<Canvas*> canvases = ShownCanvases();
+    switch (change) {
+        case PointerChange::Press:
+            _adsOwnPress = _ads.Press(position, screen);
+            if (!_adsOwnPress) {
+                _router.Press(position, canvases);
+            }
+            break;
+        case PointerChange::Release:
+            // A press the game got before an ad came up still ends in the game.
+            if (_adsOwnPress) {
+                _adsOwnPress = false;
+                _ads.Release(position, screen);
+            } else {
+                _router.Release(position, canvases);
+            }
+            break;
+        case PointerChange::Move:
+            _router.Move(position, canvases);
+            break;
+    }
+}
+
+void GameScreen::Wheel(Vector2 position, float notches) {
+    if (_picker == nullptr && !_ads.HasFullScreen()) {
+        _router.Wheel(position, notches, ShownCanvases());
+    }
+}
+
+void GameScreen::Type(std::string_view utf8) {
+    if (_picker != nullptr) {
+        _picker->Type(utf8);
+    } else if (_editing && _editingField) {
+        _editing->Insert(utf8);
+        _editingField->text = _editing->Text();
+    }
+}
+
+void GameScreen::Compose(std::string utf8) {
+    if (_picker != nullptr) {
+        _picker->Compose(std::move(utf8));
+    } else if (_editing) {
+        _editing->SetComposition(std::move(utf8));
+    }
+}
+
+void GameScreen::PressKey(Key key) {
+    if (_picker != nullptr) {
+        switch (key) {
+            case Key::Backspace:
+                _picker->Backspace();
+                break;
+            case Key::Confirm:
+                _picker->Confirm();
+                break;
+            case Key::Cancel:
+                _picker->Cancel();
+                break;
+        }
+        return;
+    }
+    if (!_editing || !_editingField) {
+        return;
+    }
+    if (key == Key::Backspace) {
+        _editing->Backspace();
+        _editingField->text = _editing->Text();
+    } else {
+        _router.ClearFocus();
+    }
+}
+
+void GameScreen::UpdateTextFocus() {
+    InputField* focused = _router.Focused();
+    if (focused == _editingField.Get() && (focused != nullptr) == _editing.has_value()) {
+        return;
+    }
+    _editingField = focused;
+    if (focused == nullptr) {
+        _editing.reset();
+    } else {
+        _editing.emplace(focused->text);
+    }
+    _wantText(WantsText());
+}
+
+void GameScreen::FitCanvases(const SceneContents& contents, Vector2 pixels) const {
+    if (pixels.x <= 0 || pixels.y <= 0) {
+        return;  // minimised
+    }
+    // The banner's band is kept clear whether or not a banner shows, so that the layout does
+    // not jump when one comes.
+    float band = AdOverlay::BannerRect(pixels).height;
+    Rect safeArea{0, band, pixels.x, std::max(pixels.y - band, 1.0f)};
+    float scale = std::min(pixels.x / _layoutSize.x, safeArea.height / _layoutSize.y);
+    for (Canvas* canvas : contents.canvases) {
+        canvas->SetScreenSize(pixels);
+        canvas->SetSafeArea(safeArea);
+        canvas->SetScaleFactor(scale);
+    }
+}
+
+bool GameScreen::Draw(Runtime& runtime, Vector2 pixels, bool always) {
+    SceneContents contents = SceneContents::Collect(runtime);
+    FitCanvases(contents, pixels);
+    std::vector<std::uint32_t> scene = contents.Signature();
+    _painter->Begin(pixels, _textures->White());
+    UiLooks looks{_router.Hovered(), _router.Pressed(), _editingField.Get(),
+                  _editing ? &*_editing : nullptr};
+    for (const Canvas* canvas : contents.canvases) {
+        _uiRenderer->Draw(*canvas, looks);
+    }
+    _ads.Draw(*_painter, *_uiRenderer, *_textures, pixels);
+    if (_picker != nullptr) {
+        _picker->Draw(*_painter, *_uiRenderer, pixels);
+    }
+    _shownCanvases.assign(contents.canvases.rbegin(), contents.canvases.rend());
+    // A still screen is drawn once: the screen keeps showing it, and software OpenGL would
+    // otherwise spend a core on drawing it again and again.
+    bool draw = always || _redraw || scene != _lastScene || !_painter->SameAsLastFrame();
+    if (draw) {
+        _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+        _painter->Submit();
+        _lastScene = std::move(scene);
+        _redraw = false;
+        ++_framesDrawn;
+    }
+    _texts->EndFrame();
+    _textures->Purge();
+    return draw;
+}
+
+}  // namespace frogjump::platform
