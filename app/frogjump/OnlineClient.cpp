@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "backend/PlayerData.h"
 #include "platform/hosted/App.h"
 #include "platform/hosted/http/HttpBackend.h"
 #include "platform/identity/AccountPicker.h"
@@ -41,6 +42,9 @@ OnlineClient::OnlineClient(const std::string& serverUrl, std::shared_ptr<Account
 }
 
 OnlineClient::~OnlineClient() {
+    // The player signed in through this client holds its backend: both end here, while the
+    // process is still whole (its HTTPS worker would otherwise outlive OpenSSL's clean-up).
+    backend::PlayerData::instance() = backend::PlayerData();
     IdentitySignIn::ClearDefaultInstance();
     App::ClearDefaultInstance();
 }

@@ -9,7 +9,8 @@ class AccountPicker;
 
 namespace frogjump::app {
 
-// The outside services of one game client, installed for as long as it lives: the backend of
+// The outside services of one game client, installed for as long as it lives (and the player
+// signed in through them, who is signed out when it goes): the backend of
 // the frogjump-server at `serverUrl` as the default app, and identity sign-in through that
 // server's development provider, with `picker` as its account chooser. Over HTTPS the server's
 // certificate must be vouched for by the system's authorities, or by those of `caFile` when it
