@@ -61,13 +61,39 @@ std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
     for (const std::string& text : texts) {
         values.push_back(text.c_str());
     }
-    return Collect(PQexecParams(_connection, std::string(sql).c_str(),
-                                static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0));
+    if (params.empty()) {
+        // Statements without parameters may carry values in their text (a LIMIT), so they are
+        // not kept prepared.
+        return Collect(PQexec(_connection, std::string(sql).c_str()));
+    }
+    return Collect(PQexecPrepared(_connection, Prepared(sql).c_str(),
+                                  static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                                  0));
+}
+
+// The statement's name on this connection, prepared the first time it is used: parsed and
+// planned once rather than for every call.
+const std::string& PostgresConnection::Prepared(std::string_view sql) {
+    auto found = _prepared.find(sql);
+    if (found != _prepared.end()) {
+        return found->second;
+    }
+    std::string name = "s" + std::to_string(_prepared.size());
+    Collect(PQprepare(_connection, name.c_str(), std::string(sql).c_str(), 0, nullptr));
+    return _prepared.emplace(std::string(sql), std::move(name)).first->second;
 }
 
 void PostgresConnection::ExecuteScript(std::string_view sql) {
     Collect(PQexec(_connection, std::string(sql).c_str()));
+}
+
+// One simple query holding them all: the server stops at the first that fails and reports it.
+void PostgresConnection::RunInOrder(const std::vector<std::string_view>& statements) {
+    std::string script;
+    for (std::string_view statement : statements) {
+        script.append(statement).append(";");
+    }
+    ExecuteScript(script);
 }
 
 }  // namespace frogjump::server

@@ -59,8 +59,7 @@ void PostgresStorage::CreateSchema(SqlConnection& connection) {
 }
 
 void PostgresStorage::BeginWrite(SqlConnection& connection) {
-    connection.Query("BEGIN");
-    connection.Query(WRITE_LOCK);
+    connection.RunInOrder({"BEGIN", WRITE_LOCK});
 }
 
 void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes) {

@@ -21,4 +21,10 @@ std::int64_t SqlRow::Int(std::size_t column) const {
     return value;
 }
 
+void SqlConnection::RunInOrder(const std::vector<std::string_view>& statements) {
+    for (std::string_view statement : statements) {
+        Query(statement);
+    }
+}
+
 }  // namespace frogjump::server

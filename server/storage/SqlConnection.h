@@ -39,6 +39,9 @@ class SqlConnection {
                                       const std::vector<SqlParam>& params = {}) = 0;
     // Several statements without parameters.
     virtual void ExecuteScript(std::string_view sql) = 0;
+    // Statements without parameters or results, one after another; a database on the other end
+    // of a network gets them in one exchange.
+    virtual void RunInOrder(const std::vector<std::string_view>& statements);
 };
 
 }  // namespace frogjump::server

@@ -123,8 +123,8 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     outcomes.reserve(batch.size());
     try {
         BeginWrite(*_writer);
-        for (PendingWrite& pending : batch) {
-            outcomes.push_back(RunOne(tree, pending.write));
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            outcomes.push_back(RunOne(tree, batch[i].write, i == 0));
         }
         BeforeCommit(*_writer, tree.Changes());
         _writer->Query("COMMIT");
@@ -166,14 +166,19 @@ void SqlStorage::ReconnectWriter() {
     }
 }
 
-WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write) {
+// Each call runs in the savepoint "call", so that a refused call undoes only itself. The
+// savepoint of the call before is released as the next one is made, in one exchange; the last
+// one is committed with the group.
+WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup) {
     ChangeSet before = tree.Changes();
-    _writer->Query("SAVEPOINT call");
+    if (firstOfGroup) {
+        _writer->Query("SAVEPOINT call");
+    } else {
+        _writer->RunInOrder({"RELEASE call", "SAVEPOINT call"});
+    }
     WriteOutcome outcome = protocol::CallError(Status::Internal, "");
     try {
-        outcome = write(tree);
-        _writer->Query("RELEASE call");
-        return outcome;
+        return write(tree);
     } catch (const protocol::CallError& error) {
         outcome = error;
     } catch (const std::exception& error) {
@@ -182,7 +187,6 @@ WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write) {
     }
     // Undo this call only; a failure here fails the whole group.
     _writer->Query("ROLLBACK TO call");
-    _writer->Query("RELEASE call");
     tree.SetChanges(before);
     return outcome;
 }
