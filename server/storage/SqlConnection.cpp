@@ -21,10 +21,8 @@ std::int64_t SqlRow::Int(std::size_t column) const {
     return value;
 }
 
-void SqlConnection::RunInOrder(const std::vector<std::string_view>& statements) {
-    for (std::string_view statement : statements) {
-        Query(statement);
-    }
+void SqlConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
+    Query(sql, params);
 }
 
 }  // namespace frogjump::server

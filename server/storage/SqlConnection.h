@@ -39,9 +39,12 @@ class SqlConnection {
                                       const std::vector<SqlParam>& params = {}) = 0;
     // Several statements without parameters.
     virtual void ExecuteScript(std::string_view sql) = 0;
-    // Statements without parameters or results, one after another; a database on the other end
-    // of a network gets them in one exchange.
-    virtual void RunInOrder(const std::vector<std::string_view>& statements);
+    // A statement whose rows are not needed. A database on the other end of a network may get
+    // it together with the next statement that waits (Query or Flush), which then reports its
+    // failure.
+    virtual void Send(std::string_view sql, const std::vector<SqlParam>& params = {});
+    // Waits until every statement sent has run.
+    virtual void Flush() {}
 };
 
 }  // namespace frogjump::server

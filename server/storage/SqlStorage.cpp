@@ -141,7 +141,7 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
         outcomes.assign(batch.size(),
                         protocol::CallError(Status::Unavailable,
                                             std::string("storage failed: ") + error.what()));
-        tree.SetChanges(0);
+        tree.ReturnTo({});
     }
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -167,18 +167,20 @@ void SqlStorage::ReconnectWriter() {
 }
 
 // Each call runs in the savepoint "call", so that a refused call undoes only itself. The
-// savepoint of the call before is released as the next one is made, in one exchange; the last
-// one is committed with the group.
+// savepoint of the call before is released as the next one is made, sent with the call's first
+// statement; the last one is committed with the group. The call's own writes are flushed
+// before it counts as done, so that their failure is its own.
 WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup) {
-    ChangeSet before = tree.Changes();
-    if (firstOfGroup) {
-        _writer->Query("SAVEPOINT call");
-    } else {
-        _writer->RunInOrder({"RELEASE call", "SAVEPOINT call"});
+    SqlTree::Mark before = tree.Marked();
+    if (!firstOfGroup) {
+        _writer->Send("RELEASE call");
     }
+    _writer->Send("SAVEPOINT call");
     WriteOutcome outcome = protocol::CallError(Status::Internal, "");
     try {
-        return write(tree);
+        outcome = write(tree);
+        _writer->Flush();
+        return outcome;
     } catch (const protocol::CallError& error) {
         outcome = error;
     } catch (const std::exception& error) {
@@ -187,7 +189,7 @@ WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write, bool 
     }
     // Undo this call only; a failure here fails the whole group.
     _writer->Query("ROLLBACK TO call");
-    tree.SetChanges(before);
+    tree.ReturnTo(std::move(before));
     return outcome;
 }
 
