@@ -48,8 +48,18 @@ std::vector<SqlRow> PostgresConnection::Collect(PGresult* raw) {
     return rows;
 }
 
+// Every statement goes through libpq's pipeline: those sent without waiting travel with the next
+// one that waits, in one exchange.
 std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
                                               const std::vector<SqlParam>& params) {
+    Send(sql, params);
+    return Sync();
+}
+
+void PostgresConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
+    if (_sent == 0 && PQenterPipelineMode(_connection) != 1) {
+        throw StorageError(std::string("cannot start a pipeline: ") + PQerrorMessage(_connection));
+    }
     std::vector<std::string> texts;
     texts.reserve(params.size());
     for (const SqlParam& param : params) {
@@ -61,9 +71,83 @@ std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
     for (const std::string& text : texts) {
         values.push_back(text.c_str());
     }
-    return Collect(PQexecParams(_connection, std::string(sql).c_str(),
-                                static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0));
+    // Statements without parameters may carry values in their text (a LIMIT), so they are not
+    // kept prepared.
+    int sent = params.empty() ? PQsendQueryParams(_connection, std::string(sql).c_str(), 0, nullptr,
+                                                  nullptr, nullptr, nullptr, 0)
+                              : PQsendQueryPrepared(_connection, Prepared(sql).c_str(),
+                                                    static_cast<int>(values.size()), values.data(),
+                                                    nullptr, nullptr, 0);
+    if (sent != 1) {
+        throw StorageError(std::string("cannot send a statement: ") + PQerrorMessage(_connection));
+    }
+    ++_sent;
+}
+
+void PostgresConnection::Flush() {
+    if (_sent != 0) {
+        Sync();
+    }
+}
+
+// The statement's name on this connection, prepared (in the pipeline) the first time it is
+// used: parsed and planned once rather than for every call.
+const std::string& PostgresConnection::Prepared(std::string_view sql) {
+    auto found = _prepared.find(sql);
+    if (found != _prepared.end()) {
+        return found->second;
+    }
+    std::string name = "s" + std::to_string(_nextStatement++);
+    if (PQsendPrepare(_connection, name.c_str(), std::string(sql).c_str(), 0, nullptr) != 1) {
+        throw StorageError(std::string("cannot prepare a statement: ") +
+                           PQerrorMessage(_connection));
+    }
+    ++_sent;
+    _preparing.emplace_back(sql);
+    return _prepared.emplace(std::string(sql), std::move(name)).first->second;
+}
+
+// Waits for every statement sent and returns the rows of the last one. The first failure is
+// reported; the server skips what was sent after it.
+std::vector<SqlRow> PostgresConnection::Sync() {
+    if (PQpipelineSync(_connection) != 1) {
+        throw StorageError(std::string("cannot send to PostgreSQL: ") +
+                           PQerrorMessage(_connection));
+    }
+    std::optional<std::string> failure;
+    std::vector<SqlRow> rows;
+    for (; _sent > 0; --_sent) {
+        PGresult* result = PQgetResult(_connection);
+        if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
+            PQclear(result);
+        } else {
+            try {
+                rows = Collect(result);
+            } catch (const StorageError& error) {
+                failure = failure.value_or(error.what());
+            }
+        }
+        while (PGresult* end = PQgetResult(_connection)) {
+            PQclear(end);
+        }
+    }
+    ResultHandle sync(PQgetResult(_connection), &PQclear);
+    bool synced =
+        PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC && PQexitPipelineMode(_connection) == 1;
+    if (!failure && !synced) {
+        failure = std::string("lost the connection to PostgreSQL: ") + PQerrorMessage(_connection);
+    }
+    if (failure) {
+        // A statement prepared in this pipeline may not exist on the server.
+        for (const std::string& sql : _preparing) {
+            _prepared.erase(sql);
+        }
+    }
+    _preparing.clear();
+    if (failure) {
+        throw StorageError(*failure);
+    }
+    return rows;
 }
 
 void PostgresConnection::ExecuteScript(std::string_view sql) {

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <map>
 #include <string>
 
 #include "server/storage/SqlConnection.h"
@@ -17,13 +18,24 @@ class PostgresConnection : public SqlConnection {
 
     std::vector<SqlRow> Query(std::string_view sql, const std::vector<SqlParam>& params) override;
     void ExecuteScript(std::string_view sql) override;
+    void Send(std::string_view sql, const std::vector<SqlParam>& params) override;
+    void Flush() override;
 
     PGconn* Native() const { return _connection; }
 
   private:
     std::vector<SqlRow> Collect(PGresult* result);
+    const std::string& Prepared(std::string_view sql);
+    std::vector<SqlRow> Sync();
 
     PGconn* _connection = nullptr;
+    // Statement text to the name it is prepared under.
+    std::map<std::string, std::string, std::less<>> _prepared;
+    int _nextStatement = 0;
+    // Statements prepared in the pipeline not yet synced.
+    std::vector<std::string> _preparing;
+    // Results the pipeline owes.
+    int _sent = 0;
 };
 
 }  // namespace frogjump::server

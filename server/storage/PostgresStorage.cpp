@@ -59,14 +59,14 @@ void PostgresStorage::CreateSchema(SqlConnection& connection) {
 }
 
 void PostgresStorage::BeginWrite(SqlConnection& connection) {
-    connection.Query("BEGIN");
+    connection.Send("BEGIN");
     connection.Query(WRITE_LOCK);
 }
 
 void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes) {
     if (changes != 0) {
-        connection.Query("SELECT pg_notify($1, $2)",
-                         {std::string(CHANNEL), static_cast<std::int64_t>(changes)});
+        connection.Send("SELECT pg_notify($1, $2)",
+                        {std::string(CHANNEL), static_cast<std::int64_t>(changes)});
     }
 }
 

@@ -21,4 +21,8 @@ std::int64_t SqlRow::Int(std::size_t column) const {
     return value;
 }
 
+void SqlConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
+    Query(sql, params);
+}
+
 }  // namespace frogjump::server

@@ -39,6 +39,12 @@ class SqlConnection {
                                       const std::vector<SqlParam>& params = {}) = 0;
     // Several statements without parameters.
     virtual void ExecuteScript(std::string_view sql) = 0;
+    // A statement whose rows are not needed. A database on the other end of a network may get
+    // it together with the next statement that waits (Query or Flush), which then reports its
+    // failure.
+    virtual void Send(std::string_view sql, const std::vector<SqlParam>& params = {});
+    // Waits until every statement sent has run.
+    virtual void Flush() {}
 };
 
 }  // namespace frogjump::server

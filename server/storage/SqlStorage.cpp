@@ -123,8 +123,8 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     outcomes.reserve(batch.size());
     try {
         BeginWrite(*_writer);
-        for (PendingWrite& pending : batch) {
-            outcomes.push_back(RunOne(tree, pending.write));
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            outcomes.push_back(RunOne(tree, batch[i].write, i == 0));
         }
         BeforeCommit(*_writer, tree.Changes());
         _writer->Query("COMMIT");
@@ -141,7 +141,7 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
         outcomes.assign(batch.size(),
                         protocol::CallError(Status::Unavailable,
                                             std::string("storage failed: ") + error.what()));
-        tree.SetChanges(0);
+        tree.ReturnTo({});
     }
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -166,13 +166,20 @@ void SqlStorage::ReconnectWriter() {
     }
 }
 
-WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write) {
-    ChangeSet before = tree.Changes();
-    _writer->Query("SAVEPOINT call");
+// Each call runs in the savepoint "call", so that a refused call undoes only itself. The
+// savepoint of the call before is released as the next one is made, sent with the call's first
+// statement; the last one is committed with the group. The call's own writes are flushed
+// before it counts as done, so that their failure is its own.
+WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup) {
+    SqlTree::Mark before = tree.Marked();
+    if (!firstOfGroup) {
+        _writer->Send("RELEASE call");
+    }
+    _writer->Send("SAVEPOINT call");
     WriteOutcome outcome = protocol::CallError(Status::Internal, "");
     try {
         outcome = write(tree);
-        _writer->Query("RELEASE call");
+        _writer->Flush();
         return outcome;
     } catch (const protocol::CallError& error) {
         outcome = error;
@@ -182,8 +189,7 @@ WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write) {
     }
     // Undo this call only; a failure here fails the whole group.
     _writer->Query("ROLLBACK TO call");
-    _writer->Query("RELEASE call");
-    tree.SetChanges(before);
+    tree.ReturnTo(std::move(before));
     return outcome;
 }
 

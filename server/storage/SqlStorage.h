@@ -53,7 +53,7 @@ class SqlStorage : public Storage {
 
     void WriterLoop();
     void RunBatch(std::vector<PendingWrite> batch);
-    WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write);
+    WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
     void ReconnectWriter();
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);

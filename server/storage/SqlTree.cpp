@@ -121,15 +121,24 @@ std::string SqlTree::Schema(std::string_view idColumn, std::string_view keyColum
     return schema;
 }
 
+void SqlTree::ReturnTo(Mark mark) {
+    _changes = mark.changes;
+    _meta = std::move(mark.meta);
+}
+
 std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
+    if (auto known = _meta.find(name); known != _meta.end()) {
+        return known->second;
+    }
     auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {std::string(name)});
-    if (rows.empty()) {
-        return std::nullopt;
+    std::optional<protocol::Json> value;
+    if (!rows.empty()) {
+        value = protocol::ParseJson(rows[0].Text(0));
+        if (!value) {
+            throw StorageError(fmt::format("stored value of {} is not JSON", name));
+        }
     }
-    auto value = protocol::ParseJson(rows[0].Text(0));
-    if (!value) {
-        throw StorageError(fmt::format("stored value of {} is not JSON", name));
-    }
+    _meta.emplace(std::string(name), value);
     return value;
 }
 
@@ -213,15 +222,16 @@ std::optional<std::int64_t> SqlTree::RevokedAt(const std::string& uid) {
 }
 
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
-    _sql.Query(
+    _sql.Send(
         "INSERT INTO meta (name, value) VALUES ($1, $2) "
         "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
         {std::string(name), protocol::DumpJson(value)});
+    _meta.insert_or_assign(std::string(name), value);
     _changes |= name == "version" ? VERSION_NODE : name == "news" ? NEWS_NODE : TOTAL_SECONDS_NODE;
 }
 
 void SqlTree::PutPlayer(const PlayerRecord& player) {
-    _sql.Query(
+    _sql.Send(
         "INSERT INTO players (uid, display_name, avatar_url, balance, contribution) "
         "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (uid) DO UPDATE SET "
         "display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
@@ -230,13 +240,10 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
     _changes |= USERS_NODE;
 }
 
-std::string SqlTree::AddContribution(const std::string& uid, std::int64_t contribution,
-                                     std::int64_t at) {
-    auto rows = _sql.Query(
-        "INSERT INTO contributions (uid, contribution, at) VALUES ($1, $2, $3) RETURNING id",
-        {uid, contribution, at});
+void SqlTree::AddContribution(const std::string& uid, std::int64_t contribution, std::int64_t at) {
+    _sql.Send("INSERT INTO contributions (uid, contribution, at) VALUES ($1, $2, $3)",
+              {uid, contribution, at});
     _changes |= CONTRIBUTIONS_NODE;
-    return KeyOf(rows.at(0).Int(0));
 }
 
 std::string SqlTree::AddMessage(const std::string& uid, const std::string& text, std::int64_t at) {
@@ -247,53 +254,53 @@ std::string SqlTree::AddMessage(const std::string& uid, const std::string& text,
 }
 
 void SqlTree::PutSession(const std::string& tokenHash, const SessionRecord& session) {
-    _sql.Query(
+    _sql.Send(
         "INSERT INTO sessions (token_hash, uid, display_name, photo_url, expires_at) "
         "VALUES ($1, $2, $3, $4, $5)",
         {tokenHash, session.uid, session.displayName, session.photoUrl, session.expiresAt});
 }
 
 void SqlTree::PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) {
-    _sql.Query(
+    _sql.Send(
         "INSERT INTO idp_accounts (user_id, display_name, photo_url, refresh_token_hash) "
         "VALUES ($1, $2, $3, $4)",
         {account.userId, account.displayName, account.photoUrl, refreshTokenHash});
 }
 
 void SqlTree::DeleteSession(const std::string& tokenHash) {
-    _sql.Query("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
+    _sql.Send("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
 }
 
 void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                            std::int64_t nowSeconds) {
-    _sql.Query("DELETE FROM sessions WHERE uid = $1", {uid});
-    _sql.Query(
+    _sql.Send("DELETE FROM sessions WHERE uid = $1", {uid});
+    _sql.Send(
         "INSERT INTO revocations (uid, revoked_at) VALUES ($1, $2) "
         "ON CONFLICT (uid) DO UPDATE SET revoked_at = excluded.revoked_at",
         {uid, nowSeconds});
     // SQLite numbers parameters in the order they appear, whatever their digits say.
-    _sql.Query("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
-               {refreshTokenHash, uid});
+    _sql.Send("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
+              {refreshTokenHash, uid});
 }
 
 void SqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {
-    _sql.Query("DELETE FROM sessions WHERE expires_at <= $1", {nowSeconds});
+    _sql.Send("DELETE FROM sessions WHERE expires_at <= $1", {nowSeconds});
 }
 
 void SqlTree::DeleteAnswersBefore(std::int64_t at) {
-    _sql.Query("DELETE FROM answers WHERE at < $1", {at});
+    _sql.Send("DELETE FROM answers WHERE at < $1", {at});
 }
 
 void SqlTree::PutAnswer(const std::string& uid, const std::string& key, const StoredAnswer& answer,
                         std::int64_t at) {
-    _sql.Query(
+    _sql.Send(
         "INSERT INTO answers (uid, idempotency_key, request_hash, answer, at) "
         "VALUES ($1, $2, $3, $4, $5)",
         {uid, key, answer.requestHash, answer.answer, at});
 }
 
 void SqlTree::PutAllowance(const std::string& uid, const AllowanceRecord& allowance) {
-    _sql.Query(
+    _sql.Send(
         "INSERT INTO allowances (uid, milliseconds, at) VALUES ($1, $2, $3) "
         "ON CONFLICT (uid) DO UPDATE SET milliseconds = excluded.milliseconds, at = excluded.at",
         {uid, allowance.milliseconds, allowance.at});

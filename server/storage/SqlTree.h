@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "server/storage/SqlConnection.h"
 #include "server/storage/TreeStore.h"
 
@@ -25,8 +27,8 @@ class SqlTree : public TreeWriter {
 
     void PutMeta(std::string_view name, const protocol::Json& value) override;
     void PutPlayer(const PlayerRecord& player) override;
-    std::string AddContribution(const std::string& uid, std::int64_t contribution,
-                                std::int64_t at) override;
+    void AddContribution(const std::string& uid, std::int64_t contribution,
+                         std::int64_t at) override;
     std::string AddMessage(const std::string& uid, const std::string& text,
                            std::int64_t at) override;
     void PutSession(const std::string& tokenHash, const SessionRecord& session) override;
@@ -40,8 +42,15 @@ class SqlTree : public TreeWriter {
                    std::int64_t at) override;
     void PutAllowance(const std::string& uid, const AllowanceRecord& allowance) override;
 
+    // What undoing a call goes back to: the nodes changed and the named values known so far.
+    struct Mark {
+        ChangeSet changes = 0;
+        std::map<std::string, std::optional<protocol::Json>, std::less<>> meta;
+    };
+
     ChangeSet Changes() const { return _changes; }
-    void SetChanges(ChangeSet changes) { _changes = changes; }
+    Mark Marked() const { return {_changes, _meta}; }
+    void ReturnTo(Mark mark);
 
     // The tables, with `{id}` standing for the dialect's auto-numbered key column and `{key}`
     // for a text key that lists order by, compared byte by byte whatever the database's
@@ -51,6 +60,10 @@ class SqlTree : public TreeWriter {
   private:
     SqlConnection& _sql;
     ChangeSet _changes = 0;
+    // Named values read or written through this tree. A writer's tree lasts one group, which
+    // holds the database's write lock, so nobody else changes them meanwhile; the counter is
+    // then read once a group rather than once a call.
+    std::map<std::string, std::optional<protocol::Json>, std::less<>> _meta;
 };
 
 }  // namespace frogjump::server

@@ -37,9 +37,10 @@ class TreeWriter : public TreeReader {
   public:
     virtual void PutMeta(std::string_view name, const protocol::Json& value) = 0;
     virtual void PutPlayer(const PlayerRecord& player) = 0;
+    // Nothing waits for the new child's key, so the row can travel with the next statement.
+    virtual void AddContribution(const std::string& uid, std::int64_t contribution,
+                                 std::int64_t at) = 0;
     // Returns the key of the new child.
-    virtual std::string AddContribution(const std::string& uid, std::int64_t contribution,
-                                        std::int64_t at) = 0;
     virtual std::string AddMessage(const std::string& uid, const std::string& text,
                                    std::int64_t at) = 0;
     virtual void PutSession(const std::string& tokenHash, const SessionRecord& session) = 0;

@@ -123,6 +123,64 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
     EXPECT_FALSE(Read(*_storage, "/users/p2").is_null());
 }
 
+namespace {
+
+// Queued together, so that they run as one group.
+std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunction> writes) {
+    std::vector<std::future<WriteOutcome>> pending;
+    for (WriteFunction& write : writes) {
+        auto promise = std::make_shared<std::promise<WriteOutcome>>();
+        pending.push_back(promise->get_future());
+        storage.Write(std::move(write),
+                      [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+    std::vector<WriteOutcome> outcomes;
+    for (auto& outcome : pending) {
+        outcomes.push_back(outcome.get());
+    }
+    return outcomes;
+}
+
+WriteFunction PutSession(const std::string& tokenHash) {
+    return [tokenHash](TreeWriter& writer) -> Json {
+        writer.PutSession(tokenHash, Caller("ann"));
+        return tokenHash;
+    };
+}
+
+}  // namespace
+
+TEST_P(StorageSuite, WriteTheDatabaseRefusesIsUndoneWhileItsNeighboursCommit) {
+    WriteAndWait(*_storage, PutSession("taken"));
+    auto outcomes =
+        WriteTogether(*_storage, {PutSession("first"), PutSession("taken"), PutSession("last")});
+    EXPECT_EQ(std::get<Json>(outcomes[0]), "first");
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[1]).status, Status::Internal);
+    EXPECT_EQ(std::get<Json>(outcomes[2]), "last");
+    for (const char* tokenHash : {"first", "taken", "last"}) {
+        _storage->Read(
+            [&](TreeReader& reader) { EXPECT_TRUE(reader.Session(tokenHash)) << tokenHash; });
+    }
+}
+
+TEST_P(StorageSuite, UndoneWriteLeavesTheCounterItsNeighboursSee) {
+    auto putCounter = [](std::int64_t value, bool refuse) -> WriteFunction {
+        return [value, refuse](TreeWriter& writer) -> Json {
+            writer.PutMeta("totalSeconds", value);
+            if (refuse) {
+                throw protocol::CallError(Status::InvalidArgument, "refused");
+            }
+            return value;
+        };
+    };
+    auto outcomes = WriteTogether(
+        *_storage, {putCounter(5, false), putCounter(99, true), [](TreeWriter& writer) -> Json {
+                        return writer.Meta("totalSeconds").value();
+                    }});
+    EXPECT_EQ(std::get<Json>(outcomes[2]), 5);
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 5);
+}
+
 TEST_P(StorageSuite, RankingIsAscendingWithTiesByKey) {
     PutPlayer(*_storage, {"carol", "c", "", 20, 1});
     PutPlayer(*_storage, {"ann", "a", "", 10, 3});
