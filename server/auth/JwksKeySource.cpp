@@ -27,29 +27,16 @@ std::string_view Trimmed(std::string_view text) {
     return first == std::string_view::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// The RS256 signing keys of a set; keys of other kinds or uses are skipped.
-std::map<std::string, RsaKey> SigningKeys(const std::string& body) {
-    auto document = protocol::ParseJson(body);
-    if (!document || !document->is_object() || !document->contains("keys") ||
-        !(*document)["keys"].is_array()) {
-        throw std::runtime_error("the answer is not a JSON Web Key Set");
+// A key's member as text: `absent` when the key lacks it, nothing when it is not a string.
+std::optional<std::string> TextOf(const Json& jwk, const char* name, std::string absent) {
+    auto found = jwk.find(name);
+    if (found == jwk.end()) {
+        return absent;
     }
-    std::map<std::string, RsaKey> keys;
-    for (const Json& jwk : (*document)["keys"]) {
-        bool signing = jwk.is_object() && jwk.value("kty", "") == "RSA" &&
-                       jwk.value("use", "sig") == "sig" && jwk.value("alg", "RS256") == "RS256" &&
-                       jwk.value("kid", "") != "";
-        if (!signing) {
-            continue;
-        }
-        try {
-            RsaKey key = RsaKey::FromJwk(jwk);
-            keys.emplace(key.KeyId(), key);
-        } catch (const std::runtime_error& error) {
-            LogLine(fmt::format("skipping the key \"{}\": {}", jwk.value("kid", ""), error.what()));
-        }
+    if (!found->is_string()) {
+        return std::nullopt;
     }
-    return keys;
+    return found->get<std::string>();
 }
 
 }  // namespace
@@ -85,6 +72,31 @@ std::chrono::seconds JwksKeySource::LifetimeOf(const std::string& cacheControl) 
         }
     }
     return std::clamp(lifetime, std::chrono::seconds(MIN_REFETCH_INTERVAL), MAX_LIFETIME);
+}
+
+std::map<std::string, RsaKey> JwksKeySource::SigningKeys(const std::string& body) {
+    auto document = protocol::ParseJson(body);
+    if (!document || !document->is_object() || !document->contains("keys") ||
+        !(*document)["keys"].is_array()) {
+        throw std::runtime_error("the answer is not a JSON Web Key Set");
+    }
+    std::map<std::string, RsaKey> keys;
+    for (const Json& jwk : (*document)["keys"]) {
+        bool signing = jwk.is_object() && TextOf(jwk, "kty", "") == "RSA" &&
+                       TextOf(jwk, "use", "sig") == "sig" &&
+                       TextOf(jwk, "alg", "RS256") == "RS256" &&
+                       TextOf(jwk, "kid", "").value_or("") != "";
+        if (!signing) {
+            continue;
+        }
+        try {
+            RsaKey key = RsaKey::FromJwk(jwk);
+            keys.emplace(key.KeyId(), key);
+        } catch (const std::runtime_error& error) {
+            LogLine(fmt::format("skipping the key \"{}\": {}", jwk.value("kid", ""), error.what()));
+        }
+    }
+    return keys;
 }
 
 void JwksKeySource::Fetch() {

@@ -34,6 +34,10 @@ class JwksKeySource : public KeySource {
 
     // How long a set may be kept by its Cache-Control header, within the bounds above.
     static std::chrono::seconds LifetimeOf(const std::string& cacheControl);
+    // The RS256 signing keys of a set's JSON, by key id; keys of other kinds or uses, and keys
+    // that cannot be read, are skipped. Throws std::runtime_error for an answer that is not a
+    // key set.
+    static std::map<std::string, RsaKey> SigningKeys(const std::string& body);
 
   private:
     // Replaces the keys by the set at the URL; on failure logs why and keeps them.

@@ -132,6 +132,26 @@ TEST(JwksLifetimeTest, CacheControlSetsTheLifetimeWithinBounds) {
     }
 }
 
+// One odd key in a provider's set must not cost the others: it is skipped like a key of
+// another kind.
+TEST(JwksSigningKeysTest, KeysWithMembersOfTheWrongTypeAreSkipped) {
+    TempDir keys;
+    RsaKey good = RsaKey::LoadOrCreate(keys.Path() / "key.pem");
+    std::vector<Json> odd = {Json(5), Json{{"kty", 1}}};
+    for (const char* member : {"kty", "use", "alg", "kid"}) {
+        Json wrong = RsaKey::LoadOrCreate(keys.Path() / (std::string(member) + ".pem")).PublicJwk();
+        wrong[member] = Json::array({"RSA"});
+        odd.push_back(wrong);
+    }
+    std::vector<Json> set = odd;
+    set.push_back(good.PublicJwk());
+
+    std::map<std::string, RsaKey> signing = JwksKeySource::SigningKeys(KeySet(set));
+    ASSERT_EQ(signing.size(), 1u);
+    EXPECT_EQ(signing.begin()->first, good.KeyId());
+    EXPECT_THROW(JwksKeySource::SigningKeys("{\"keys\": {}}"), std::runtime_error);
+}
+
 TEST(RsaKeyTest, MalformedJwksAreRefused) {
     TempDir keys;
     Json good = RsaKey::LoadOrCreate(keys.Path() / "key.pem").PublicJwk();
