@@ -20,13 +20,15 @@ class PostgresConnection : public SqlConnection {
     void ExecuteScript(std::string_view sql) override;
     void Send(std::string_view sql, const std::vector<SqlParam>& params) override;
     void Flush() override;
+    // Waits for every statement sent and returns the rows of each, in the order sent. Throws
+    // the first failure; the database skips what was sent after it.
+    std::vector<std::vector<SqlRow>> Exchange();
 
     PGconn* Native() const { return _connection; }
 
   private:
     std::vector<SqlRow> Collect(PGresult* result);
     const std::string& Prepared(std::string_view sql);
-    std::vector<SqlRow> Sync();
 
     PGconn* _connection = nullptr;
     // Statement text to the name it is prepared under.
@@ -34,8 +36,8 @@ class PostgresConnection : public SqlConnection {
     int _nextStatement = 0;
     // Statements prepared in the pipeline not yet synced.
     std::vector<std::string> _preparing;
-    // Results the pipeline owes.
-    int _sent = 0;
+    // Results the pipeline owes, in order: true for a statement's, false for a preparation's.
+    std::vector<bool> _owed;
 };
 
 }  // namespace frogjump::server

@@ -6,14 +6,16 @@
 #include <chrono>
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/storage/PostgresConnection.h"
+#include "server/storage/PostgresGroup.h"
 
 namespace frogjump::server {
 namespace {
 
 constexpr std::string_view CHANNEL = "frogjump_changes";
-// Advisory lock keys: one for creating the tables, one held by each write transaction so that
-// the groups of several processes commit one after another.
+// Advisory lock keys: one for creating the tables, one whose exclusive side is held by each
+// write transaction that runs one write at a time, so that nothing else writes meanwhile.
 constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
 constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
 constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
@@ -71,6 +73,57 @@ void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes)
 }
 
 void PostgresStorage::AfterCommit(ChangeSet) {}
+
+void PostgresStorage::RunTogether(SqlConnection& connection, const std::vector<PendingWrite>& batch,
+                                  std::vector<std::optional<WriteOutcome>>& outcomes,
+                                  ChangeSet& changes) {
+    auto& sql = static_cast<PostgresConnection&>(connection);
+    KeyRecorder keys;
+    std::vector<std::size_t> together;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (keys.Learn(batch[i].write)) {
+            together.push_back(i);
+        }
+    }
+    if (together.empty()) {
+        return;
+    }
+    std::string failure;
+    try {
+        GroupCache group(OpenGroup(sql, keys));
+        std::vector<WriteOutcome> ran;
+        for (std::size_t i : together) {
+            ran.push_back(group.Run(batch[i].write));
+        }
+        SendGroupChanges(sql, group);
+        BeforeCommit(sql, group.Changes());
+        sql.Send("COMMIT", {});
+        sql.Exchange();
+        for (std::size_t k = 0; k < together.size(); ++k) {
+            outcomes[together[k]] = std::move(ran[k]);
+        }
+        changes |= group.Changes();
+        Metrics::Shared().CountCommit(together.size());
+        return;
+    } catch (const GroupMiss& miss) {
+        failure = miss.what();
+    } catch (const StorageError& error) {
+        // Most likely a statement the database refused: run one by one, it fails only its own
+        // call.
+        failure = error.what();
+    }
+    try {
+        sql.Query("ROLLBACK", {});
+    } catch (const StorageError&) {
+        // The connection is gone, perhaps after the commit was sent: the writes may or may not
+        // have been committed, so they are not run again.
+        for (std::size_t i : together) {
+            outcomes[i] =
+                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
+        }
+        throw;
+    }
+}
 
 // Every process hears the others' commits through LISTEN.
 void PostgresStorage::LookForForeignChanges(SqlConnection&) {}

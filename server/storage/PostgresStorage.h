@@ -11,6 +11,10 @@ namespace frogjump::server {
 // Storage shared by several server processes. Each committed group sends one notification
 // (NOTIFY serialises commits, so it is sent once per group, not per call); every process
 // listens and hands the change to its own listeners, its own commits included.
+//
+// The writes of a group that keep to their players' rows (the calls) run together, at the same
+// time as other processes' (see PostgresGroup.h); the others take the write lock for
+// themselves and run one by one.
 class PostgresStorage : public SqlStorage {
   public:
     explicit PostgresStorage(std::string url);
@@ -25,6 +29,9 @@ class PostgresStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
+    void RunTogether(SqlConnection& connection, const std::vector<PendingWrite>& batch,
+                     std::vector<std::optional<WriteOutcome>>& outcomes,
+                     ChangeSet& changes) override;
 
   private:
     void ListenLoop();

@@ -117,18 +117,57 @@ void SqlStorage::WriterLoop() {
     }
 }
 
+void SqlStorage::RunTogether(SqlConnection&, const std::vector<PendingWrite>&,
+                             std::vector<std::optional<WriteOutcome>>&, ChangeSet&) {}
+
 void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
+    std::vector<std::optional<WriteOutcome>> outcomes(batch.size());
+    ChangeSet changes = 0;
+    try {
+        RunTogether(*_writer, batch, outcomes, changes);
+    } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
+        LogLine(error.what());
+        ReconnectWriter();
+    }
+    changes |= RunOneByOne(batch, outcomes);
+    auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            batch[i].done(std::move(*outcomes[i]));
+        }
+    };
+    if (_delivery) {
+        _delivery(std::move(answer));
+    } else {
+        answer();
+    }
+    if (changes != 0) {
+        AfterCommit(changes);
+    }
+}
+
+// The writes without an outcome yet, in one transaction that excludes every other writer.
+ChangeSet SqlStorage::RunOneByOne(const std::vector<PendingWrite>& batch,
+                                  std::vector<std::optional<WriteOutcome>>& outcomes) {
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!outcomes[i]) {
+            waiting.push_back(i);
+        }
+    }
+    if (waiting.empty()) {
+        return 0;
+    }
     SqlTree tree(*_writer);
-    std::vector<WriteOutcome> outcomes;
-    outcomes.reserve(batch.size());
     try {
         BeginWrite(*_writer);
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            outcomes.push_back(RunOne(tree, batch[i].write, i == 0));
+        for (std::size_t i : waiting) {
+            outcomes[i] = RunOne(tree, batch[i].write, i == waiting.front());
         }
         BeforeCommit(*_writer, tree.Changes());
         _writer->Query("COMMIT");
-        Metrics::Shared().CountCommit(batch.size());
+        Metrics::Shared().CountCommit(waiting.size());
+        return tree.Changes();
     } catch (const StorageError& error) {
         Metrics::Shared().CountStorageError();
         try {
@@ -138,23 +177,11 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
             // restarted database server), so the next group gets a new one.
             ReconnectWriter();
         }
-        outcomes.assign(batch.size(),
-                        protocol::CallError(Status::Unavailable,
-                                            std::string("storage failed: ") + error.what()));
-        tree.ReturnTo({});
-    }
-    auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            batch[i].done(std::move(outcomes[i]));
+        for (std::size_t i : waiting) {
+            outcomes[i] = protocol::CallError(Status::Unavailable,
+                                              std::string("storage failed: ") + error.what());
         }
-    };
-    if (_delivery) {
-        _delivery(std::move(answer));
-    } else {
-        answer();
-    }
-    if (tree.Changes() != 0) {
-        AfterCommit(tree.Changes());
+        return 0;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace frogjump::server {
 
 // Storage on a SQL database. Reads borrow a connection from a pool; writes queue for one
 // writer thread that runs everything queued so far in one transaction, each write inside a
-// savepoint of its own, and commits once: one sync acknowledges the whole group.
+// savepoint of its own, and commits once: one sync acknowledges the whole group. A dialect may
+// run part of the group a faster way first (RunTogether).
 class SqlStorage : public Storage {
   public:
     ~SqlStorage() override;
@@ -26,6 +28,11 @@ class SqlStorage : public Storage {
     void Close() override;
 
   protected:
+    struct PendingWrite {
+        WriteFunction write;
+        WriteDone done;
+    };
+
     SqlStorage() = default;
 
     // Called by the derived constructor once it can make connections.
@@ -45,14 +52,18 @@ class SqlStorage : public Storage {
     // notice changes committed by other processes.
     virtual void LookForForeignChanges(SqlConnection& connection) = 0;
 
-  private:
-    struct PendingWrite {
-        WriteFunction write;
-        WriteDone done;
-    };
+    // Runs what it can of the batch in a transaction of its own, setting those writes'
+    // outcomes and adding the nodes they changed; the rest run one by one after it. Throws
+    // StorageError when the connection may be gone, the outcomes of the writes it took set.
+    virtual void RunTogether(SqlConnection& connection, const std::vector<PendingWrite>& batch,
+                             std::vector<std::optional<WriteOutcome>>& outcomes,
+                             ChangeSet& changes);
 
+  private:
     void WriterLoop();
     void RunBatch(std::vector<PendingWrite> batch);
+    ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,
+                          std::vector<std::optional<WriteOutcome>>& outcomes);
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
     void ReconnectWriter();
     std::unique_ptr<SqlConnection> BorrowReader();
