@@ -89,12 +89,16 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     auto uids = [](const std::set<std::string>& set) {
         return TextArray(Column(set, [](const std::string& uid) { return uid; }));
     };
+    // Joined with the keys asked for rather than `= ANY`: a small table is otherwise scanned
+    // with every key compared to every row.
     sql.Send(
         "SELECT uid, display_name, avatar_url, balance, contribution FROM players "
-        "WHERE uid = ANY($1::text[])",
+        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
         {uids(keys.Players())});
-    sql.Send("SELECT uid, milliseconds, at FROM allowances WHERE uid = ANY($1::text[])",
-             {uids(keys.Allowances())});
+    sql.Send(
+        "SELECT uid, milliseconds, at FROM allowances "
+        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        {uids(keys.Allowances())});
     sql.Send(
         "SELECT uid, idempotency_key, request_hash, answer, at FROM answers "
         "JOIN unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key) "
@@ -103,7 +107,7 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
          TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))});
     sql.Send(
         "SELECT token_hash, uid, display_name, photo_url, expires_at FROM sessions "
-        "WHERE token_hash = ANY($1::text[])",
+        "JOIN unnest($1::text[]) AS asked (token_hash) USING (token_hash)",
         {uids(keys.Sessions())});
     std::vector<std::vector<SqlRow>> results = sql.Exchange();
     const auto& fetched = results.end() - 5;  // meta, players, allowances, answers, sessions
