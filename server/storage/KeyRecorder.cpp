@@ -13,6 +13,14 @@ bool KeyRecorder::Learn(const WriteFunction& write) {
     return _keepsToPlayers;
 }
 
+void KeyRecorder::Add(const KeyRecorder& other) {
+    _players.insert(other._players.begin(), other._players.end());
+    _allowances.insert(other._allowances.begin(), other._allowances.end());
+    _answers.insert(other._answers.begin(), other._answers.end());
+    _sessions.insert(other._sessions.begin(), other._sessions.end());
+    _locked.insert(other._locked.begin(), other._locked.end());
+}
+
 std::optional<protocol::Json> KeyRecorder::Meta(std::string_view name) {
     _counterRead = _counterRead || name == "totalSeconds";
     return std::nullopt;

@@ -20,6 +20,8 @@ class KeyRecorder : public TreeWriter {
     // Runs `write` over this tree and tells whether it kept to the rows of its players. What
     // it throws is its own business when it runs for real.
     bool Learn(const WriteFunction& write);
+    // The rows `other` learnt as well.
+    void Add(const KeyRecorder& other);
 
     const std::set<std::string>& Players() const { return _players; }
     const std::set<std::string>& Allowances() const { return _allowances; }

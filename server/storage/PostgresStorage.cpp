@@ -74,54 +74,73 @@ void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes)
 
 void PostgresStorage::AfterCommit(ChangeSet) {}
 
-void PostgresStorage::RunTogether(SqlConnection& connection, const std::vector<PendingWrite>& batch,
-                                  std::vector<std::optional<WriteOutcome>>& outcomes,
-                                  ChangeSet& changes) {
-    auto& sql = static_cast<PostgresConnection&>(connection);
-    KeyRecorder keys;
-    std::vector<std::size_t> together;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (keys.Learn(batch[i].write)) {
-            together.push_back(i);
+ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
+                                    std::vector<WriteOutcome>& outcomes) {
+    ChangeSet changes = 0;
+    for (std::size_t next = 0; next < batch.size();) {
+        KeyRecorder keys;
+        std::vector<std::size_t> run;
+        bool together = keys.Learn(batch[next].write);
+        run.push_back(next++);
+        for (; next < batch.size(); ++next) {
+            KeyRecorder own;
+            if (own.Learn(batch[next].write) != together) {
+                break;
+            }
+            keys.Add(own);
+            run.push_back(next);
         }
+        std::optional<ChangeSet> ran;
+        if (together) {
+            ran = RunTogether(batch, run, keys, outcomes);
+        }
+        changes |= ran ? *ran : RunOneByOne(batch, run, outcomes);
     }
-    if (together.empty()) {
-        return;
-    }
+    return changes;
+}
+
+// nullopt when the run was rolled back and must run one by one.
+std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingWrite>& batch,
+                                                      const std::vector<std::size_t>& which,
+                                                      const KeyRecorder& keys,
+                                                      std::vector<WriteOutcome>& outcomes) {
+    auto& sql = static_cast<PostgresConnection&>(Writer());
     std::string failure;
     try {
         GroupCache group(OpenGroup(sql, keys));
         std::vector<WriteOutcome> ran;
-        for (std::size_t i : together) {
+        for (std::size_t i : which) {
             ran.push_back(group.Run(batch[i].write));
         }
         SendGroupChanges(sql, group);
         BeforeCommit(sql, group.Changes());
         sql.Send("COMMIT", {});
         sql.Exchange();
-        for (std::size_t k = 0; k < together.size(); ++k) {
-            outcomes[together[k]] = std::move(ran[k]);
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            outcomes[which[k]] = std::move(ran[k]);
         }
-        changes |= group.Changes();
-        Metrics::Shared().CountCommit(together.size());
-        return;
+        Metrics::Shared().CountCommit(which.size());
+        return group.Changes();
     } catch (const GroupMiss& miss) {
         failure = miss.what();
     } catch (const StorageError& error) {
-        // Most likely a statement the database refused: run one by one, it fails only its own
-        // call.
+        // Most likely a statement the database refused: one by one, it fails only its call.
         failure = error.what();
     }
     try {
         sql.Query("ROLLBACK", {});
-    } catch (const StorageError&) {
+        return std::nullopt;
+    } catch (const StorageError& error) {
         // The connection is gone, perhaps after the commit was sent: the writes may or may not
         // have been committed, so they are not run again.
-        for (std::size_t i : together) {
+        Metrics::Shared().CountStorageError();
+        LogLine(error.what());
+        ReconnectWriter();
+        for (std::size_t i : which) {
             outcomes[i] =
                 protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
         }
-        throw;
+        return 0;
     }
 }
 

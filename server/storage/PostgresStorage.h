@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "server/storage/KeyRecorder.h"
 #include "server/storage/SqlStorage.h"
 
 namespace frogjump::server {
@@ -12,9 +13,9 @@ namespace frogjump::server {
 // (NOTIFY serialises commits, so it is sent once per group, not per call); every process
 // listens and hands the change to its own listeners, its own commits included.
 //
-// The writes of a group that keep to their players' rows (the calls) run together, at the same
-// time as other processes' (see PostgresGroup.h); the others take the write lock for
-// themselves and run one by one.
+// Runs of queued writes that keep to their players' rows (the calls) run together, at the same
+// time as other processes' (see PostgresGroup.h); the other writes take the write lock for
+// themselves and run one by one. Either way the writes run in the order they were queued.
 class PostgresStorage : public SqlStorage {
   public:
     explicit PostgresStorage(std::string url);
@@ -29,11 +30,14 @@ class PostgresStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
-    void RunTogether(SqlConnection& connection, const std::vector<PendingWrite>& batch,
-                     std::vector<std::optional<WriteOutcome>>& outcomes,
-                     ChangeSet& changes) override;
+    ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                       std::vector<WriteOutcome>& outcomes) override;
 
   private:
+    std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
+                                         const std::vector<std::size_t>& which,
+                                         const KeyRecorder& keys,
+                                         std::vector<WriteOutcome>& outcomes);
     void ListenLoop();
     bool ListenOnce();
 

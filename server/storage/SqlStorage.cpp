@@ -117,23 +117,21 @@ void SqlStorage::WriterLoop() {
     }
 }
 
-void SqlStorage::RunTogether(SqlConnection&, const std::vector<PendingWrite>&,
-                             std::vector<std::optional<WriteOutcome>>&, ChangeSet&) {}
+ChangeSet SqlStorage::RunGroup(const std::vector<PendingWrite>& batch,
+                               std::vector<WriteOutcome>& outcomes) {
+    std::vector<std::size_t> all(batch.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    return RunOneByOne(batch, all, outcomes);
+}
 
 void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
-    std::vector<std::optional<WriteOutcome>> outcomes(batch.size());
-    ChangeSet changes = 0;
-    try {
-        RunTogether(*_writer, batch, outcomes, changes);
-    } catch (const StorageError& error) {
-        Metrics::Shared().CountStorageError();
-        LogLine(error.what());
-        ReconnectWriter();
-    }
-    changes |= RunOneByOne(batch, outcomes);
+    std::vector<WriteOutcome> outcomes(batch.size(), protocol::CallError(Status::Internal, ""));
+    ChangeSet changes = RunGroup(batch, outcomes);
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            batch[i].done(std::move(*outcomes[i]));
+            batch[i].done(std::move(outcomes[i]));
         }
     };
     if (_delivery) {
@@ -146,27 +144,18 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     }
 }
 
-// The writes without an outcome yet, in one transaction that excludes every other writer.
 ChangeSet SqlStorage::RunOneByOne(const std::vector<PendingWrite>& batch,
-                                  std::vector<std::optional<WriteOutcome>>& outcomes) {
-    std::vector<std::size_t> waiting;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (!outcomes[i]) {
-            waiting.push_back(i);
-        }
-    }
-    if (waiting.empty()) {
-        return 0;
-    }
+                                  const std::vector<std::size_t>& which,
+                                  std::vector<WriteOutcome>& outcomes) {
     SqlTree tree(*_writer);
     try {
         BeginWrite(*_writer);
-        for (std::size_t i : waiting) {
-            outcomes[i] = RunOne(tree, batch[i].write, i == waiting.front());
+        for (std::size_t i : which) {
+            outcomes[i] = RunOne(tree, batch[i].write, i == which.front());
         }
         BeforeCommit(*_writer, tree.Changes());
         _writer->Query("COMMIT");
-        Metrics::Shared().CountCommit(waiting.size());
+        Metrics::Shared().CountCommit(which.size());
         return tree.Changes();
     } catch (const StorageError& error) {
         Metrics::Shared().CountStorageError();
@@ -177,7 +166,7 @@ ChangeSet SqlStorage::RunOneByOne(const std::vector<PendingWrite>& batch,
             // restarted database server), so the next group gets a new one.
             ReconnectWriter();
         }
-        for (std::size_t i : waiting) {
+        for (std::size_t i : which) {
             outcomes[i] = protocol::CallError(Status::Unavailable,
                                               std::string("storage failed: ") + error.what());
         }

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,7 +15,7 @@ namespace frogjump::server {
 // Storage on a SQL database. Reads borrow a connection from a pool; writes queue for one
 // writer thread that runs everything queued so far in one transaction, each write inside a
 // savepoint of its own, and commits once: one sync acknowledges the whole group. A dialect may
-// run part of the group a faster way first (RunTogether).
+// run the group a faster way (RunGroup).
 class SqlStorage : public Storage {
   public:
     ~SqlStorage() override;
@@ -52,20 +51,23 @@ class SqlStorage : public Storage {
     // notice changes committed by other processes.
     virtual void LookForForeignChanges(SqlConnection& connection) = 0;
 
-    // Runs what it can of the batch in a transaction of its own, setting those writes'
-    // outcomes and adding the nodes they changed; the rest run one by one after it. Throws
-    // StorageError when the connection may be gone, the outcomes of the writes it took set.
-    virtual void RunTogether(SqlConnection& connection, const std::vector<PendingWrite>& batch,
-                             std::vector<std::optional<WriteOutcome>>& outcomes,
-                             ChangeSet& changes);
+    // Runs the queued writes in their order and sets the outcome of each; returns the nodes
+    // the committed ones changed. By default, all of them one by one.
+    virtual ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                               std::vector<WriteOutcome>& outcomes);
+    // Runs `which` of the writes in one transaction that excludes every other writer, each
+    // in a savepoint of its own.
+    ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,
+                          const std::vector<std::size_t>& which,
+                          std::vector<WriteOutcome>& outcomes);
+    SqlConnection& Writer() { return *_writer; }
+    // After a failure that may have taken the connection with it.
+    void ReconnectWriter();
 
   private:
     void WriterLoop();
     void RunBatch(std::vector<PendingWrite> batch);
-    ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,
-                          std::vector<std::optional<WriteOutcome>>& outcomes);
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
-    void ReconnectWriter();
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);
 

@@ -1,3 +1,7 @@
+#include <future>
+#include <random>
+
+#include "server/Functions.h"
 #include "server/TreeReads.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/PostgresStorage.h"
@@ -48,6 +52,57 @@ TEST(PostgresStorageTest, OlderTablesWithTheDatabasesCollationAreMadeByteOrdered
     storage.Close();
     ASSERT_EQ(ranking.size(), 1u);
     EXPECT_EQ(ranking[0]["key"], "a");  // "B" < "a" by bytes
+}
+
+// A key PostgreSQL cannot index: longer than an index row may be, and not compressible.
+std::string UnindexableKey() {
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string key(6000, ' ');
+    for (char& c : key) {
+        c = static_cast<char>(letter(random));
+    }
+    return key;
+}
+
+// The calls of a group go to the database together; when it refuses one of their statements,
+// the others are still answered and committed, and only the refused call fails.
+TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    auto contribute = [](const std::string& uid, std::int64_t seconds) {
+        return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
+                           SessionRecord{uid, uid, "", 0}, 1000);
+    };
+    // The writer waits at the gate while the calls queue, so that they make one group.
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    storage.Write(
+        [gate](TreeWriter&) {
+            gate.wait();
+            return protocol::Json();
+        },
+        [](WriteOutcome) {});
+    std::string unindexable = UnindexableKey();
+    std::vector<WriteFunction> writes = {contribute("ann", 5), contribute(unindexable, 6),
+                                         contribute("bob", 7)};
+    std::vector<std::future<WriteOutcome>> outcomes;
+    for (WriteFunction& write : writes) {
+        auto promise = std::make_shared<std::promise<WriteOutcome>>();
+        outcomes.push_back(promise->get_future());
+        storage.Write(std::move(write),
+                      [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+    open.set_value();
+    EXPECT_EQ(std::get<protocol::Json>(outcomes[0].get()), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[1].get()).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(outcomes[2].get()), 12);
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 12);
+        EXPECT_EQ(reader.Player("ann").value().contribution, 5);
+        EXPECT_EQ(reader.Player("bob").value().contribution, 7);
+        EXPECT_EQ(reader.Allowance(unindexable), std::nullopt);
+    });
 }
 
 }  // namespace

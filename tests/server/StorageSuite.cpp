@@ -125,8 +125,16 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
 
 namespace {
 
-// Queued together, so that they run as one group.
+// Queued while the writer waits at a gate, so that they run as one group.
 std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunction> writes) {
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    storage.Write(
+        [gate](TreeWriter&) {
+            gate.wait();
+            return Json();
+        },
+        [](WriteOutcome) {});
     std::vector<std::future<WriteOutcome>> pending;
     for (WriteFunction& write : writes) {
         auto promise = std::make_shared<std::promise<WriteOutcome>>();
@@ -134,6 +142,7 @@ std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunct
         storage.Write(std::move(write),
                       [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
     }
+    open.set_value();
     std::vector<WriteOutcome> outcomes;
     for (auto& outcome : pending) {
         outcomes.push_back(outcome.get());
@@ -163,22 +172,33 @@ TEST_P(StorageSuite, WriteTheDatabaseRefusesIsUndoneWhileItsNeighboursCommit) {
     }
 }
 
+// The counter set outright, and added to after reading it as a call does.
 TEST_P(StorageSuite, UndoneWriteLeavesTheCounterItsNeighboursSee) {
-    auto putCounter = [](std::int64_t value, bool refuse) -> WriteFunction {
-        return [value, refuse](TreeWriter& writer) -> Json {
-            writer.PutMeta("totalSeconds", value);
-            if (refuse) {
-                throw protocol::CallError(Status::InvalidArgument, "refused");
-            }
-            return value;
+    for (bool adding : {false, true}) {
+        auto change = [adding](std::int64_t value, bool refuse) -> WriteFunction {
+            return [adding, value, refuse](TreeWriter& writer) -> Json {
+                std::int64_t base =
+                    adding ? writer.Meta("totalSeconds").value_or(0).get<std::int64_t>() : 0;
+                writer.PutMeta("totalSeconds", base + value);
+                if (refuse) {
+                    throw protocol::CallError(Status::InvalidArgument, "refused");
+                }
+                return base + value;
+            };
         };
-    };
-    auto outcomes = WriteTogether(
-        *_storage, {putCounter(5, false), putCounter(99, true), [](TreeWriter& writer) -> Json {
-                        return writer.Meta("totalSeconds").value();
-                    }});
-    EXPECT_EQ(std::get<Json>(outcomes[2]), 5);
-    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 5);
+        WriteAndWait(*_storage, [](TreeWriter& writer) {
+            writer.PutMeta("totalSeconds", 0);
+            return Json();
+        });
+        auto outcomes = WriteTogether(*_storage, {change(5, false), change(99, true),
+                                                  [](TreeWriter& writer) -> Json {
+                                                      return writer.Meta("totalSeconds").value();
+                                                  },
+                                                  change(1, false)});
+        EXPECT_EQ(std::get<Json>(outcomes[2]), 5) << "adding " << adding;
+        EXPECT_EQ(std::get<Json>(outcomes[3]), adding ? 6 : 1) << "adding " << adding;
+        EXPECT_EQ(Read(*_storage, "/totalSeconds"), adding ? 6 : 1) << "adding " << adding;
+    }
 }
 
 TEST_P(StorageSuite, RankingIsAscendingWithTiesByKey) {
