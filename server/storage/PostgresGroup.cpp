@@ -84,63 +84,77 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     if (!locks.empty()) {
         sql.Send(PLAYER_LOCKS, {NumberArray(locks)});
     }
-    // Each fetch comes after the locks: it sees what the group before committed.
-    sql.Send("SELECT name, value FROM meta", {});
+    // Each fetch comes after the locks: it sees what the group before committed. A table no
+    // write asks about is not fetched.
+    std::vector<int> position;         // of each fetch among the results; -1 when not fetched
+    int sent = locks.empty() ? 2 : 3;  // after BEGIN, the write lock and the players' locks
+    auto fetch = [&](std::string_view query, const std::vector<SqlParam>& params, bool asked) {
+        position.push_back(asked ? sent++ : -1);
+        if (asked) {
+            sql.Send(query, params);
+        }
+    };
     auto uids = [](const std::set<std::string>& set) {
         return TextArray(Column(set, [](const std::string& uid) { return uid; }));
     };
+    fetch("SELECT name, value FROM meta", {}, true);
     // Joined with the keys asked for rather than `= ANY`: a small table is otherwise scanned
     // with every key compared to every row.
-    sql.Send(
+    fetch(
         "SELECT uid, display_name, avatar_url, balance, contribution FROM players "
         "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
-        {uids(keys.Players())});
-    sql.Send(
+        {uids(keys.Players())}, !keys.Players().empty());
+    fetch(
         "SELECT uid, milliseconds, at FROM allowances "
         "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
-        {uids(keys.Allowances())});
-    sql.Send(
+        {uids(keys.Allowances())}, !keys.Allowances().empty());
+    fetch(
         "SELECT uid, idempotency_key, request_hash, answer, at FROM answers "
         "JOIN unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key) "
         "USING (uid, idempotency_key)",
         {TextArray(Column(keys.Answers(), [](const auto& key) { return key.first; })),
-         TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))});
-    sql.Send(
+         TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))},
+        !keys.Answers().empty());
+    fetch(
         "SELECT token_hash, uid, display_name, photo_url, expires_at FROM sessions "
         "JOIN unnest($1::text[]) AS asked (token_hash) USING (token_hash)",
-        {uids(keys.Sessions())});
+        {uids(keys.Sessions())}, !keys.Sessions().empty());
     std::vector<std::vector<SqlRow>> results = sql.Exchange();
-    const auto& fetched = results.end() - 5;  // meta, players, allowances, answers, sessions
+    const std::vector<SqlRow> none;
+    // meta, players, allowances, answers, sessions
+    auto fetched = [&](std::size_t table) -> const std::vector<SqlRow>& {
+        return position[table] < 0 ? none : results.at(position[table]);
+    };
 
     GroupRows rows;
     rows.locked = keys.Locked();
-    for (const SqlRow& row : fetched[0]) {
+    for (const SqlRow& row : fetched(0)) {
         rows.meta.emplace(row.Text(0), JsonOf(row.Text(0), row.Text(1)));
     }
     for (const std::string& uid : keys.Players()) {
         rows.players.emplace(uid, std::nullopt);
     }
-    for (const SqlRow& row : fetched[1]) {
+    for (const SqlRow& row : fetched(1)) {
         rows.players[row.Text(0)] =
             PlayerRecord{row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4)};
     }
     for (const std::string& uid : keys.Allowances()) {
         rows.allowances.emplace(uid, std::nullopt);
     }
-    for (const SqlRow& row : fetched[2]) {
+    for (const SqlRow& row : fetched(2)) {
         rows.allowances[row.Text(0)] = AllowanceRecord{row.Int(1), row.Int(2)};
     }
     for (const GroupRows::AnswerKey& key : keys.Answers()) {
         rows.answers.emplace(key, std::nullopt);
     }
-    for (const SqlRow& row : fetched[3]) {
+    for (const SqlRow& row : fetched(3)) {
         rows.answers[{row.Text(0), row.Text(1)}] =
             GroupRows::Answer{{row.Text(2), row.Text(3)}, row.Int(4)};
     }
     for (const std::string& hash : keys.Sessions()) {
         rows.sessions.emplace(hash, std::nullopt);
     }
-    for (const SqlRow& row : fetched[4]) {
+    for (const SqlRow& row : fetched(4)) {
         rows.sessions[row.Text(0)] =
             SessionRecord{row.Text(1), row.Text(2), row.Text(3), row.Int(4)};
     }
