@@ -1,5 +1,7 @@
 #include "server/storage/PostgresConnection.h"
 
+#include <poll.h>
+
 #include <memory>
 #include <utility>
 
@@ -109,9 +111,30 @@ const std::string& PostgresConnection::Prepared(std::string_view sql) {
 }
 
 std::vector<std::vector<SqlRow>> PostgresConnection::Exchange() {
+    Sync();
+    return Results();
+}
+
+void PostgresConnection::Sync() {
     if (PQpipelineSync(_connection) != 1) {
-        throw StorageError(std::string("cannot send to PostgreSQL: ") +
-                           PQerrorMessage(_connection));
+        // What was sent is still owed, so that Results reports the failure.
+        _sendFailure = std::string("cannot send to PostgreSQL: ") + PQerrorMessage(_connection);
+    }
+}
+
+bool PostgresConnection::Answering() {
+    pollfd descriptor{PQsocket(_connection), POLLIN, 0};
+    return poll(&descriptor, 1, 0) != 0;  // an error is for Results to report
+}
+
+std::vector<std::vector<SqlRow>> PostgresConnection::Results() {
+    if (_sendFailure) {
+        _owed.clear();
+        for (const std::string& sql : _preparing) {
+            _prepared.erase(sql);
+        }
+        _preparing.clear();
+        throw StorageError(*std::exchange(_sendFailure, std::nullopt));
     }
     std::optional<std::string> failure;
     std::vector<std::vector<SqlRow>> results;

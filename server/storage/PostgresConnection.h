@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "server/storage/SqlConnection.h"
@@ -23,6 +24,12 @@ class PostgresConnection : public SqlConnection {
     // Waits for every statement sent and returns the rows of each, in the order sent. Throws
     // the first failure; the database skips what was sent after it.
     std::vector<std::vector<SqlRow>> Exchange();
+    // Exchange in two steps, so that the thread can do other work while the database runs what
+    // was sent: Sync sends it all, Results waits for it.
+    void Sync();
+    std::vector<std::vector<SqlRow>> Results();
+    // Whether the database has begun to answer what was synced.
+    bool Answering();
 
     PGconn* Native() const { return _connection; }
 
@@ -38,6 +45,7 @@ class PostgresConnection : public SqlConnection {
     std::vector<std::string> _preparing;
     // Results the pipeline owes, in order: true for a statement's, false for a preparation's.
     std::vector<bool> _owed;
+    std::optional<std::string> _sendFailure;
 };
 
 }  // namespace frogjump::server

@@ -234,12 +234,13 @@ void SendGroupChanges(PostgresConnection& sql, const GroupCache& group) {
             {TextArray(uids), TextArray(keys), TextArray(hashes), TextArray(texts),
              NumberArray(at)});
     }
+    // Last, so that its row is locked from here to the commit only: other groups add to it
+    // meanwhile.
     if (auto added = group.CounterChange()) {
-        // Other processes add to it meanwhile: its row is locked from here to the commit.
         sql.Send(
             "INSERT INTO meta (name, value) VALUES ('totalSeconds', $1) "
             "ON CONFLICT (name) DO UPDATE SET "
-            "value = (meta.value::bigint + excluded.value::bigint)::text",
+            "value = (meta.value::bigint + excluded.value::bigint)::text RETURNING value",
             {std::to_string(*added)});
     }
 }

@@ -20,7 +20,8 @@ namespace frogjump::server {
 
 // Sends BEGIN and the locks, and fetches the rows the recorded writes read.
 GroupRows OpenGroup(PostgresConnection& connection, const KeyRecorder& keys);
-// Sends the group's changes; the caller sends the commit.
+// Sends the group's changes; the caller sends the commit. When the group changed the counter,
+// its last statement answers the counter's new value.
 void SendGroupChanges(PostgresConnection& connection, const GroupCache& group);
 
 // The key of the advisory lock of a player's rows; the same in every process.

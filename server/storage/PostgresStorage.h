@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "server/storage/KeyRecorder.h"
+#include "server/storage/PostgresConnection.h"
 #include "server/storage/SqlStorage.h"
 
 namespace frogjump::server {
@@ -32,8 +33,24 @@ class PostgresStorage : public SqlStorage {
     void LookForForeignChanges(SqlConnection& connection) override;
     ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
                        std::vector<WriteOutcome>& outcomes) override;
+    void RunBatch(std::vector<PendingWrite> batch) override;
 
   private:
+    // A group of calls whose changes and commit are sent, the answer not yet read.
+    struct Flight {
+        int connection = 0;
+        std::vector<PendingWrite> batch;
+        std::vector<WriteOutcome> outcomes;
+        ChangeSet changes = 0;
+        bool addsToCounter = false;
+    };
+
+    PostgresConnection& Connection(int which);
+    std::optional<Flight> Open(int connection, std::vector<PendingWrite>& batch,
+                               const KeyRecorder& keys, std::optional<std::int64_t> counter);
+    bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
+              std::optional<int> rollBackFirst);
+    bool RollBack(int connection);
     std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
                                          const std::vector<std::size_t>& which,
                                          const KeyRecorder& keys,
@@ -42,6 +59,8 @@ class PostgresStorage : public SqlStorage {
     bool ListenOnce();
 
     std::string _url;
+    // The second connection groups of calls take turns on with the writer's.
+    std::unique_ptr<PostgresConnection> _second;
     std::atomic<bool> _listening{true};
     std::thread _listener;
 };

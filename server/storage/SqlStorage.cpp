@@ -126,9 +126,27 @@ ChangeSet SqlStorage::RunGroup(const std::vector<PendingWrite>& batch,
     return RunOneByOne(batch, all, outcomes);
 }
 
+std::vector<SqlStorage::PendingWrite> SqlStorage::TakeQueued() {
+    std::vector<PendingWrite> batch;
+    std::lock_guard lock(_queueMutex);
+    batch.swap(_queue);
+    return batch;
+}
+
+bool SqlStorage::WaitForQueued(std::size_t count, std::chrono::microseconds timeout) {
+    std::unique_lock lock(_queueMutex);
+    return _queueChanged.wait_for(lock, timeout,
+                                  [&] { return _closing || _queue.size() >= count; });
+}
+
 void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     std::vector<WriteOutcome> outcomes(batch.size(), protocol::CallError(Status::Internal, ""));
     ChangeSet changes = RunGroup(batch, outcomes);
+    Deliver(std::move(batch), std::move(outcomes), changes);
+}
+
+void SqlStorage::Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutcome> outcomes,
+                         ChangeSet changes) {
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             batch[i].done(std::move(outcomes[i]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -63,10 +64,18 @@ class SqlStorage : public Storage {
     SqlConnection& Writer() { return *_writer; }
     // After a failure that may have taken the connection with it.
     void ReconnectWriter();
+    // Runs a batch taken from the queue and delivers its outcomes. By default, RunGroup.
+    virtual void RunBatch(std::vector<PendingWrite> batch);
+    // What has been queued since the batch was taken, without waiting.
+    std::vector<PendingWrite> TakeQueued();
+    // Waits up to `timeout` for at least `count` writes to be queued; whether they are.
+    bool WaitForQueued(std::size_t count, std::chrono::microseconds timeout);
+    // Hands the outcomes to the writes (see SetDelivery) and the changes to AfterCommit.
+    void Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutcome> outcomes,
+                 ChangeSet changes);
 
   private:
     void WriterLoop();
-    void RunBatch(std::vector<PendingWrite> batch);
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);

@@ -1,4 +1,5 @@
 #include <future>
+#include <mutex>
 #include <random>
 
 #include "server/Functions.h"
@@ -103,6 +104,54 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
         EXPECT_EQ(reader.Player("bob").value().contribution, 7);
         EXPECT_EQ(reader.Allowance(unindexable), std::nullopt);
     });
+}
+
+// The same while the next group is already open: it is rolled back while the refused group
+// runs one call at a time, then opened again, and its call answers the counter after them.
+TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    auto contribute = [](const std::string& uid, std::int64_t seconds) {
+        return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
+                           SessionRecord{uid, uid, "", 0}, 1000);
+    };
+    std::vector<std::future<WriteOutcome>> outcomes;
+    outcomes.reserve(4);  // one is added on the writer thread
+    auto queue = [&](WriteFunction write) {
+        auto promise = std::make_shared<std::promise<WriteOutcome>>();
+        outcomes.push_back(promise->get_future());
+        storage.Write(std::move(write),
+                      [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
+    };
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    storage.Write(
+        [gate](TreeWriter&) {
+            gate.wait();
+            return protocol::Json();
+        },
+        [](WriteOutcome) {});
+    // The first group's last call queues the next group's call the first time it runs, which is
+    // before the first group is sent.
+    std::promise<void> queuedNext;
+    WriteFunction bob = contribute("bob", 7);
+    auto once = std::make_shared<std::once_flag>();
+    queue(contribute("ann", 5));
+    queue(contribute(UnindexableKey(), 6));
+    queue([&, bob, once](TreeWriter& writer) {
+        std::call_once(*once, [&] {
+            queue(contribute("carol", 8));
+            queuedNext.set_value();
+        });
+        return bob(writer);
+    });
+    open.set_value();
+    EXPECT_EQ(std::get<protocol::Json>(outcomes[0].get()), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[1].get()).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(outcomes[2].get()), 12);
+    queuedNext.get_future().wait();
+    EXPECT_EQ(std::get<protocol::Json>(outcomes[3].get()), 20);
+    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 20); });
 }
 
 }  // namespace

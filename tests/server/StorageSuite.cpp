@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "protocol/Paths.h"
@@ -318,6 +319,34 @@ TEST_P(StorageSuite, ConcurrentContributionsAddUpExactly) {
     }
     EXPECT_EQ(Read(*_storage, "/totalSeconds"), THREADS * CALLS * (CALLS + 1) / 2);
     EXPECT_EQ(Read(*_storage, "/contributions").size(), static_cast<std::size_t>(THREADS * CALLS));
+}
+
+// Each call answers the counter as it stands just after it, even while calls of several
+// groups are on their way at once: one second at a time, the answers are 1 to N, each once.
+TEST_P(StorageSuite, EachOfConcurrentCallsAnswersTheCounterJustAfterIt) {
+    constexpr int THREADS = 8;
+    constexpr int CALLS = 60;
+    std::mutex mutex;
+    std::multiset<std::int64_t> answers;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            std::string uid = fmt::format("player{}", t);
+            for (int i = 0; i < CALLS; ++i) {
+                Json answer = Call(*_storage, "contribute", {{"value", 1}, {"testUid", uid}}, uid);
+                std::lock_guard lock(mutex);
+                answers.insert(answer.get<std::int64_t>());
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::multiset<std::int64_t> expected;
+    for (int i = 1; i <= THREADS * CALLS; ++i) {
+        expected.insert(i);
+    }
+    EXPECT_EQ(answers, expected);
 }
 
 }  // namespace frogjump::server::testing
