@@ -1,3 +1,4 @@
+#include <deque>
 #include <future>
 #include <mutex>
 #include <random>
@@ -66,38 +67,46 @@ std::string UnindexableKey() {
     return key;
 }
 
+WriteFunction Contribute(const std::string& uid, std::int64_t seconds) {
+    return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
+                       SessionRecord{uid, uid, "", 0}, 1000);
+}
+
+// Writes queued on a storage, with a future for each one's outcome.
+class QueuedWrites {
+  public:
+    explicit QueuedWrites(Storage& storage) : _storage(storage) {
+        _outcomes.reserve(16);  // writes may be queued from the writer thread
+    }
+
+    void Queue(WriteFunction write) {
+        auto promise = std::make_shared<std::promise<WriteOutcome>>();
+        _outcomes.push_back(promise->get_future());
+        _storage.Write(std::move(write),
+                       [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+    WriteOutcome Outcome(std::size_t i) { return _outcomes.at(i).get(); }
+
+  private:
+    Storage& _storage;
+    std::vector<std::future<WriteOutcome>> _outcomes;
+};
+
 // The calls of a group go to the database together; when it refuses one of their statements,
 // the others are still answered and committed, and only the refused call fails.
 TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     PostgresDatabase database;
     PostgresStorage storage(database.Url());
-    auto contribute = [](const std::string& uid, std::int64_t seconds) {
-        return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
-                           SessionRecord{uid, uid, "", 0}, 1000);
-    };
-    // The writer waits at the gate while the calls queue, so that they make one group.
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
-    storage.Write(
-        [gate](TreeWriter&) {
-            gate.wait();
-            return protocol::Json();
-        },
-        [](WriteOutcome) {});
+    std::promise<void> open = HoldWriter(storage);
+    QueuedWrites writes(storage);
     std::string unindexable = UnindexableKey();
-    std::vector<WriteFunction> writes = {contribute("ann", 5), contribute(unindexable, 6),
-                                         contribute("bob", 7)};
-    std::vector<std::future<WriteOutcome>> outcomes;
-    for (WriteFunction& write : writes) {
-        auto promise = std::make_shared<std::promise<WriteOutcome>>();
-        outcomes.push_back(promise->get_future());
-        storage.Write(std::move(write),
-                      [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
-    }
+    writes.Queue(Contribute("ann", 5));
+    writes.Queue(Contribute(unindexable, 6));
+    writes.Queue(Contribute("bob", 7));
     open.set_value();
-    EXPECT_EQ(std::get<protocol::Json>(outcomes[0].get()), 5);
-    EXPECT_EQ(std::get<protocol::CallError>(outcomes[1].get()).status, protocol::Status::Internal);
-    EXPECT_EQ(std::get<protocol::Json>(outcomes[2].get()), 12);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
     storage.Read([&](TreeReader& reader) {
         EXPECT_EQ(reader.Meta("totalSeconds"), 12);
         EXPECT_EQ(reader.Player("ann").value().contribution, 5);
@@ -111,46 +120,22 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
     PostgresDatabase database;
     PostgresStorage storage(database.Url());
-    auto contribute = [](const std::string& uid, std::int64_t seconds) {
-        return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
-                           SessionRecord{uid, uid, "", 0}, 1000);
-    };
-    std::vector<std::future<WriteOutcome>> outcomes;
-    outcomes.reserve(4);  // one is added on the writer thread
-    auto queue = [&](WriteFunction write) {
-        auto promise = std::make_shared<std::promise<WriteOutcome>>();
-        outcomes.push_back(promise->get_future());
-        storage.Write(std::move(write),
-                      [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
-    };
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
-    storage.Write(
-        [gate](TreeWriter&) {
-            gate.wait();
-            return protocol::Json();
-        },
-        [](WriteOutcome) {});
-    // The first group's last call queues the next group's call the first time it runs, which is
-    // before the first group is sent.
-    std::promise<void> queuedNext;
-    WriteFunction bob = contribute("bob", 7);
+    std::promise<void> open = HoldWriter(storage);
+    QueuedWrites writes(storage);
+    writes.Queue(Contribute("ann", 5));
+    writes.Queue(Contribute(UnindexableKey(), 6));
+    // The group's last call queues the next group's call the first time it runs, which is
+    // before its group is sent.
     auto once = std::make_shared<std::once_flag>();
-    queue(contribute("ann", 5));
-    queue(contribute(UnindexableKey(), 6));
-    queue([&, bob, once](TreeWriter& writer) {
-        std::call_once(*once, [&] {
-            queue(contribute("carol", 8));
-            queuedNext.set_value();
-        });
+    writes.Queue([&writes, bob = Contribute("bob", 7), once](TreeWriter& writer) {
+        std::call_once(*once, [&] { writes.Queue(Contribute("carol", 8)); });
         return bob(writer);
     });
     open.set_value();
-    EXPECT_EQ(std::get<protocol::Json>(outcomes[0].get()), 5);
-    EXPECT_EQ(std::get<protocol::CallError>(outcomes[1].get()).status, protocol::Status::Internal);
-    EXPECT_EQ(std::get<protocol::Json>(outcomes[2].get()), 12);
-    queuedNext.get_future().wait();
-    EXPECT_EQ(std::get<protocol::Json>(outcomes[3].get()), 20);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(3)), 20);
     storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 20); });
 }
 

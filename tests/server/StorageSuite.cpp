@@ -49,6 +49,17 @@ std::vector<std::string> KeysOf(const Json& list) {
 
 }  // namespace
 
+std::promise<void> HoldWriter(Storage& storage) {
+    std::promise<void> open;
+    storage.Write(
+        [gate = open.get_future().share()](TreeWriter&) {
+            gate.wait();
+            return Json();
+        },
+        [](WriteOutcome) {});
+    return open;
+}
+
 void StorageSuite::SetUp() {
     _home = GetParam().makeHome();
     _storage = _home->Open();
@@ -126,16 +137,9 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
 
 namespace {
 
-// Queued while the writer waits at a gate, so that they run as one group.
+// Queued while the writer is held, so that they run as one group.
 std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunction> writes) {
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
-    storage.Write(
-        [gate](TreeWriter&) {
-            gate.wait();
-            return Json();
-        },
-        [](WriteOutcome) {});
+    std::promise<void> open = HoldWriter(storage);
     std::vector<std::future<WriteOutcome>> pending;
     for (WriteFunction& write : writes) {
         auto promise = std::make_shared<std::promise<WriteOutcome>>();
