@@ -26,6 +26,21 @@ constexpr auto QUEUE_POLL = std::chrono::microseconds(200);
 // How often the listener looks at its stop flag while no notification arrives.
 constexpr int LISTEN_POLL_MS = 100;
 
+// The group's calls start from the counter the last commit left, unless the group fetched a
+// larger one: other processes add to it too, and only an operator lowers it, alone.
+void StartFromCounter(GroupRows& rows, std::optional<std::int64_t> committed) {
+    if (!committed) {
+        return;
+    }
+    auto fetched = rows.meta.find("totalSeconds");
+    std::optional<std::int64_t> stored = fetched != rows.meta.end() && fetched->second
+                                             ? protocol::AsInt64(*fetched->second)
+                                             : std::optional<std::int64_t>(0);
+    if (stored) {
+        rows.meta["totalSeconds"] = protocol::Json(std::max(*stored, *committed));
+    }
+}
+
 }  // namespace
 
 PostgresStorage::PostgresStorage(std::string url) : _url(std::move(url)) {
@@ -160,14 +175,7 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
         if (!Land(flight, counter, connection)) {
             continue;  // its group was rolled back: open it again
         }
-        if (auto fetched = rows->meta.find("totalSeconds"); counter) {
-            std::optional<std::int64_t> stored = fetched != rows->meta.end() && fetched->second
-                                                     ? protocol::AsInt64(*fetched->second)
-                                                     : std::optional<std::int64_t>(0);
-            if (stored) {
-                rows->meta["totalSeconds"] = protocol::Json(std::max(*stored, *counter));
-            }
-        }
+        StartFromCounter(*rows, counter);
         GroupCache group(std::move(*rows));
         std::vector<WriteOutcome> outcomes;
         try {
