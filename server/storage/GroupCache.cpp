@@ -114,6 +114,13 @@ std::optional<std::int64_t> GroupCache::CounterChange() const {
     return *now - *given;
 }
 
+std::optional<std::int64_t> GroupCache::CounterLeft() const {
+    if (!CounterChange()) {
+        return std::nullopt;
+    }
+    return protocol::AsInt64(*_meta.rows.at("totalSeconds"));
+}
+
 std::optional<protocol::Json> GroupCache::Meta(std::string_view name) {
     return Fetched(_meta, name);
 }

@@ -59,8 +59,10 @@ class GroupCache : public TreeWriter {
     std::vector<std::pair<GroupRows::AnswerKey, GroupRows::Answer>> NewAnswers() const;
     // Answers older than this go; nullopt when no call asked.
     std::optional<std::int64_t> AnswersCutoff() const { return _cutoff; }
-    // What the group adds to the counter; nullopt when it did not change it.
+    // What the group adds to the counter, and the value it leaves; nullopt when it did not
+    // change it.
     std::optional<std::int64_t> CounterChange() const;
+    std::optional<std::int64_t> CounterLeft() const;
 
     std::optional<protocol::Json> Meta(std::string_view name) override;
     std::optional<PlayerRecord> Player(const std::string& uid) override;

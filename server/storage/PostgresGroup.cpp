@@ -4,12 +4,17 @@
 
 #include <algorithm>
 
+#include "server/storage/SqlTree.h"
+
 namespace frogjump::server {
 namespace {
 
 // Two-key advisory locks: (space, key). The exclusive lock of the writes that leave their
 // players' rows is the one-key lock 71511.
 constexpr std::string_view SHARED_WRITE_LOCK = "SELECT pg_advisory_xact_lock_shared(71511)";
+// Parts of the counter: connections whose backends' numbers fall on the same part wait for
+// each other's commits, the others do not.
+constexpr std::int64_t COUNTER_PART_COUNT = 1024;
 constexpr std::string_view PLAYER_LOCKS =
     "SELECT pg_advisory_xact_lock(71512, key) FROM unnest($1::int4[]) AS key";
 
@@ -98,6 +103,7 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
         return TextArray(Column(set, [](const std::string& uid) { return uid; }));
     };
     fetch("SELECT name, value FROM meta", {}, true);
+    fetch(SqlTree::COUNTER_PARTS, {}, true);
     // Joined with the keys asked for rather than `= ANY`: a small table is otherwise scanned
     // with every key compared to every row.
     fetch(
@@ -121,7 +127,7 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
         {uids(keys.Sessions())}, !keys.Sessions().empty());
     std::vector<std::vector<SqlRow>> results = sql.Exchange();
     const std::vector<SqlRow> none;
-    // meta, players, allowances, answers, sessions
+    // meta, counter parts, players, allowances, answers, sessions
     auto fetched = [&](std::size_t table) -> const std::vector<SqlRow>& {
         return position[table] < 0 ? none : results.at(position[table]);
     };
@@ -131,30 +137,32 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     for (const SqlRow& row : fetched(0)) {
         rows.meta.emplace(row.Text(0), JsonOf(row.Text(0), row.Text(1)));
     }
+    std::optional<protocol::Json>& counter = rows.meta["totalSeconds"];
+    counter = SqlTree::WithCounterParts(counter, fetched(1).at(0).Int(0));
     for (const std::string& uid : keys.Players()) {
         rows.players.emplace(uid, std::nullopt);
     }
-    for (const SqlRow& row : fetched(1)) {
+    for (const SqlRow& row : fetched(2)) {
         rows.players[row.Text(0)] =
             PlayerRecord{row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4)};
     }
     for (const std::string& uid : keys.Allowances()) {
         rows.allowances.emplace(uid, std::nullopt);
     }
-    for (const SqlRow& row : fetched(2)) {
+    for (const SqlRow& row : fetched(3)) {
         rows.allowances[row.Text(0)] = AllowanceRecord{row.Int(1), row.Int(2)};
     }
     for (const GroupRows::AnswerKey& key : keys.Answers()) {
         rows.answers.emplace(key, std::nullopt);
     }
-    for (const SqlRow& row : fetched(3)) {
+    for (const SqlRow& row : fetched(4)) {
         rows.answers[{row.Text(0), row.Text(1)}] =
             GroupRows::Answer{{row.Text(2), row.Text(3)}, row.Int(4)};
     }
     for (const std::string& hash : keys.Sessions()) {
         rows.sessions.emplace(hash, std::nullopt);
     }
-    for (const SqlRow& row : fetched(4)) {
+    for (const SqlRow& row : fetched(5)) {
         rows.sessions[row.Text(0)] =
             SessionRecord{row.Text(1), row.Text(2), row.Text(3), row.Int(4)};
     }
@@ -234,14 +242,13 @@ void SendGroupChanges(PostgresConnection& sql, const GroupCache& group) {
             {TextArray(uids), TextArray(keys), TextArray(hashes), TextArray(texts),
              NumberArray(at)});
     }
-    // Last, so that its row is locked from here to the commit only: other groups add to it
-    // meanwhile.
+    // To this connection's own part of the counter, so that groups on other connections need
+    // not wait for this one's commit.
     if (auto added = group.CounterChange()) {
         sql.Send(
-            "INSERT INTO meta (name, value) VALUES ('totalSeconds', $1) "
-            "ON CONFLICT (name) DO UPDATE SET "
-            "value = (meta.value::bigint + excluded.value::bigint)::text RETURNING value",
-            {std::to_string(*added)});
+            "INSERT INTO counter_parts (part, seconds) VALUES (pg_backend_pid() % $1, $2) "
+            "ON CONFLICT (part) DO UPDATE SET seconds = counter_parts.seconds + excluded.seconds",
+            {COUNTER_PART_COUNT, *added});
     }
 }
 

@@ -15,13 +15,12 @@ namespace frogjump::server {
 //
 // Such groups of several processes run at the same time: each holds the shared side of the
 // write lock and the locks of its players, taken in one order so that no two groups wait for
-// each other. The counter row is only changed by adding, just before the commit, so it is held
-// for the commit alone.
+// each other. The counter is only changed by adding to the part of it that belongs to the
+// group's connection, so that no group waits for another's commit.
 
 // Sends BEGIN and the locks, and fetches the rows the recorded writes read.
 GroupRows OpenGroup(PostgresConnection& connection, const KeyRecorder& keys);
-// Sends the group's changes; the caller sends the commit. When the group changed the counter,
-// its last statement answers the counter's new value.
+// Sends the group's changes; the caller sends the commit.
 void SendGroupChanges(PostgresConnection& connection, const GroupCache& group);
 
 // The key of the advisory lock of a player's rows; the same in every process.

@@ -193,7 +193,7 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
         }
         std::size_t size = batch.size();
         flight = Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
-                        group.CounterChange().has_value()};
+                        group.CounterLeft()};
         // The next group opens once the callers answered last come back, or when the commit
         // is answered, whichever is first.
         while (!Connection(connection).Answering() && !WaitForQueued(size, QUEUE_POLL)) {
@@ -217,10 +217,9 @@ bool PostgresStorage::Land(std::optional<Flight>& flight, std::optional<std::int
     Flight landing = std::move(*flight);
     flight.reset();
     try {
-        std::vector<std::vector<SqlRow>> results = Connection(landing.connection).Results();
-        if (landing.addsToCounter) {
-            // The counter's row comes before the notification and the commit.
-            counter = results.at(results.size() - 3).at(0).Int(0);
+        Connection(landing.connection).Results();
+        if (landing.counterLeft) {
+            counter = landing.counterLeft;
         }
         Metrics::Shared().CountCommit(landing.batch.size());
         Deliver(std::move(landing.batch), std::move(landing.outcomes), landing.changes);

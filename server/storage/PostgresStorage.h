@@ -42,7 +42,7 @@ class PostgresStorage : public SqlStorage {
         std::vector<PendingWrite> batch;
         std::vector<WriteOutcome> outcomes;
         ChangeSet changes = 0;
-        bool addsToCounter = false;
+        std::optional<std::int64_t> counterLeft;  // when it changed the counter
     };
 
     PostgresConnection& Connection(int which);

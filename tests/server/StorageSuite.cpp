@@ -94,6 +94,18 @@ TEST_P(StorageSuite, ContributeAddsToCounterAndPlayerAndRecordsTheGift) {
     EXPECT_EQ(gifts.begin().value(), (Json{{"uid", "ann"}, {"contribution", 25}, {"at", 1000}}));
 }
 
+// An operator's new total replaces everything the calls added before it.
+TEST_P(StorageSuite, CounterSetOutrightReplacesWhatCallsAdded) {
+    Call(*_storage, "contribute", {{"value", 5}, {"testUid", "ann"}}, "ann");
+    WriteAndWait(*_storage, [](TreeWriter& writer) {
+        writer.PutMeta("totalSeconds", 100);
+        return Json();
+    });
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 100);
+    EXPECT_EQ(Call(*_storage, "contribute", {{"value", 1}, {"testUid", "ann"}}, "ann"), 101);
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 101);
+}
+
 TEST_P(StorageSuite, OverflowIsRefusedAndChangesNothing) {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
     WriteAndWait(*_storage, [max](TreeWriter& writer) {
