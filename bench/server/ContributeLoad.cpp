@@ -77,7 +77,8 @@ void Contribute(std::uint16_t port, const TestPlayer& player, Clock::time_point 
 
 }  // namespace
 
-ContributeLoadResult RunContributeLoad(std::uint16_t port, const std::vector<TestPlayer>& players,
+ContributeLoadResult RunContributeLoad(const std::vector<std::uint16_t>& ports,
+                                       const std::vector<TestPlayer>& players,
                                        std::chrono::seconds duration,
                                        std::chrono::milliseconds interval,
                                        const std::atomic<bool>& stop) {
@@ -85,8 +86,10 @@ ContributeLoadResult RunContributeLoad(std::uint16_t port, const std::vector<Tes
     auto start = Clock::now();
     auto end = start + duration;
     std::vector<std::thread> threads;
-    for (const TestPlayer& player : players) {
-        threads.emplace_back([&] { Contribute(port, player, end, interval, stop, tally); });
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Contribute(ports[i % ports.size()], players[i], end, interval, stop, tally);
+        });
     }
     for (auto& thread : threads) {
         thread.join();

@@ -26,8 +26,9 @@ struct ContributeLoadResult {
 
 // One "contribute" call of one second after another on each player's own connection, for
 // `duration` or until `stop` is set; with an `interval`, each connection starts a call every
-// `interval` instead of as soon as the last one is answered.
-ContributeLoadResult RunContributeLoad(std::uint16_t port,
+// `interval` instead of as soon as the last one is answered. The connections take turns among
+// the servers' `ports`.
+ContributeLoadResult RunContributeLoad(const std::vector<std::uint16_t>& ports,
                                        const std::vector<server::testing::TestPlayer>& players,
                                        std::chrono::seconds duration,
                                        std::chrono::milliseconds interval,

@@ -56,6 +56,7 @@ struct Options {
     std::optional<int> eventIntervalMs;
     std::vector<int> serverCpus;
     int players = 0;
+    int processes = 1;
 };
 
 // Set by SIGINT or SIGTERM: the load stops, the server stops and the data folder goes. A second
@@ -268,15 +269,30 @@ struct Phase {
     }
 };
 
-Phase RunPhase(const ServerProcess& server, const std::vector<TestPlayer>& players,
+// The server processes sharing one database; the first one is the one watched.
+using Servers = std::vector<std::unique_ptr<ServerProcess>>;
+
+double CpuSeconds(const Servers& servers) {
+    double seconds = 0;
+    for (const auto& server : servers) {
+        seconds += CpuSeconds(server->Pid());
+    }
+    return seconds;
+}
+
+Phase RunPhase(const Servers& servers, const std::vector<TestPlayer>& players,
                std::chrono::seconds length, std::chrono::milliseconds interval,
                const CounterWatchers* watchers) {
     Phase phase;
-    double cpuBefore = CpuSeconds(server.Pid());
+    std::vector<std::uint16_t> ports;
+    for (const auto& server : servers) {
+        ports.push_back(server->Port());
+    }
+    double cpuBefore = CpuSeconds(servers);
     long valuesBefore = watchers ? watchers->Values() : 0;
-    phase.load = RunContributeLoad(server.Port(), players, length, interval, interrupted);
+    phase.load = RunContributeLoad(ports, players, length, interval, interrupted);
     phase.end = Clock::now();
-    phase.serverCpuSeconds = CpuSeconds(server.Pid()) - cpuBefore;
+    phase.serverCpuSeconds = CpuSeconds(servers) - cpuBefore;
     phase.watcherValues = watchers ? watchers->Values() - valuesBefore : 0;
     return phase;
 }
@@ -320,9 +336,15 @@ int Run(const Options& options) {
     if (options.players > 0) {
         MeasureRanking(options);
     }
-    TempDir data;
-    auto server = StartServer(options, data);
-    HttpClient setup(server->Port());
+    // Each process has a data folder of its own; they share the database.
+    std::vector<std::unique_ptr<TempDir>> folders;
+    Servers servers;
+    for (int i = 0; i < options.processes; ++i) {
+        folders.push_back(std::make_unique<TempDir>());
+        servers.push_back(StartServer(options, *folders.back()));
+    }
+    const ServerProcess& server = *servers.front();
+    HttpClient setup(server.Port());
     std::vector<TestPlayer> players = SignUpPlayers(setup, options.connections);
     if (interrupted) {
         return INTERRUPTED;
@@ -333,7 +355,7 @@ int Run(const Options& options) {
     ContributeLoadResult total;  // of every phase, for the counter's check
     auto run = [&](const std::vector<TestPlayer>& callers, std::chrono::seconds seconds,
                    std::chrono::milliseconds pace, const CounterWatchers* watchers) {
-        Phase phase = RunPhase(*server, callers, seconds, pace, watchers);
+        Phase phase = RunPhase(servers, callers, seconds, pace, watchers);
         total.acknowledgedSeconds += phase.load.acknowledgedSeconds;
         total.transportErrors += phase.load.transportErrors;
         return phase;
@@ -348,7 +370,7 @@ int Run(const Options& options) {
         std::vector<TestPlayer> one{players.front()};
         cost.quiet = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
         if (!interrupted) {
-            cost.watchers = OpenWatchers(*server, options.watchers);
+            cost.watchers = OpenWatchers(server, options.watchers);
         }
         if (!interrupted) {
             cost.watched = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
@@ -364,6 +386,10 @@ int Run(const Options& options) {
     if (anchor) {
         ReportLoad(" without watchers", *anchor, players.size());
         ReportWatchCost(cost, ServerCores(options));
+    }
+    if (servers.size() > 1) {
+        fmt::print("{} server processes on one database, the connections taking turns\n",
+                   servers.size());
     }
     ReportLoad(anchor ? " with watchers" : "", phase, players.size());
     if (anchor) {
@@ -420,11 +446,19 @@ int main(int argc, char** argv) {
     app.add_option("--cpus", options.serverCpus, "the server's CPUs, as 0,1")
         ->delimiter(',')
         ->check(CLI::Range(0, CPU_SETSIZE - 1));
+    app.add_option("--processes", options.processes,
+                   "server processes sharing the --postgres database, each on the --cpus")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 16));
     app.add_option("--players", options.players,
                    "first time top-50 reads among this many seeded players (0: skip)")
         ->capture_default_str()
         ->check(CLI::Range(0, 100000000));
     CLI11_PARSE(app, argc, argv);
+    if (options.processes > 1 && !options.postgresUrl) {
+        fmt::print(stderr, "bench_server_load: --processes needs --postgres\n");
+        return 2;
+    }
 
     CatchInterrupts();
     RaiseDescriptorLimit();

@@ -8,6 +8,16 @@ namespace {
 
 constexpr std::size_t TOKEN_BYTES = 32;
 
+bool SameSession(const SessionRecord& a, const SessionRecord& b) {
+    return a.uid == b.uid && a.displayName == b.displayName && a.photoUrl == b.photoUrl &&
+           a.expiresAt == b.expiresAt;
+}
+
+[[noreturn]] void RefuseSession() {
+    throw protocol::CallError(protocol::Status::Unauthenticated,
+                              "the session token is unknown or has expired");
+}
+
 }  // namespace
 
 WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_t nowSeconds) {
@@ -56,6 +66,52 @@ std::optional<SessionRecord> Sessions::Find(const std::string& token, std::int64
         return std::nullopt;
     }
     return session;
+}
+
+std::optional<SessionRecord> Sessions::Remembered(const std::string& token,
+                                                  std::int64_t nowSeconds) {
+    std::string hash = Sha256Hex(token);
+    {
+        std::lock_guard lock(_mutex);
+        auto seen = _seen.find(hash);
+        if (seen != _seen.end() && nowSeconds - seen->second.at < REMEMBER_SECONDS &&
+            seen->second.session.expiresAt > nowSeconds) {
+            return seen->second.session;
+        }
+    }
+    std::optional<SessionRecord> session = Find(token, nowSeconds);
+    std::lock_guard lock(_mutex);
+    if (!session) {
+        _seen.erase(hash);
+        return std::nullopt;
+    }
+    if (_seen.size() >= MAX_REMEMBERED) {
+        _seen.clear();  // each is looked up again once: rare, and nothing is wrong meanwhile
+    }
+    _seen.insert_or_assign(hash, Seen{*session, nowSeconds});
+    return session;
+}
+
+WriteFunction Sessions::Checked(WriteFunction write, const std::string& token,
+                                const SessionRecord& session, std::int64_t nowSeconds) {
+    return [write = std::move(write), hash = Sha256Hex(token), session,
+            nowSeconds](TreeWriter& writer) {
+        auto check = [&] {
+            std::optional<SessionRecord> stored = writer.Session(hash);
+            if (!stored || !SameSession(*stored, session) || stored->expiresAt <= nowSeconds) {
+                RefuseSession();
+            }
+        };
+        protocol::Json answer;
+        try {
+            answer = write(writer);
+        } catch (const protocol::CallError&) {
+            check();  // a session that has ended is the first thing to tell
+            throw;
+        }
+        check();
+        return answer;
+    };
 }
 
 }  // namespace frogjump::server

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "server/auth/IdTokenVerifier.h"
 #include "server/storage/Storage.h"
@@ -10,8 +12,9 @@
 namespace frogjump::server {
 
 // Backend sign-ins. A session token is random and is stored only as its hash, so a copy of the
-// database signs nobody in. Every call looks its session up in the database, so a session that
-// is signed out or revoked (by this process or another on the same database) ends at once.
+// database signs nobody in. Every call looks its session up in the database, in the call's own
+// write (Checked), so a session that is signed out or revoked (by this process or another on
+// the same database) ends at once.
 class Sessions {
   public:
     static constexpr std::int64_t LIFETIME_SECONDS = 24 * 60 * 60;
@@ -31,9 +34,27 @@ class Sessions {
 
     // The live session of a token; nullopt when unknown or expired.
     std::optional<SessionRecord> Find(const std::string& token, std::int64_t nowSeconds);
+    // The same from what this process saw of the token in the last REMEMBER_SECONDS, so that
+    // a call need not wait for the database before its write; the write then checks it.
+    std::optional<SessionRecord> Remembered(const std::string& token, std::int64_t nowSeconds);
+    // `write`, refused (UNAUTHENTICATED) unless the token's session is still `session` and live
+    // at `nowSeconds` when it runs. The check comes after `write` within the same transaction,
+    // so that a group learns every row the call reads.
+    static WriteFunction Checked(WriteFunction write, const std::string& token,
+                                 const SessionRecord& session, std::int64_t nowSeconds);
+
+    static constexpr std::int64_t REMEMBER_SECONDS = 60;
+    static constexpr std::size_t MAX_REMEMBERED = 100'000;
 
   private:
+    struct Seen {
+        SessionRecord session;
+        std::int64_t at = 0;
+    };
+
     Storage& _storage;
+    std::mutex _mutex;
+    std::unordered_map<std::string, Seen> _seen;  // by token hash
 };
 
 }  // namespace frogjump::server

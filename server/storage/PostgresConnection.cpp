@@ -1,6 +1,9 @@
 #include "server/storage/PostgresConnection.h"
 
+#include <poll.h>
+
 #include <memory>
+#include <utility>
 
 namespace frogjump::server {
 namespace {
@@ -53,11 +56,11 @@ std::vector<SqlRow> PostgresConnection::Collect(PGresult* raw) {
 std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
                                               const std::vector<SqlParam>& params) {
     Send(sql, params);
-    return Sync();
+    return std::move(Exchange().back());
 }
 
 void PostgresConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
-    if (_sent == 0 && PQenterPipelineMode(_connection) != 1) {
+    if (_owed.empty() && PQenterPipelineMode(_connection) != 1) {
         throw StorageError(std::string("cannot start a pipeline: ") + PQerrorMessage(_connection));
     }
     std::vector<std::string> texts;
@@ -81,12 +84,12 @@ void PostgresConnection::Send(std::string_view sql, const std::vector<SqlParam>&
     if (sent != 1) {
         throw StorageError(std::string("cannot send a statement: ") + PQerrorMessage(_connection));
     }
-    ++_sent;
+    _owed.push_back(true);
 }
 
 void PostgresConnection::Flush() {
-    if (_sent != 0) {
-        Sync();
+    if (!_owed.empty()) {
+        Exchange();
     }
 }
 
@@ -102,27 +105,49 @@ const std::string& PostgresConnection::Prepared(std::string_view sql) {
         throw StorageError(std::string("cannot prepare a statement: ") +
                            PQerrorMessage(_connection));
     }
-    ++_sent;
+    _owed.push_back(false);
     _preparing.emplace_back(sql);
     return _prepared.emplace(std::string(sql), std::move(name)).first->second;
 }
 
-// Waits for every statement sent and returns the rows of the last one. The first failure is
-// reported; the server skips what was sent after it.
-std::vector<SqlRow> PostgresConnection::Sync() {
+std::vector<std::vector<SqlRow>> PostgresConnection::Exchange() {
+    Sync();
+    return Results();
+}
+
+void PostgresConnection::Sync() {
     if (PQpipelineSync(_connection) != 1) {
-        throw StorageError(std::string("cannot send to PostgreSQL: ") +
-                           PQerrorMessage(_connection));
+        // What was sent is still owed, so that Results reports the failure.
+        _sendFailure = std::string("cannot send to PostgreSQL: ") + PQerrorMessage(_connection);
+    }
+}
+
+bool PostgresConnection::Answering() {
+    pollfd descriptor{PQsocket(_connection), POLLIN, 0};
+    return poll(&descriptor, 1, 0) != 0;  // an error is for Results to report
+}
+
+std::vector<std::vector<SqlRow>> PostgresConnection::Results() {
+    if (_sendFailure) {
+        _owed.clear();
+        for (const std::string& sql : _preparing) {
+            _prepared.erase(sql);
+        }
+        _preparing.clear();
+        throw StorageError(*std::exchange(_sendFailure, std::nullopt));
     }
     std::optional<std::string> failure;
-    std::vector<SqlRow> rows;
-    for (; _sent > 0; --_sent) {
+    std::vector<std::vector<SqlRow>> results;
+    for (bool statement : std::exchange(_owed, {})) {
         PGresult* result = PQgetResult(_connection);
         if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
             PQclear(result);
         } else {
             try {
-                rows = Collect(result);
+                std::vector<SqlRow> rows = Collect(result);
+                if (statement) {
+                    results.push_back(std::move(rows));
+                }
             } catch (const StorageError& error) {
                 failure = failure.value_or(error.what());
             }
@@ -147,7 +172,7 @@ std::vector<SqlRow> PostgresConnection::Sync() {
     if (failure) {
         throw StorageError(*failure);
     }
-    return rows;
+    return results;
 }
 
 void PostgresConnection::ExecuteScript(std::string_view sql) {

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "server/storage/SqlConnection.h"
@@ -20,13 +21,21 @@ class PostgresConnection : public SqlConnection {
     void ExecuteScript(std::string_view sql) override;
     void Send(std::string_view sql, const std::vector<SqlParam>& params) override;
     void Flush() override;
+    // Waits for every statement sent and returns the rows of each, in the order sent. Throws
+    // the first failure; the database skips what was sent after it.
+    std::vector<std::vector<SqlRow>> Exchange();
+    // Exchange in two steps, so that the thread can do other work while the database runs what
+    // was sent: Sync sends it all, Results waits for it.
+    void Sync();
+    std::vector<std::vector<SqlRow>> Results();
+    // Whether the database has begun to answer what was synced.
+    bool Answering();
 
     PGconn* Native() const { return _connection; }
 
   private:
     std::vector<SqlRow> Collect(PGresult* result);
     const std::string& Prepared(std::string_view sql);
-    std::vector<SqlRow> Sync();
 
     PGconn* _connection = nullptr;
     // Statement text to the name it is prepared under.
@@ -34,8 +43,9 @@ class PostgresConnection : public SqlConnection {
     int _nextStatement = 0;
     // Statements prepared in the pipeline not yet synced.
     std::vector<std::string> _preparing;
-    // Results the pipeline owes.
-    int _sent = 0;
+    // Results the pipeline owes, in order: true for a statement's, false for a preparation's.
+    std::vector<bool> _owed;
+    std::optional<std::string> _sendFailure;
 };
 
 }  // namespace frogjump::server

@@ -2,23 +2,44 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/storage/PostgresConnection.h"
+#include "server/storage/PostgresGroup.h"
 
 namespace frogjump::server {
 namespace {
 
 constexpr std::string_view CHANNEL = "frogjump_changes";
-// Advisory lock keys: one for creating the tables, one held by each write transaction so that
-// the groups of several processes commit one after another.
+// Advisory lock keys: one for creating the tables, one whose exclusive side is held by each
+// write transaction that runs one write at a time, so that nothing else writes meanwhile.
 constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
 constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
 constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
+// How often a group of calls in flight looks whether its commit is answered while the next
+// group's calls queue.
+constexpr auto QUEUE_POLL = std::chrono::microseconds(200);
 // How often the listener looks at its stop flag while no notification arrives.
 constexpr int LISTEN_POLL_MS = 100;
+
+// The group's calls start from the counter the last commit left, unless the group fetched a
+// larger one: other processes add to it too, and only an operator lowers it, alone.
+void StartFromCounter(GroupRows& rows, std::optional<std::int64_t> committed) {
+    if (!committed) {
+        return;
+    }
+    auto fetched = rows.meta.find("totalSeconds");
+    std::optional<std::int64_t> stored = fetched != rows.meta.end() && fetched->second
+                                             ? protocol::AsInt64(*fetched->second)
+                                             : std::optional<std::int64_t>(0);
+    if (stored) {
+        rows.meta["totalSeconds"] = protocol::Json(std::max(*stored, *committed));
+    }
+}
 
 }  // namespace
 
@@ -71,6 +92,207 @@ void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes)
 }
 
 void PostgresStorage::AfterCommit(ChangeSet) {}
+
+ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
+                                    std::vector<WriteOutcome>& outcomes) {
+    ChangeSet changes = 0;
+    for (std::size_t next = 0; next < batch.size();) {
+        KeyRecorder keys;
+        std::vector<std::size_t> run;
+        bool together = keys.Learn(batch[next].write);
+        run.push_back(next++);
+        for (; next < batch.size(); ++next) {
+            KeyRecorder own;
+            if (own.Learn(batch[next].write) != together) {
+                break;
+            }
+            keys.Add(own);
+            run.push_back(next);
+        }
+        std::optional<ChangeSet> ran;
+        if (together) {
+            ran = RunTogether(batch, run, keys, outcomes);
+        }
+        changes |= ran ? *ran : RunOneByOne(batch, run, outcomes);
+    }
+    return changes;
+}
+
+PostgresConnection& PostgresStorage::Connection(int which) {
+    if (which == 0) {
+        return static_cast<PostgresConnection&>(Writer());
+    }
+    if (!_second) {
+        _second = std::make_unique<PostgresConnection>(_url);
+    }
+    return *_second;
+}
+
+// False when the connection is gone; it is replaced.
+bool PostgresStorage::RollBack(int connection) {
+    try {
+        Connection(connection).Query("ROLLBACK", {});
+        return true;
+    } catch (const StorageError& error) {
+        LogLine(error.what());
+        if (connection == 0) {
+            ReconnectWriter();
+        } else {
+            _second.reset();
+        }
+        return false;
+    }
+}
+
+// Groups of calls take turns on two connections: while one group commits, the next takes its
+// locks and fetches its rows; its calls run once the commit before is answered, from the
+// counter that commit left, so that each call answers the counter as it stands after it.
+// Whatever cannot go this way (other writes, a row nobody fetched, a failure) lands the group
+// in flight and runs the slow way.
+void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
+    std::optional<Flight> flight;
+    std::optional<std::int64_t> counter;  // as the last commit left it
+    while (!batch.empty()) {
+        KeyRecorder keys;
+        bool together = std::all_of(batch.begin(), batch.end(), [&](const PendingWrite& write) {
+            KeyRecorder own;
+            bool keeps = own.Learn(write.write);
+            keys.Add(own);
+            return keeps;
+        });
+        if (!together) {
+            break;
+        }
+        int connection = flight ? 1 - flight->connection : 0;
+        std::optional<GroupRows> rows;
+        try {
+            rows = OpenGroup(Connection(connection), keys);
+        } catch (const StorageError& error) {
+            LogLine(error.what());
+            RollBack(connection);
+            break;
+        }
+        if (!Land(flight, counter, connection)) {
+            continue;  // its group was rolled back: open it again
+        }
+        StartFromCounter(*rows, counter);
+        GroupCache group(std::move(*rows));
+        std::vector<WriteOutcome> outcomes;
+        try {
+            for (const PendingWrite& write : batch) {
+                outcomes.push_back(group.Run(write.write));
+            }
+            PostgresConnection& sql = Connection(connection);
+            SendGroupChanges(sql, group);
+            BeforeCommit(sql, group.Changes());
+            sql.Send("COMMIT", {});
+            sql.Sync();
+        } catch (const std::runtime_error&) {  // GroupMiss or StorageError
+            RollBack(connection);
+            break;
+        }
+        std::size_t size = batch.size();
+        flight = Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
+                        group.CounterLeft()};
+        // The next group opens once the callers answered last come back, or when the commit
+        // is answered, whichever is first.
+        while (!Connection(connection).Answering() && !WaitForQueued(size, QUEUE_POLL)) {
+        }
+        batch = TakeQueued();
+    }
+    Land(flight, counter, std::nullopt);
+    if (!batch.empty()) {
+        SqlStorage::RunBatch(std::move(batch));
+    }
+}
+
+// Reads the answer to the flight's commit and delivers its outcomes. When the database refused
+// one of its statements, the group `open` (if any) is rolled back first, so that the flight's
+// writes can run one by one; returns false then.
+bool PostgresStorage::Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
+                           std::optional<int> open) {
+    if (!flight) {
+        return true;
+    }
+    Flight landing = std::move(*flight);
+    flight.reset();
+    try {
+        Connection(landing.connection).Results();
+        if (landing.counterLeft) {
+            counter = landing.counterLeft;
+        }
+        Metrics::Shared().CountCommit(landing.batch.size());
+        Deliver(std::move(landing.batch), std::move(landing.outcomes), landing.changes);
+        return true;
+    } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
+        counter.reset();
+        if (open) {
+            RollBack(*open);
+        }
+        std::size_t count = landing.batch.size();
+        std::vector<WriteOutcome> outcomes(
+            count, protocol::CallError(protocol::Status::Unavailable,
+                                       std::string("storage failed: ") + error.what()));
+        ChangeSet changes = 0;
+        if (RollBack(landing.connection)) {
+            // Nothing was committed; one by one, a refused statement fails only its call.
+            std::vector<std::size_t> all(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                all[i] = i;
+            }
+            changes = RunOneByOne(landing.batch, all, outcomes);
+        }
+        // Otherwise the connection went, perhaps after the commit: not run again.
+        Deliver(std::move(landing.batch), std::move(outcomes), changes);
+        return !open;
+    }
+}
+
+// nullopt when the run was rolled back and must run one by one.
+std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingWrite>& batch,
+                                                      const std::vector<std::size_t>& which,
+                                                      const KeyRecorder& keys,
+                                                      std::vector<WriteOutcome>& outcomes) {
+    auto& sql = static_cast<PostgresConnection&>(Writer());
+    std::string failure;
+    try {
+        GroupCache group(OpenGroup(sql, keys));
+        std::vector<WriteOutcome> ran;
+        for (std::size_t i : which) {
+            ran.push_back(group.Run(batch[i].write));
+        }
+        SendGroupChanges(sql, group);
+        BeforeCommit(sql, group.Changes());
+        sql.Send("COMMIT", {});
+        sql.Exchange();
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            outcomes[which[k]] = std::move(ran[k]);
+        }
+        Metrics::Shared().CountCommit(which.size());
+        return group.Changes();
+    } catch (const GroupMiss& miss) {
+        failure = miss.what();
+    } catch (const StorageError& error) {
+        // Most likely a statement the database refused: one by one, it fails only its call.
+        failure = error.what();
+    }
+    try {
+        sql.Query("ROLLBACK", {});
+        return std::nullopt;
+    } catch (const StorageError& error) {
+        // The connection is gone, perhaps after the commit was sent: the writes may or may not
+        // have been committed, so they are not run again.
+        Metrics::Shared().CountStorageError();
+        LogLine(error.what());
+        ReconnectWriter();
+        for (std::size_t i : which) {
+            outcomes[i] =
+                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
+        }
+        return 0;
+    }
+}
 
 // Every process hears the others' commits through LISTEN.
 void PostgresStorage::LookForForeignChanges(SqlConnection&) {}

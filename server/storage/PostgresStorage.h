@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "server/storage/KeyRecorder.h"
+#include "server/storage/PostgresConnection.h"
 #include "server/storage/SqlStorage.h"
 
 namespace frogjump::server {
@@ -11,6 +13,10 @@ namespace frogjump::server {
 // Storage shared by several server processes. Each committed group sends one notification
 // (NOTIFY serialises commits, so it is sent once per group, not per call); every process
 // listens and hands the change to its own listeners, its own commits included.
+//
+// Runs of queued writes that keep to their players' rows (the calls) run together, at the same
+// time as other processes' (see PostgresGroup.h); the other writes take the write lock for
+// themselves and run one by one. Either way the writes run in the order they were queued.
 class PostgresStorage : public SqlStorage {
   public:
     explicit PostgresStorage(std::string url);
@@ -25,12 +31,36 @@ class PostgresStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
+    ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                       std::vector<WriteOutcome>& outcomes) override;
+    void RunBatch(std::vector<PendingWrite> batch) override;
 
   private:
+    // A group of calls whose changes and commit are sent, the answer not yet read.
+    struct Flight {
+        int connection = 0;
+        std::vector<PendingWrite> batch;
+        std::vector<WriteOutcome> outcomes;
+        ChangeSet changes = 0;
+        std::optional<std::int64_t> counterLeft;  // when it changed the counter
+    };
+
+    PostgresConnection& Connection(int which);
+    std::optional<Flight> Open(int connection, std::vector<PendingWrite>& batch,
+                               const KeyRecorder& keys, std::optional<std::int64_t> counter);
+    bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
+              std::optional<int> rollBackFirst);
+    bool RollBack(int connection);
+    std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
+                                         const std::vector<std::size_t>& which,
+                                         const KeyRecorder& keys,
+                                         std::vector<WriteOutcome>& outcomes);
     void ListenLoop();
     bool ListenOnce();
 
     std::string _url;
+    // The second connection groups of calls take turns on with the writer's.
+    std::unique_ptr<PostgresConnection> _second;
     std::atomic<bool> _listening{true};
     std::thread _listener;
 };

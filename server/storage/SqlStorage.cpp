@@ -117,32 +117,36 @@ void SqlStorage::WriterLoop() {
     }
 }
 
-void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
-    SqlTree tree(*_writer);
-    std::vector<WriteOutcome> outcomes;
-    outcomes.reserve(batch.size());
-    try {
-        BeginWrite(*_writer);
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            outcomes.push_back(RunOne(tree, batch[i].write, i == 0));
-        }
-        BeforeCommit(*_writer, tree.Changes());
-        _writer->Query("COMMIT");
-        Metrics::Shared().CountCommit(batch.size());
-    } catch (const StorageError& error) {
-        Metrics::Shared().CountStorageError();
-        try {
-            _writer->Query("ROLLBACK");
-        } catch (const StorageError&) {
-            // Nothing of the group was committed. The connection itself may be gone (a
-            // restarted database server), so the next group gets a new one.
-            ReconnectWriter();
-        }
-        outcomes.assign(batch.size(),
-                        protocol::CallError(Status::Unavailable,
-                                            std::string("storage failed: ") + error.what()));
-        tree.ReturnTo({});
+ChangeSet SqlStorage::RunGroup(const std::vector<PendingWrite>& batch,
+                               std::vector<WriteOutcome>& outcomes) {
+    std::vector<std::size_t> all(batch.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
     }
+    return RunOneByOne(batch, all, outcomes);
+}
+
+std::vector<SqlStorage::PendingWrite> SqlStorage::TakeQueued() {
+    std::vector<PendingWrite> batch;
+    std::lock_guard lock(_queueMutex);
+    batch.swap(_queue);
+    return batch;
+}
+
+bool SqlStorage::WaitForQueued(std::size_t count, std::chrono::microseconds timeout) {
+    std::unique_lock lock(_queueMutex);
+    return _queueChanged.wait_for(lock, timeout,
+                                  [&] { return _closing || _queue.size() >= count; });
+}
+
+void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
+    std::vector<WriteOutcome> outcomes(batch.size(), protocol::CallError(Status::Internal, ""));
+    ChangeSet changes = RunGroup(batch, outcomes);
+    Deliver(std::move(batch), std::move(outcomes), changes);
+}
+
+void SqlStorage::Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutcome> outcomes,
+                         ChangeSet changes) {
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             batch[i].done(std::move(outcomes[i]));
@@ -153,8 +157,38 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
     } else {
         answer();
     }
-    if (tree.Changes() != 0) {
-        AfterCommit(tree.Changes());
+    if (changes != 0) {
+        AfterCommit(changes);
+    }
+}
+
+ChangeSet SqlStorage::RunOneByOne(const std::vector<PendingWrite>& batch,
+                                  const std::vector<std::size_t>& which,
+                                  std::vector<WriteOutcome>& outcomes) {
+    SqlTree tree(*_writer);
+    try {
+        BeginWrite(*_writer);
+        for (std::size_t i : which) {
+            outcomes[i] = RunOne(tree, batch[i].write, i == which.front());
+        }
+        BeforeCommit(*_writer, tree.Changes());
+        _writer->Query("COMMIT");
+        Metrics::Shared().CountCommit(which.size());
+        return tree.Changes();
+    } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
+        try {
+            _writer->Query("ROLLBACK");
+        } catch (const StorageError&) {
+            // Nothing of the group was committed. The connection itself may be gone (a
+            // restarted database server), so the next group gets a new one.
+            ReconnectWriter();
+        }
+        for (std::size_t i : which) {
+            outcomes[i] = protocol::CallError(Status::Unavailable,
+                                              std::string("storage failed: ") + error.what());
+        }
+        return 0;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,8 @@ namespace frogjump::server {
 
 // Storage on a SQL database. Reads borrow a connection from a pool; writes queue for one
 // writer thread that runs everything queued so far in one transaction, each write inside a
-// savepoint of its own, and commits once: one sync acknowledges the whole group.
+// savepoint of its own, and commits once: one sync acknowledges the whole group. A dialect may
+// run the group a faster way (RunGroup).
 class SqlStorage : public Storage {
   public:
     ~SqlStorage() override;
@@ -26,6 +28,11 @@ class SqlStorage : public Storage {
     void Close() override;
 
   protected:
+    struct PendingWrite {
+        WriteFunction write;
+        WriteDone done;
+    };
+
     SqlStorage() = default;
 
     // Called by the derived constructor once it can make connections.
@@ -45,16 +52,31 @@ class SqlStorage : public Storage {
     // notice changes committed by other processes.
     virtual void LookForForeignChanges(SqlConnection& connection) = 0;
 
-  private:
-    struct PendingWrite {
-        WriteFunction write;
-        WriteDone done;
-    };
-
-    void WriterLoop();
-    void RunBatch(std::vector<PendingWrite> batch);
-    WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
+    // Runs the queued writes in their order and sets the outcome of each; returns the nodes
+    // the committed ones changed. By default, all of them one by one.
+    virtual ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                               std::vector<WriteOutcome>& outcomes);
+    // Runs `which` of the writes in one transaction that excludes every other writer, each
+    // in a savepoint of its own.
+    ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,
+                          const std::vector<std::size_t>& which,
+                          std::vector<WriteOutcome>& outcomes);
+    SqlConnection& Writer() { return *_writer; }
+    // After a failure that may have taken the connection with it.
     void ReconnectWriter();
+    // Runs a batch taken from the queue and delivers its outcomes. By default, RunGroup.
+    virtual void RunBatch(std::vector<PendingWrite> batch);
+    // What has been queued since the batch was taken, without waiting.
+    std::vector<PendingWrite> TakeQueued();
+    // Waits up to `timeout` for at least `count` writes to be queued; whether they are.
+    bool WaitForQueued(std::size_t count, std::chrono::microseconds timeout);
+    // Hands the outcomes to the writes (see SetDelivery) and the changes to AfterCommit.
+    void Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutcome> outcomes,
+                 ChangeSet changes);
+
+  private:
+    void WriterLoop();
+    WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);
 

@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS meta (
     name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS counter_parts (
+    part INTEGER PRIMARY KEY, seconds BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS players (
     uid {key} PRIMARY KEY, display_name TEXT NOT NULL, avatar_url TEXT NOT NULL,
     balance BIGINT NOT NULL, contribution BIGINT NOT NULL);
@@ -109,6 +111,18 @@ IdpAccount IdpAccountOf(const SqlRow& row) {
 
 }  // namespace
 
+std::optional<protocol::Json> SqlTree::WithCounterParts(std::optional<protocol::Json> stored,
+                                                        std::int64_t parts) {
+    if (parts == 0) {
+        return stored;
+    }
+    auto base = stored ? protocol::AsInt64(*stored) : std::optional<std::int64_t>(0);
+    if (!base) {
+        return stored;  // parts are only added to an integer; one that is not is refused
+    }
+    return *base + parts;
+}
+
 std::string SqlTree::Schema(std::string_view idColumn, std::string_view keyColumn) {
     std::string schema(SCHEMA);
     for (auto [placeholder, text] : {std::pair{std::string_view("{id}"), idColumn},
@@ -137,6 +151,9 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
         if (!value) {
             throw StorageError(fmt::format("stored value of {} is not JSON", name));
         }
+    }
+    if (name == "totalSeconds") {
+        value = WithCounterParts(std::move(value), _sql.Query(COUNTER_PARTS).at(0).Int(0));
     }
     _meta.emplace(std::string(name), value);
     return value;
@@ -226,6 +243,9 @@ void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
         "INSERT INTO meta (name, value) VALUES ($1, $2) "
         "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
         {std::string(name), protocol::DumpJson(value)});
+    if (name == "totalSeconds") {
+        _sql.Send("DELETE FROM counter_parts");  // the value holds them now
+    }
     _meta.insert_or_assign(std::string(name), value);
     _changes |= name == "version" ? VERSION_NODE : name == "news" ? NEWS_NODE : TOTAL_SECONDS_NODE;
 }

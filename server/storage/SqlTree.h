@@ -57,6 +57,14 @@ class SqlTree : public TreeWriter {
     // collation.
     static std::string Schema(std::string_view idColumn, std::string_view keyColumn);
 
+    // The counter is its stored value plus the parts groups of calls added to it since it was
+    // last put; each writer connection adds to a part of its own, so that they do not wait
+    // for each other's commits.
+    static constexpr std::string_view COUNTER_PARTS =
+        "SELECT COALESCE(SUM(seconds), 0) FROM counter_parts";
+    static std::optional<protocol::Json> WithCounterParts(std::optional<protocol::Json> stored,
+                                                          std::int64_t parts);
+
   private:
     SqlConnection& _sql;
     ChangeSet _changes = 0;

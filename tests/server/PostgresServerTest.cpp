@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/PostgresDatabase.h"
 #include "tests/server/support/ServerProcess.h"
@@ -51,6 +57,111 @@ TEST_F(PostgresServerTest, SessionsAndIdempotencyKeysHoldAcrossProcesses) {
     ASSERT_EQ(clientA.Post("/v1/auth/signOut", protocol::Json::object(), ann.sessionToken).status,
               200u);
     EXPECT_EQ(clientB.Call("contribute", gift, ann.sessionToken).status, 401u);
+}
+
+// Runs `call(process, worker)` on `workers` threads per process at once, each with a client of
+// its own on that process.
+template <typename Call>
+void AtOnceOnBoth(const ServerProcess& a, const ServerProcess& b, int workers, Call call) {
+    std::vector<std::thread> threads;
+    for (const ServerProcess* process : {&a, &b}) {
+        for (int worker = 0; worker < workers; ++worker) {
+            threads.emplace_back([&call, process, worker] {
+                HttpClient client(process->Port());
+                call(client, worker);
+            });
+        }
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+std::int64_t Field(HttpClient& client, const std::string& path) {
+    return client.Get(path).body.get<std::int64_t>();
+}
+
+// Both processes change the same players' rows at once, each call reading the row and writing
+// it back: none of their changes is lost, and the counter is the sum of what was acknowledged.
+TEST_F(PostgresServerTest, CallsOfBothProcessesOnTheSamePlayersLoseNoUpdate) {
+    constexpr int PLAYERS = 4;
+    constexpr int CALLS = 40;
+    std::vector<TestPlayer> players;
+    for (int i = 0; i < PLAYERS; ++i) {
+        players.push_back(SignUp(clientA, "P" + std::to_string(i)));
+    }
+    std::mutex mutex;
+    std::map<std::string, std::int64_t> given;  // acknowledged seconds per player
+    std::atomic<int> refused = 0;
+    AtOnceOnBoth(a, b, PLAYERS, [&](HttpClient& client, int worker) {
+        const TestPlayer& player = players[worker];
+        for (int i = 1; i <= CALLS; ++i) {
+            // Banking a balance first, then giving more than it: both the player's row and
+            // the allowance are read and written by each call.
+            client.Call("updateBalance", {{"value", i % 3}, {"testUid", player.uid}},
+                        player.sessionToken);
+            auto answer = client.Call("contribute", {{"value", i}, {"testUid", player.uid}},
+                                      player.sessionToken);
+            if (answer.status != 200) {
+                ++refused;
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            given[player.uid] += i;
+        }
+    });
+    EXPECT_EQ(refused, 0);
+    std::int64_t total = 0;
+    for (const TestPlayer& player : players) {
+        EXPECT_EQ(Field(clientA, "/v1/db/users/" + player.uid + "/contribution"),
+                  given[player.uid]);
+        EXPECT_EQ(Field(clientA, "/v1/db/users/" + player.uid + "/balance"), 0);
+        total += given[player.uid];
+    }
+    EXPECT_EQ(total, 2 * PLAYERS * CALLS * (CALLS + 1) / 2);
+    EXPECT_EQ(Field(clientA, "/v1/db/totalSeconds"), total);
+    EXPECT_EQ(clientA.Get("/v1/db/contributions").body.size(),
+              static_cast<std::size_t>(2 * PLAYERS * CALLS));
+}
+
+// A player's allowance is spent once, whichever process spends it: of calls that each give
+// more than a third of it, sent through both processes at once, three are acknowledged.
+TEST_F(PostgresServerTest, AllowanceSpentThroughBothProcessesAtOnceIsSpentOnce) {
+    TestPlayer ann = SignUp(clientA, "Ann");
+    std::atomic<int> acknowledged = 0;
+    std::atomic<int> denied = 0;
+    AtOnceOnBoth(a, b, 4, [&](HttpClient& client, int) {
+        auto answer =
+            client.Call("contribute", {{"value", 1000}, {"testUid", ann.uid}}, ann.sessionToken);
+        ++(answer.status == 200 ? acknowledged : denied);
+    });
+    EXPECT_EQ(acknowledged, 3);
+    EXPECT_EQ(denied, 5);
+    EXPECT_EQ(Field(clientA, "/v1/db/totalSeconds"), 3000);
+}
+
+// The same call with the same key, sent through both processes at once, counts once and is
+// answered alike by both.
+TEST_F(PostgresServerTest, RepeatsWithOneKeyThroughBothProcessesCountOnce) {
+    constexpr int KEYS = 20;
+    TestPlayer ann = SignUp(clientA, "Ann");
+    std::mutex mutex;
+    std::map<int, std::set<std::string>> answers;  // by key, each process's answer
+    AtOnceOnBoth(a, b, 1, [&](HttpClient& client, int) {
+        for (int key = 0; key < KEYS; ++key) {
+            auto answer = client.Call("contribute", {{"value", 1}, {"testUid", ann.uid}},
+                                      ann.sessionToken, "key-" + std::to_string(key));
+            std::lock_guard lock(mutex);
+            answers[key].insert(std::to_string(answer.status) + " " + answer.body.dump());
+        }
+    });
+    for (const auto& [key, seen] : answers) {
+        ASSERT_EQ(seen.size(), 1u)
+            << "key-" << key << " answered " << *seen.begin() << " and " << *seen.rbegin();
+        EXPECT_EQ(seen.begin()->substr(0, 3), "200") << *seen.begin();
+    }
+    EXPECT_EQ(Field(clientA, "/v1/db/totalSeconds"), KEYS);
+    EXPECT_EQ(Field(clientA, "/v1/db/users/" + ann.uid + "/contribution"), KEYS);
 }
 
 }  // namespace

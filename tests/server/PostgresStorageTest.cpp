@@ -1,3 +1,9 @@
+#include <deque>
+#include <future>
+#include <mutex>
+#include <random>
+
+#include "server/Functions.h"
 #include "server/TreeReads.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/PostgresStorage.h"
@@ -48,6 +54,89 @@ TEST(PostgresStorageTest, OlderTablesWithTheDatabasesCollationAreMadeByteOrdered
     storage.Close();
     ASSERT_EQ(ranking.size(), 1u);
     EXPECT_EQ(ranking[0]["key"], "a");  // "B" < "a" by bytes
+}
+
+// A key PostgreSQL cannot index: longer than an index row may be, and not compressible.
+std::string UnindexableKey() {
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string key(6000, ' ');
+    for (char& c : key) {
+        c = static_cast<char>(letter(random));
+    }
+    return key;
+}
+
+WriteFunction Contribute(const std::string& uid, std::int64_t seconds) {
+    return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
+                       SessionRecord{uid, uid, "", 0}, 1000);
+}
+
+// Writes queued on a storage, with a future for each one's outcome.
+class QueuedWrites {
+  public:
+    explicit QueuedWrites(Storage& storage) : _storage(storage) {
+        _outcomes.reserve(16);  // writes may be queued from the writer thread
+    }
+
+    void Queue(WriteFunction write) {
+        auto promise = std::make_shared<std::promise<WriteOutcome>>();
+        _outcomes.push_back(promise->get_future());
+        _storage.Write(std::move(write),
+                       [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+    WriteOutcome Outcome(std::size_t i) { return _outcomes.at(i).get(); }
+
+  private:
+    Storage& _storage;
+    std::vector<std::future<WriteOutcome>> _outcomes;
+};
+
+// The calls of a group go to the database together; when it refuses one of their statements,
+// the others are still answered and committed, and only the refused call fails.
+TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    std::promise<void> open = HoldWriter(storage);
+    QueuedWrites writes(storage);
+    std::string unindexable = UnindexableKey();
+    writes.Queue(Contribute("ann", 5));
+    writes.Queue(Contribute(unindexable, 6));
+    writes.Queue(Contribute("bob", 7));
+    open.set_value();
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 12);
+        EXPECT_EQ(reader.Player("ann").value().contribution, 5);
+        EXPECT_EQ(reader.Player("bob").value().contribution, 7);
+        EXPECT_EQ(reader.Allowance(unindexable), std::nullopt);
+    });
+}
+
+// The same while the next group is already open: it is rolled back while the refused group
+// runs one call at a time, then opened again, and its call answers the counter after them.
+TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    std::promise<void> open = HoldWriter(storage);
+    QueuedWrites writes(storage);
+    writes.Queue(Contribute("ann", 5));
+    writes.Queue(Contribute(UnindexableKey(), 6));
+    // The group's last call queues the next group's call the first time it runs, which is
+    // before its group is sent.
+    auto once = std::make_shared<std::once_flag>();
+    writes.Queue([&writes, bob = Contribute("bob", 7), once](TreeWriter& writer) {
+        std::call_once(*once, [&] { writes.Queue(Contribute("carol", 8)); });
+        return bob(writer);
+    });
+    open.set_value();
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(3)), 20);
+    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 20); });
 }
 
 }  // namespace

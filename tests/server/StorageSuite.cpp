@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "protocol/Paths.h"
@@ -48,6 +49,17 @@ std::vector<std::string> KeysOf(const Json& list) {
 
 }  // namespace
 
+std::promise<void> HoldWriter(Storage& storage) {
+    std::promise<void> open;
+    storage.Write(
+        [gate = open.get_future().share()](TreeWriter&) {
+            gate.wait();
+            return Json();
+        },
+        [](WriteOutcome) {});
+    return open;
+}
+
 void StorageSuite::SetUp() {
     _home = GetParam().makeHome();
     _storage = _home->Open();
@@ -80,6 +92,18 @@ TEST_P(StorageSuite, ContributeAddsToCounterAndPlayerAndRecordsTheGift) {
     Json gifts = Read(*_storage, "/contributions");
     ASSERT_EQ(gifts.size(), 2u);
     EXPECT_EQ(gifts.begin().value(), (Json{{"uid", "ann"}, {"contribution", 25}, {"at", 1000}}));
+}
+
+// An operator's new total replaces everything the calls added before it.
+TEST_P(StorageSuite, CounterSetOutrightReplacesWhatCallsAdded) {
+    Call(*_storage, "contribute", {{"value", 5}, {"testUid", "ann"}}, "ann");
+    WriteAndWait(*_storage, [](TreeWriter& writer) {
+        writer.PutMeta("totalSeconds", 100);
+        return Json();
+    });
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 100);
+    EXPECT_EQ(Call(*_storage, "contribute", {{"value", 1}, {"testUid", "ann"}}, "ann"), 101);
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 101);
 }
 
 TEST_P(StorageSuite, OverflowIsRefusedAndChangesNothing) {
@@ -125,8 +149,9 @@ TEST_P(StorageSuite, FailedWriteIsUndoneWhileItsNeighboursCommit) {
 
 namespace {
 
-// Queued together, so that they run as one group.
+// Queued while the writer is held, so that they run as one group.
 std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunction> writes) {
+    std::promise<void> open = HoldWriter(storage);
     std::vector<std::future<WriteOutcome>> pending;
     for (WriteFunction& write : writes) {
         auto promise = std::make_shared<std::promise<WriteOutcome>>();
@@ -134,6 +159,7 @@ std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunct
         storage.Write(std::move(write),
                       [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
     }
+    open.set_value();
     std::vector<WriteOutcome> outcomes;
     for (auto& outcome : pending) {
         outcomes.push_back(outcome.get());
@@ -163,22 +189,33 @@ TEST_P(StorageSuite, WriteTheDatabaseRefusesIsUndoneWhileItsNeighboursCommit) {
     }
 }
 
+// The counter set outright, and added to after reading it as a call does.
 TEST_P(StorageSuite, UndoneWriteLeavesTheCounterItsNeighboursSee) {
-    auto putCounter = [](std::int64_t value, bool refuse) -> WriteFunction {
-        return [value, refuse](TreeWriter& writer) -> Json {
-            writer.PutMeta("totalSeconds", value);
-            if (refuse) {
-                throw protocol::CallError(Status::InvalidArgument, "refused");
-            }
-            return value;
+    for (bool adding : {false, true}) {
+        auto change = [adding](std::int64_t value, bool refuse) -> WriteFunction {
+            return [adding, value, refuse](TreeWriter& writer) -> Json {
+                std::int64_t base =
+                    adding ? writer.Meta("totalSeconds").value_or(0).get<std::int64_t>() : 0;
+                writer.PutMeta("totalSeconds", base + value);
+                if (refuse) {
+                    throw protocol::CallError(Status::InvalidArgument, "refused");
+                }
+                return base + value;
+            };
         };
-    };
-    auto outcomes = WriteTogether(
-        *_storage, {putCounter(5, false), putCounter(99, true), [](TreeWriter& writer) -> Json {
-                        return writer.Meta("totalSeconds").value();
-                    }});
-    EXPECT_EQ(std::get<Json>(outcomes[2]), 5);
-    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 5);
+        WriteAndWait(*_storage, [](TreeWriter& writer) {
+            writer.PutMeta("totalSeconds", 0);
+            return Json();
+        });
+        auto outcomes = WriteTogether(*_storage, {change(5, false), change(99, true),
+                                                  [](TreeWriter& writer) -> Json {
+                                                      return writer.Meta("totalSeconds").value();
+                                                  },
+                                                  change(1, false)});
+        EXPECT_EQ(std::get<Json>(outcomes[2]), 5) << "adding " << adding;
+        EXPECT_EQ(std::get<Json>(outcomes[3]), adding ? 6 : 1) << "adding " << adding;
+        EXPECT_EQ(Read(*_storage, "/totalSeconds"), adding ? 6 : 1) << "adding " << adding;
+    }
 }
 
 TEST_P(StorageSuite, RankingIsAscendingWithTiesByKey) {
@@ -298,6 +335,34 @@ TEST_P(StorageSuite, ConcurrentContributionsAddUpExactly) {
     }
     EXPECT_EQ(Read(*_storage, "/totalSeconds"), THREADS * CALLS * (CALLS + 1) / 2);
     EXPECT_EQ(Read(*_storage, "/contributions").size(), static_cast<std::size_t>(THREADS * CALLS));
+}
+
+// Each call answers the counter as it stands just after it, even while calls of several
+// groups are on their way at once: one second at a time, the answers are 1 to N, each once.
+TEST_P(StorageSuite, EachOfConcurrentCallsAnswersTheCounterJustAfterIt) {
+    constexpr int THREADS = 8;
+    constexpr int CALLS = 60;
+    std::mutex mutex;
+    std::multiset<std::int64_t> answers;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            std::string uid = fmt::format("player{}", t);
+            for (int i = 0; i < CALLS; ++i) {
+                Json answer = Call(*_storage, "contribute", {{"value", 1}, {"testUid", uid}}, uid);
+                std::lock_guard lock(mutex);
+                answers.insert(answer.get<std::int64_t>());
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::multiset<std::int64_t> expected;
+    for (int i = 1; i <= THREADS * CALLS; ++i) {
+        expected.insert(i);
+    }
+    EXPECT_EQ(answers, expected);
 }
 
 }  // namespace frogjump::server::testing

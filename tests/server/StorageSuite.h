@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "server/storage/Storage.h"
@@ -22,6 +23,10 @@ struct StorageBackend {
 
     friend void PrintTo(const StorageBackend& backend, std::ostream* out) { *out << backend.name; }
 };
+
+// Queues a write that holds the writer until the promise is kept, so that the writes queued
+// meanwhile run as one group.
+std::promise<void> HoldWriter(Storage& storage);
 
 // The behaviour every storage implementation shares; instantiated once per implementation.
 class StorageSuite : public ::testing::TestWithParam<StorageBackend> {

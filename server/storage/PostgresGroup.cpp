@@ -1,0 +1,255 @@
+#include "server/storage/PostgresGroup.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "server/storage/SqlTree.h"
+
+namespace frogjump::server {
+namespace {
+
+// Two-key advisory locks: (space, key). The exclusive lock of the writes that leave their
+// players' rows is the one-key lock 71511.
+constexpr std::string_view SHARED_WRITE_LOCK = "SELECT pg_advisory_xact_lock_shared(71511)";
+// Parts of the counter: connections whose backends' numbers fall on the same part wait for
+// each other's commits, the others do not.
+constexpr std::int64_t COUNTER_PART_COUNT = 1024;
+constexpr std::string_view PLAYER_LOCKS =
+    "SELECT pg_advisory_xact_lock(71512, key) FROM unnest($1::int4[]) AS key";
+
+// An array parameter in PostgreSQL's text form: each element quoted, its quotes and
+// backslashes escaped, so that no value can end an element or the array.
+std::string TextArray(const std::vector<std::string>& values) {
+    std::string array = "{";
+    for (const std::string& value : values) {
+        if (array.size() > 1) {
+            array += ',';
+        }
+        array += '"';
+        for (char c : value) {
+            if (c == '"' || c == '\\') {
+                array += '\\';
+            }
+            array += c;
+        }
+        array += '"';
+    }
+    return array + "}";
+}
+
+template <typename Number>
+std::string NumberArray(const std::vector<Number>& values) {
+    return fmt::format("{{{}}}", fmt::join(values, ","));
+}
+
+template <typename Set, typename Field>
+std::vector<std::string> Column(const Set& keys, Field field) {
+    std::vector<std::string> column;
+    for (const auto& key : keys) {
+        column.push_back(field(key));
+    }
+    return column;
+}
+
+// Sorted, so that every group takes its locks in the same order.
+std::vector<std::int32_t> LockKeys(const std::set<std::string>& players) {
+    std::vector<std::int32_t> keys;
+    for (const std::string& uid : players) {
+        keys.push_back(PlayerLockKey(uid));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+std::optional<protocol::Json> JsonOf(const std::string& name, const std::string& text) {
+    auto value = protocol::ParseJson(text);
+    if (!value) {
+        throw StorageError(fmt::format("stored value of {} is not JSON", name));
+    }
+    return value;
+}
+
+}  // namespace
+
+std::int32_t PlayerLockKey(const std::string& uid) {
+    // FNV-1a: fixed, unlike std::hash, so that every process locks a player under one key.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : uid) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    return static_cast<std::int32_t>(hash);
+}
+
+GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
+    sql.Send("BEGIN", {});
+    sql.Send(SHARED_WRITE_LOCK, {});
+    std::vector<std::int32_t> locks = LockKeys(keys.Locked());
+    if (!locks.empty()) {
+        sql.Send(PLAYER_LOCKS, {NumberArray(locks)});
+    }
+    // Each fetch comes after the locks: it sees what the group before committed. A table no
+    // write asks about is not fetched.
+    std::vector<int> position;         // of each fetch among the results; -1 when not fetched
+    int sent = locks.empty() ? 2 : 3;  // after BEGIN, the write lock and the players' locks
+    auto fetch = [&](std::string_view query, const std::vector<SqlParam>& params, bool asked) {
+        position.push_back(asked ? sent++ : -1);
+        if (asked) {
+            sql.Send(query, params);
+        }
+    };
+    auto uids = [](const std::set<std::string>& set) {
+        return TextArray(Column(set, [](const std::string& uid) { return uid; }));
+    };
+    fetch("SELECT name, value FROM meta", {}, true);
+    fetch(SqlTree::COUNTER_PARTS, {}, true);
+    // Joined with the keys asked for rather than `= ANY`: a small table is otherwise scanned
+    // with every key compared to every row.
+    fetch(
+        "SELECT uid, display_name, avatar_url, balance, contribution FROM players "
+        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        {uids(keys.Players())}, !keys.Players().empty());
+    fetch(
+        "SELECT uid, milliseconds, at FROM allowances "
+        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        {uids(keys.Allowances())}, !keys.Allowances().empty());
+    fetch(
+        "SELECT uid, idempotency_key, request_hash, answer, at FROM answers "
+        "JOIN unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key) "
+        "USING (uid, idempotency_key)",
+        {TextArray(Column(keys.Answers(), [](const auto& key) { return key.first; })),
+         TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))},
+        !keys.Answers().empty());
+    fetch(
+        "SELECT token_hash, uid, display_name, photo_url, expires_at FROM sessions "
+        "JOIN unnest($1::text[]) AS asked (token_hash) USING (token_hash)",
+        {uids(keys.Sessions())}, !keys.Sessions().empty());
+    std::vector<std::vector<SqlRow>> results = sql.Exchange();
+    const std::vector<SqlRow> none;
+    // meta, counter parts, players, allowances, answers, sessions
+    auto fetched = [&](std::size_t table) -> const std::vector<SqlRow>& {
+        return position[table] < 0 ? none : results.at(position[table]);
+    };
+
+    GroupRows rows;
+    rows.locked = keys.Locked();
+    for (const SqlRow& row : fetched(0)) {
+        rows.meta.emplace(row.Text(0), JsonOf(row.Text(0), row.Text(1)));
+    }
+    std::optional<protocol::Json>& counter = rows.meta["totalSeconds"];
+    counter = SqlTree::WithCounterParts(counter, fetched(1).at(0).Int(0));
+    for (const std::string& uid : keys.Players()) {
+        rows.players.emplace(uid, std::nullopt);
+    }
+    for (const SqlRow& row : fetched(2)) {
+        rows.players[row.Text(0)] =
+            PlayerRecord{row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4)};
+    }
+    for (const std::string& uid : keys.Allowances()) {
+        rows.allowances.emplace(uid, std::nullopt);
+    }
+    for (const SqlRow& row : fetched(3)) {
+        rows.allowances[row.Text(0)] = AllowanceRecord{row.Int(1), row.Int(2)};
+    }
+    for (const GroupRows::AnswerKey& key : keys.Answers()) {
+        rows.answers.emplace(key, std::nullopt);
+    }
+    for (const SqlRow& row : fetched(4)) {
+        rows.answers[{row.Text(0), row.Text(1)}] =
+            GroupRows::Answer{{row.Text(2), row.Text(3)}, row.Int(4)};
+    }
+    for (const std::string& hash : keys.Sessions()) {
+        rows.sessions.emplace(hash, std::nullopt);
+    }
+    for (const SqlRow& row : fetched(5)) {
+        rows.sessions[row.Text(0)] =
+            SessionRecord{row.Text(1), row.Text(2), row.Text(3), row.Int(4)};
+    }
+    return rows;
+}
+
+// One statement per table for the whole group, each row once: the last state the calls left.
+void SendGroupChanges(PostgresConnection& sql, const GroupCache& group) {
+    if (auto players = group.ChangedPlayers(); !players.empty()) {
+        auto column = [&](auto field) {
+            std::vector<decltype(field(players.front()))> values;
+            for (const PlayerRecord& player : players) {
+                values.push_back(field(player));
+            }
+            return values;
+        };
+        sql.Send(
+            "INSERT INTO players (uid, display_name, avatar_url, balance, contribution) "
+            "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::int8[], $5::int8[]) "
+            "ON CONFLICT (uid) DO UPDATE SET display_name = excluded.display_name, "
+            "avatar_url = excluded.avatar_url, balance = excluded.balance, "
+            "contribution = excluded.contribution",
+            {TextArray(column([](const PlayerRecord& p) { return p.uid; })),
+             TextArray(column([](const PlayerRecord& p) { return p.displayName; })),
+             TextArray(column([](const PlayerRecord& p) { return p.avatarUrl; })),
+             NumberArray(column([](const PlayerRecord& p) { return p.balance; })),
+             NumberArray(column([](const PlayerRecord& p) { return p.contribution; }))});
+    }
+    if (auto allowances = group.ChangedAllowances(); !allowances.empty()) {
+        std::vector<std::string> uids;
+        std::vector<std::int64_t> milliseconds;
+        std::vector<std::int64_t> at;
+        for (const auto& [uid, allowance] : allowances) {
+            uids.push_back(uid);
+            milliseconds.push_back(allowance.milliseconds);
+            at.push_back(allowance.at);
+        }
+        sql.Send(
+            "INSERT INTO allowances (uid, milliseconds, at) "
+            "SELECT * FROM unnest($1::text[], $2::int8[], $3::int8[]) "
+            "ON CONFLICT (uid) DO UPDATE SET milliseconds = excluded.milliseconds, "
+            "at = excluded.at",
+            {TextArray(uids), NumberArray(milliseconds), NumberArray(at)});
+    }
+    if (const auto& contributions = group.NewContributions(); !contributions.empty()) {
+        std::vector<std::string> uids;
+        std::vector<std::int64_t> amounts;
+        std::vector<std::int64_t> at;
+        for (const auto& contribution : contributions) {
+            uids.push_back(contribution.uid);
+            amounts.push_back(contribution.contribution);
+            at.push_back(contribution.at);
+        }
+        // In the calls' order, so that the new keys are too.
+        sql.Send(
+            "INSERT INTO contributions (uid, contribution, at) "
+            "SELECT uid, contribution, at FROM unnest($1::text[], $2::int8[], $3::int8[]) "
+            "WITH ORDINALITY AS added (uid, contribution, at, position) ORDER BY position",
+            {TextArray(uids), NumberArray(amounts), NumberArray(at)});
+    }
+    if (auto cutoff = group.AnswersCutoff()) {
+        sql.Send("DELETE FROM answers WHERE at < $1", {*cutoff});
+    }
+    if (auto answers = group.NewAnswers(); !answers.empty()) {
+        std::vector<std::string> uids, keys, hashes, texts;
+        std::vector<std::int64_t> at;
+        for (const auto& [key, answer] : answers) {
+            uids.push_back(key.first);
+            keys.push_back(key.second);
+            hashes.push_back(answer.answer.requestHash);
+            texts.push_back(answer.answer.answer);
+            at.push_back(answer.at);
+        }
+        sql.Send(
+            "INSERT INTO answers (uid, idempotency_key, request_hash, answer, at) "
+            "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::int8[])",
+            {TextArray(uids), TextArray(keys), TextArray(hashes), TextArray(texts),
+             NumberArray(at)});
+    }
+    // To this connection's own part of the counter, so that groups on other connections need
+    // not wait for this one's commit.
+    if (auto added = group.CounterChange()) {
+        sql.Send(
+            "INSERT INTO counter_parts (part, seconds) VALUES (pg_backend_pid() % $1, $2) "
+            "ON CONFLICT (part) DO UPDATE SET seconds = counter_parts.seconds + excluded.seconds",
+            {COUNTER_PART_COUNT, *added});
+    }
+}
+
+}  // namespace frogjump::server
