@@ -60,11 +60,12 @@ function(add_debian_library name)
   add_library(${arg_TARGET} ALIAS ${name}_web_library)
 endfunction()
 
+# A unity build (files compiled in batches) takes a third of the time of one file at a time.
 add_debian_library(bullet PACKAGE bullet INSTALLED libbullet-dev TARGET PkgConfig::BULLET
   INCLUDE src
-  OPTIONS -DUSE_DOUBLE_PRECISION=OFF -DBUILD_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF
-    -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_PYBULLET=OFF
-    -DINSTALL_LIBS=OFF
+  OPTIONS -DCMAKE_UNITY_BUILD=ON -DUSE_DOUBLE_PRECISION=OFF -DBUILD_DEMOS=OFF -DBUILD_EXTRAS=OFF
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF
+    -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=OFF
   LIBRARIES BulletDynamics BulletCollision LinearMath
   ARCHIVES src/BulletDynamics/libBulletDynamics.a src/BulletCollision/libBulletCollision.a
     src/LinearMath/libLinearMath.a)
