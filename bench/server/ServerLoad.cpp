@@ -22,6 +22,7 @@
 #include "bench/server/ContributeLoad.h"
 #include "bench/server/Counter.h"
 #include "bench/server/CounterWatchers.h"
+#include "bench/server/GroupedSqliteWriter.h"
 #include "bench/server/Latencies.h"
 #include "bench/server/ResidentMemory.h"
 #include "server/Server.h"
@@ -46,6 +47,9 @@ constexpr auto WARM_UP_LENGTH = std::chrono::seconds(2);
 // The watchers' cost is measured while one connection changes the counter at this pace.
 constexpr auto WATCH_COST_LENGTH = std::chrono::seconds(3);
 constexpr auto WATCH_COST_INTERVAL = std::chrono::milliseconds(20);
+// The SQLite load's anchor: a plain writer that commits this many calls at a time.
+constexpr int ANCHOR_CALLS_PER_COMMIT = 100;
+constexpr auto ANCHOR_LENGTH = std::chrono::seconds(3);
 
 struct Options {
     int connections = 64;
@@ -143,6 +147,22 @@ double CpuSeconds(pid_t pid) {
     double system = 0;
     fields >> user >> system;
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// User and system time this tool has used, in seconds.
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int OwnCores() {
+    cpu_set_t own;
+    sched_getaffinity(0, sizeof own, &own);
+    return CPU_COUNT(&own);
 }
 
 std::int64_t ReadCounter(HttpClient& client) {
@@ -248,16 +268,15 @@ int ServerCores(const Options& options) {
     if (!options.serverCpus.empty()) {
         return static_cast<int>(options.serverCpus.size());
     }
-    cpu_set_t own;
-    sched_getaffinity(0, sizeof own, &own);
-    return CPU_COUNT(&own);
+    return OwnCores();
 }
 
 // A load and what it cost the server.
 struct Phase {
     ContributeLoadResult load;
     double serverCpuSeconds = 0;
-    long watcherValues = 0;  // received by all the watchers together
+    double toolCpuSeconds = 0;  // of this tool, which makes the load
+    long watcherValues = 0;     // received by all the watchers together
     Clock::time_point end;
 
     double CallsPerSecond() const { return static_cast<double>(load.acknowledged) / load.seconds; }
@@ -273,10 +292,12 @@ Phase RunPhase(const ServerProcess& server, const std::vector<TestPlayer>& playe
                const CounterWatchers* watchers) {
     Phase phase;
     double cpuBefore = CpuSeconds(server.Pid());
+    double toolCpuBefore = OwnCpuSeconds();
     long valuesBefore = watchers ? watchers->Values() : 0;
     phase.load = RunContributeLoad(server.Port(), players, length, interval, interrupted);
     phase.end = Clock::now();
     phase.serverCpuSeconds = CpuSeconds(server.Pid()) - cpuBefore;
+    phase.toolCpuSeconds = OwnCpuSeconds() - toolCpuBefore;
     phase.watcherValues = watchers ? watchers->Values() - valuesBefore : 0;
     return phase;
 }
@@ -285,12 +306,31 @@ void ReportLoad(const char* what, Phase& phase, std::size_t connections) {
     ContributeLoadResult& load = phase.load;
     fmt::print(
         "contribute{}: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
-        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms; server CPU {:.2f} cores\n",
+        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms; server CPU {:.2f} cores, load tool CPU "
+        "{:.2f} of its {} cores\n",
         what, load.acknowledged, load.seconds, connections, load.refused,
         load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
         load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
         phase.CallsPerSecond(), Percentile(load.latencies, 0.99),
-        phase.serverCpuSeconds / load.seconds);
+        phase.serverCpuSeconds / load.seconds, phase.toolCpuSeconds / load.seconds, OwnCores());
+}
+
+// The plain grouped writer on the server's CPUs, before the server starts.
+std::optional<GroupedWriterResult> MeasureAnchor(const Options& options) {
+    if (options.postgresUrl) {
+        return std::nullopt;
+    }
+    TempDir data;
+    return RunGroupedSqliteWriter(data.Path(), options.serverCpus, options.connections,
+                                  ANCHOR_CALLS_PER_COMMIT, ANCHOR_LENGTH, interrupted);
+}
+
+void ReportAnchor(const GroupedWriterResult& anchor, const Phase& phase) {
+    fmt::print(
+        "anchor: a plain SQLite writer, {} contributes per commit on the server's CPUs: {:.0f} "
+        "calls/s; the server {:.2f} x the anchor\n",
+        ANCHOR_CALLS_PER_COMMIT, anchor.CallsPerSecond(),
+        phase.CallsPerSecond() / anchor.CallsPerSecond());
 }
 
 // What the watchers cost the server while the counter changes all the time: one connection
@@ -320,6 +360,7 @@ int Run(const Options& options) {
     if (options.players > 0) {
         MeasureRanking(options);
     }
+    std::optional<GroupedWriterResult> grouped = MeasureAnchor(options);
     TempDir data;
     auto server = StartServer(options, data);
     HttpClient setup(server->Port());
@@ -372,6 +413,9 @@ int Run(const Options& options) {
             "second\n",
             cost.watchers->Open(), phase.CallsPerSecond() / anchor->CallsPerSecond(),
             phase.CallsPerCpuSecond() / anchor->CallsPerCpuSecond());
+    }
+    if (grouped) {
+        ReportAnchor(*grouped, phase);
     }
     std::int64_t after = ReadCounter(setup);
     bool right = CheckCounter(before, after, total);
