@@ -40,7 +40,7 @@ void SqliteConnection::Fail(std::string_view what) const {
 }
 
 sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
-    auto found = _statements.find(std::string(sql));
+    auto found = _statements.find(sql);
     if (found != _statements.end()) {
         return found->second;
     }
