@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sched.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <stdexcept>
@@ -108,6 +109,15 @@ class Statement {
     sqlite3_stmt* _statement = nullptr;
 };
 
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void PinThisThread(const std::vector<int>& cpus) {
     if (cpus.empty()) {
         return;
@@ -138,6 +148,7 @@ GroupedWriterResult Run(const std::filesystem::path& file, int players, int call
         uids.push_back(fmt::format("anchor{}", i));
     }
     GroupedWriterResult result;
+    double cpuBefore = ThreadCpuSeconds();
     auto start = Clock::now();
     auto end = start + duration;
     while (!stop && Clock::now() < end) {
@@ -160,6 +171,7 @@ GroupedWriterResult Run(const std::filesystem::path& file, int players, int call
         database.Execute("COMMIT");
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.cpuSeconds = ThreadCpuSeconds() - cpuBefore;
     return result;
 }
 

@@ -10,6 +10,7 @@ namespace frogjump::bench {
 struct GroupedWriterResult {
     long calls = 0;
     double seconds = 0;
+    double cpuSeconds = 0;  // of the writer's thread, waits for the disk left out
 
     double CallsPerSecond() const { return static_cast<double>(calls) / seconds; }
 };

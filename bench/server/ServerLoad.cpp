@@ -328,9 +328,12 @@ std::optional<GroupedWriterResult> MeasureAnchor(const Options& options) {
 void ReportAnchor(const GroupedWriterResult& anchor, const Phase& phase) {
     fmt::print(
         "anchor: a plain SQLite writer, {} contributes per commit on the server's CPUs: {:.0f} "
-        "calls/s; the server {:.2f} x the anchor\n",
+        "calls/s, {:.1f} us of CPU per call; the server {:.2f} x the anchor, {:.1f} us of CPU "
+        "per call\n",
         ANCHOR_CALLS_PER_COMMIT, anchor.CallsPerSecond(),
-        phase.CallsPerSecond() / anchor.CallsPerSecond());
+        anchor.cpuSeconds / static_cast<double>(std::max(anchor.calls, 1L)) * 1e6,
+        phase.CallsPerSecond() / anchor.CallsPerSecond(),
+        phase.serverCpuSeconds / static_cast<double>(std::max(phase.load.acknowledged, 1L)) * 1e6);
 }
 
 // What the watchers cost the server while the counter changes all the time: one connection
