@@ -443,7 +443,9 @@ int main(int argc, char** argv) {
     CLI::App app{
         "bench_server_load: durable contributions per second against a frogjump-server of its "
         "own, with counter watchers held open; checks the counter at the end (exit 1 when it or "
-        "a watcher is wrong). The last line reads: calls/s N p50 X ms p99 Y ms"};
+        "a watcher is wrong). With SQLite, a plain writer grouping 100 calls per commit on the "
+        "server's CPUs is measured first as the run's anchor. The last line reads: calls/s N "
+        "p50 X ms p99 Y ms"};
     Options options;
     app.add_option("--connections", options.connections,
                    "contributing connections, one player each")
