@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <thread>
 
 #include "bench/server/RepeatedRequest.h"
@@ -24,6 +25,10 @@ std::string ContributeRequest(const TestPlayer& player) {
         player.sessionToken, body.size(), body);
 }
 
+// A player may give only the seconds the game lets one earn; past them, the calls are refused
+// with this status, and the connection goes on as its next player.
+constexpr unsigned ALLOWANCE_SPENT = 403;
+
 bool Acknowledged(const Answer& answer) {
     if (answer.status != 200) {
         return false;
@@ -33,10 +38,12 @@ bool Acknowledged(const Answer& answer) {
 }
 
 // Each connection keeps its own tally, so that counting takes no lock during the load.
-void Contribute(std::uint16_t port, const TestPlayer& player, Clock::time_point end,
-                std::chrono::milliseconds interval, const std::atomic<bool>& stop,
-                ContributeLoadResult& tally) {
-    RepeatedRequest call(port, ContributeRequest(player));
+void Contribute(std::uint16_t port, const std::vector<const TestPlayer*>& players,
+                Clock::time_point end, std::chrono::milliseconds interval,
+                const std::atomic<bool>& stop, ContributeLoadResult& tally) {
+    std::size_t player = 0;
+    std::optional<RepeatedRequest> call;
+    call.emplace(port, ContributeRequest(*players[player]));
     auto next = Clock::now();
     while (!stop && Clock::now() < end) {
         if (interval.count() > 0) {
@@ -48,13 +55,18 @@ void Contribute(std::uint16_t port, const TestPlayer& player, Clock::time_point 
         }
         auto before = Clock::now();
         try {
-            Answer answer = call.Send();
+            Answer answer = call->Send();
             if (Acknowledged(answer)) {
                 ++tally.acknowledged;
                 ++tally.acknowledgedSeconds;
                 tally.latencies.push_back(Clock::now() - before);
-            } else if (tally.refused++ == 0) {
+                continue;
+            }
+            if (tally.refused++ == 0) {
                 tally.firstRefusal = fmt::format("{} {}", answer.status, answer.body);
+            }
+            if (answer.status == ALLOWANCE_SPENT && player + 1 < players.size()) {
+                call.emplace(port, ContributeRequest(*players[++player]));
             }
         } catch (const std::exception& error) {
             if (tally.transportErrors++ == 0) {
@@ -82,16 +94,20 @@ void Add(ContributeLoadResult& total, ContributeLoadResult part) {
 }  // namespace
 
 ContributeLoadResult RunContributeLoad(std::uint16_t port, const std::vector<TestPlayer>& players,
-                                       std::chrono::seconds duration,
+                                       std::size_t connections, std::chrono::seconds duration,
                                        std::chrono::milliseconds interval,
                                        const std::atomic<bool>& stop) {
-    std::vector<ContributeLoadResult> tallies(players.size());
+    std::vector<std::vector<const TestPlayer*>> playersOf(connections);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        playersOf[i % connections].push_back(&players[i]);
+    }
+    std::vector<ContributeLoadResult> tallies(connections);
     auto start = Clock::now();
     auto end = start + duration;
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < players.size(); ++i) {
+    for (std::size_t i = 0; i < connections; ++i) {
         threads.emplace_back(
-            [&, i] { Contribute(port, players[i], end, interval, stop, tallies[i]); });
+            [&, i] { Contribute(port, playersOf[i], end, interval, stop, tallies[i]); });
     }
     for (auto& thread : threads) {
         thread.join();

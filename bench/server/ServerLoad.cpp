@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "bench/server/CounterWatchers.h"
 #include "bench/server/GroupedSqliteWriter.h"
 #include "bench/server/Latencies.h"
+#include "bench/server/RepeatedRequest.h"
 #include "bench/server/ResidentMemory.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
@@ -50,6 +52,10 @@ constexpr auto WATCH_COST_INTERVAL = std::chrono::milliseconds(20);
 // The SQLite load's anchor: a plain writer that commits this many calls at a time.
 constexpr int ANCHOR_CALLS_PER_COMMIT = 100;
 constexpr auto ANCHOR_LENGTH = std::chrono::seconds(3);
+// A player may give an hour of seconds and little more, so the connections call as this many
+// players at least, each connection as several in turn: enough for 100,000 calls/s through a
+// run with watchers.
+constexpr int FEWEST_PLAYERS = 512;
 
 struct Options {
     int connections = 64;
@@ -99,9 +105,9 @@ void SetOwnAffinity(const cpu_set_t& cpus) {
 // reads its output: afterwards the whole tool goes back to the CPUs it was given.
 std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data) {
     // One address plays every client here, so its limits are lifted.
-    std::vector<std::string> arguments{"--max-watchers-per-client", "1000000",
-                                       "--sign-in-burst",           "1000000",
-                                       "--account-burst",           "1000000"};
+    std::vector<std::string> arguments{
+        "--max-watchers-per-client", "1000000", "--sign-in-burst",  "1000000",
+        "--account-burst",           "1000000", "--metrics-listen", "127.0.0.1:0"};
     if (options.postgresUrl) {
         arguments.insert(arguments.end(), {"--postgres", *options.postgresUrl});
     }
@@ -177,6 +183,18 @@ std::int64_t ReadCounter(HttpClient& client) {
         throw std::runtime_error("cannot read the counter: " + answer.body.dump());
     }
     return *value;
+}
+
+// The groups of writes the server has committed so far, from its metrics.
+double CommitsSoFar(std::uint16_t metricsPort) {
+    RepeatedRequest metrics(metricsPort, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    Answer answer = metrics.Send();
+    std::smatch match;
+    static const std::regex COMMITS("\nfrogjump_commits_total ([^\n]+)");
+    if (answer.status != 200 || !std::regex_search(answer.body, match, COMMITS)) {
+        throw std::runtime_error("the server's metrics do not count its commits");
+    }
+    return std::stod(match[1]);
 }
 
 void SeedPlayers(const Options& options, const TempDir& data) {
@@ -276,10 +294,15 @@ struct Phase {
     ContributeLoadResult load;
     double serverCpuSeconds = 0;
     double toolCpuSeconds = 0;  // of this tool, which makes the load
+    double commits = 0;         // groups of writes the server committed
     long watcherValues = 0;     // received by all the watchers together
     Clock::time_point end;
 
     double CallsPerSecond() const { return static_cast<double>(load.acknowledged) / load.seconds; }
+    // Each call is one write, refused or not.
+    double CallsPerCommit() const {
+        return static_cast<double>(load.acknowledged + load.refused) / std::max(commits, 1.0);
+    }
     // On a shared machine the server's share of its CPUs varies from one phase to the next;
     // the calls per CPU second it got compare phases despite that.
     double CallsPerCpuSecond() const {
@@ -288,16 +311,19 @@ struct Phase {
 };
 
 Phase RunPhase(const ServerProcess& server, const std::vector<TestPlayer>& players,
-               std::chrono::seconds length, std::chrono::milliseconds interval,
-               const CounterWatchers* watchers) {
+               std::size_t connections, std::chrono::seconds length,
+               std::chrono::milliseconds interval, const CounterWatchers* watchers) {
     Phase phase;
+    double commitsBefore = CommitsSoFar(server.MetricsPort());
     double cpuBefore = CpuSeconds(server.Pid());
     double toolCpuBefore = OwnCpuSeconds();
     long valuesBefore = watchers ? watchers->Values() : 0;
-    phase.load = RunContributeLoad(server.Port(), players, length, interval, interrupted);
+    phase.load =
+        RunContributeLoad(server.Port(), players, connections, length, interval, interrupted);
     phase.end = Clock::now();
     phase.serverCpuSeconds = CpuSeconds(server.Pid()) - cpuBefore;
     phase.toolCpuSeconds = OwnCpuSeconds() - toolCpuBefore;
+    phase.commits = CommitsSoFar(server.MetricsPort()) - commitsBefore;
     phase.watcherValues = watchers ? watchers->Values() - valuesBefore : 0;
     return phase;
 }
@@ -306,12 +332,12 @@ void ReportLoad(const char* what, Phase& phase, std::size_t connections) {
     ContributeLoadResult& load = phase.load;
     fmt::print(
         "contribute{}: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
-        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms; server CPU {:.2f} cores, load tool CPU "
-        "{:.2f} of its {} cores\n",
+        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms, {:.1f} calls per commit; server CPU {:.2f} "
+        "cores, load tool CPU {:.2f} of its {} cores\n",
         what, load.acknowledged, load.seconds, connections, load.refused,
         load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
         load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
-        phase.CallsPerSecond(), Percentile(load.latencies, 0.99),
+        phase.CallsPerSecond(), Percentile(load.latencies, 0.99), phase.CallsPerCommit(),
         phase.serverCpuSeconds / load.seconds, phase.toolCpuSeconds / load.seconds, OwnCores());
 }
 
@@ -367,7 +393,9 @@ int Run(const Options& options) {
     TempDir data;
     auto server = StartServer(options, data);
     HttpClient setup(server->Port());
-    std::vector<TestPlayer> players = SignUpPlayers(setup, options.connections);
+    std::vector<TestPlayer> players =
+        SignUpPlayers(setup, std::max(options.connections, FEWEST_PLAYERS));
+    auto connections = static_cast<std::size_t>(options.connections);
     if (interrupted) {
         return INTERRUPTED;
     }
@@ -375,9 +403,10 @@ int Run(const Options& options) {
     auto interval = std::chrono::milliseconds(options.intervalMs);
     std::int64_t before = ReadCounter(setup);
     ContributeLoadResult total;  // of every phase, for the counter's check
-    auto run = [&](const std::vector<TestPlayer>& callers, std::chrono::seconds seconds,
-                   std::chrono::milliseconds pace, const CounterWatchers* watchers) {
-        Phase phase = RunPhase(*server, callers, seconds, pace, watchers);
+    auto run = [&](const std::vector<TestPlayer>& callers, std::size_t callerConnections,
+                   std::chrono::seconds seconds, std::chrono::milliseconds pace,
+                   const CounterWatchers* watchers) {
+        Phase phase = RunPhase(*server, callers, callerConnections, seconds, pace, watchers);
         total.acknowledgedSeconds += phase.load.acknowledgedSeconds;
         total.transportErrors += phase.load.transportErrors;
         return phase;
@@ -387,29 +416,30 @@ int Run(const Options& options) {
     if (options.watchers > 0) {
         // The same load without watchers first, as the anchor of the run with them, after a
         // warm-up so that the anchor does not pay for a cold server alone.
-        run(players, WARM_UP_LENGTH, interval, nullptr);
-        anchor = run(players, length, interval, nullptr);
-        std::vector<TestPlayer> one{players.front()};
-        cost.quiet = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
+        run(players, connections, WARM_UP_LENGTH, interval, nullptr);
+        anchor = run(players, connections, length, interval, nullptr);
+        // One connection, from the players called last, whose seconds are left.
+        std::vector<TestPlayer> one(players.rbegin(), players.rend());
+        cost.quiet = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
         if (!interrupted) {
             cost.watchers = OpenWatchers(*server, options.watchers);
         }
         if (!interrupted) {
-            cost.watched = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
+            cost.watched = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
         }
     }
     if (interrupted) {
         return INTERRUPTED;
     }
-    Phase phase = run(players, length, interval, cost.watchers.get());
+    Phase phase = run(players, connections, length, interval, cost.watchers.get());
     if (interrupted) {
         return INTERRUPTED;
     }
     if (anchor) {
-        ReportLoad(" without watchers", *anchor, players.size());
+        ReportLoad(" without watchers", *anchor, connections);
         ReportWatchCost(cost, ServerCores(options));
     }
-    ReportLoad(anchor ? " with watchers" : "", phase, players.size());
+    ReportLoad(anchor ? " with watchers" : "", phase, connections);
     if (anchor) {
         fmt::print(
             "with {} watchers: {:.2f} x the calls/s without, {:.2f} x the calls per server CPU "
