@@ -93,31 +93,6 @@ void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes)
 
 void PostgresStorage::AfterCommit(ChangeSet) {}
 
-ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
-                                    std::vector<WriteOutcome>& outcomes) {
-    ChangeSet changes = 0;
-    for (std::size_t next = 0; next < batch.size();) {
-        KeyRecorder keys;
-        std::vector<std::size_t> run;
-        bool together = keys.Learn(batch[next].write);
-        run.push_back(next++);
-        for (; next < batch.size(); ++next) {
-            KeyRecorder own;
-            if (own.Learn(batch[next].write) != together) {
-                break;
-            }
-            keys.Add(own);
-            run.push_back(next);
-        }
-        std::optional<ChangeSet> ran;
-        if (together) {
-            ran = RunTogether(batch, run, keys, outcomes);
-        }
-        changes |= ran ? *ran : RunOneByOne(batch, run, outcomes);
-    }
-    return changes;
-}
-
 PostgresConnection& PostgresStorage::Connection(int which) {
     if (which == 0) {
         return static_cast<PostgresConnection&>(Writer());

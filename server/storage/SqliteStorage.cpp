@@ -1,6 +1,9 @@
 #include "server/storage/SqliteStorage.h"
 
+#include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/storage/SqliteConnection.h"
+#include "server/storage/SqliteGroup.h"
 
 namespace frogjump::server {
 
@@ -39,6 +42,51 @@ void SqliteStorage::LookForForeignChanges(SqlConnection& connection) {
         NotifyListeners(ALL_NODES);
     }
     _dataVersion = version;
+}
+
+// nullopt when the run was rolled back and must run one by one: a write went to a row that
+// was not fetched, or SQLite refused one of the group's statements, which one by one fails
+// only its own call.
+std::optional<ChangeSet> SqliteStorage::RunTogether(const std::vector<PendingWrite>& batch,
+                                                    const std::vector<std::size_t>& which,
+                                                    const KeyRecorder& keys,
+                                                    std::vector<WriteOutcome>& outcomes) {
+    SqlConnection& sql = Writer();
+    std::string failure;
+    try {
+        BeginWrite(sql);
+        SqlTree tree(sql);
+        GroupCache group(FetchGroupRows(tree, sql, keys));
+        std::vector<WriteOutcome> ran;
+        ran.reserve(which.size());
+        for (std::size_t i : which) {
+            ran.push_back(group.Run(batch[i].write));
+        }
+        WriteGroupChanges(tree, group);
+        sql.Query("COMMIT");
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            outcomes[which[k]] = std::move(ran[k]);
+        }
+        Metrics::Shared().CountCommit(which.size());
+        return group.Changes();
+    } catch (const std::runtime_error& error) {  // GroupMiss or StorageError
+        failure = error.what();
+    }
+    try {
+        sql.Query("ROLLBACK");
+        return std::nullopt;
+    } catch (const StorageError& error) {
+        // No transaction to roll back: BEGIN or COMMIT failed, and whether the writes were
+        // committed is not known, so they are not run again.
+        Metrics::Shared().CountStorageError();
+        LogLine(error.what());
+        ReconnectWriter();
+        for (std::size_t i : which) {
+            outcomes[i] =
+                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
+        }
+        return 0;
+    }
 }
 
 }  // namespace frogjump::server
