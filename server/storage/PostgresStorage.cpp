@@ -253,21 +253,8 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
         // Most likely a statement the database refused: one by one, it fails only its call.
         failure = error.what();
     }
-    try {
-        sql.Query("ROLLBACK", {});
-        return std::nullopt;
-    } catch (const StorageError& error) {
-        // The connection is gone, perhaps after the commit was sent: the writes may or may not
-        // have been committed, so they are not run again.
-        Metrics::Shared().CountStorageError();
-        LogLine(error.what());
-        ReconnectWriter();
-        for (std::size_t i : which) {
-            outcomes[i] =
-                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
-        }
-        return 0;
-    }
+    // When the connection is gone, perhaps after the commit was sent, the writes fail.
+    return RollBackTogether(which, failure, outcomes);
 }
 
 // Every process hears the others' commits through LISTEN.

@@ -148,6 +148,23 @@ std::optional<ChangeSet> SqlStorage::RunTogether(const std::vector<PendingWrite>
     return std::nullopt;
 }
 
+std::optional<ChangeSet> SqlStorage::RollBackTogether(const std::vector<std::size_t>& which,
+                                                      const std::string& failure,
+                                                      std::vector<WriteOutcome>& outcomes) {
+    try {
+        _writer->Query("ROLLBACK");
+        return std::nullopt;
+    } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
+        LogLine(error.what());
+        ReconnectWriter();
+        for (std::size_t i : which) {
+            outcomes[i] = protocol::CallError(Status::Unavailable, "storage failed: " + failure);
+        }
+        return 0;
+    }
+}
+
 std::vector<SqlStorage::PendingWrite> SqlStorage::TakeQueued() {
     std::vector<PendingWrite> batch;
     std::lock_guard lock(_queueMutex);

@@ -64,6 +64,12 @@ class SqlStorage : public Storage {
                                                  const std::vector<std::size_t>& which,
                                                  const KeyRecorder& keys,
                                                  std::vector<WriteOutcome>& outcomes);
+    // After RunTogether's transaction failed with `failure`: rolls it back and returns nullopt,
+    // so that its writes run one by one. When there is nothing to roll back, the writes may or
+    // may not have been committed: they fail rather than run again, and the writer is replaced.
+    std::optional<ChangeSet> RollBackTogether(const std::vector<std::size_t>& which,
+                                              const std::string& failure,
+                                              std::vector<WriteOutcome>& outcomes);
     // Runs `which` of the writes in one transaction that excludes every other writer, each
     // in a savepoint of its own.
     ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,

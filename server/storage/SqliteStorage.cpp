@@ -1,6 +1,5 @@
 #include "server/storage/SqliteStorage.h"
 
-#include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/storage/SqliteConnection.h"
 #include "server/storage/SqliteGroup.h"
@@ -72,21 +71,8 @@ std::optional<ChangeSet> SqliteStorage::RunTogether(const std::vector<PendingWri
     } catch (const std::runtime_error& error) {  // GroupMiss or StorageError
         failure = error.what();
     }
-    try {
-        sql.Query("ROLLBACK");
-        return std::nullopt;
-    } catch (const StorageError& error) {
-        // No transaction to roll back: BEGIN or COMMIT failed, and whether the writes were
-        // committed is not known, so they are not run again.
-        Metrics::Shared().CountStorageError();
-        LogLine(error.what());
-        ReconnectWriter();
-        for (std::size_t i : which) {
-            outcomes[i] =
-                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
-        }
-        return 0;
-    }
+    // When BEGIN or COMMIT failed, there is nothing to roll back and the writes fail.
+    return RollBackTogether(which, failure, outcomes);
 }
 
 }  // namespace frogjump::server
