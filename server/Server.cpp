@@ -3,12 +3,9 @@
 #include <fmt/format.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/signal_set.hpp>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -91,18 +88,7 @@ WatchLimits WithDescriptorReserve(WatchLimits limits, std::int64_t descriptors) 
 
 // Runs the server's handlers on this thread. A handler that throws has failed its own request or
 // connection only (the API answers its failures itself); the thread logs it and goes on.
-// The storage's one writer thread is what every call waits for; where it and the handler
-// threads compete for the CPUs, it goes first. A handler thread lowers only its own priority,
-// which needs no privilege.
-constexpr int HANDLER_NICENESS = 10;  // more than the writer's
-
 void RunHandlers(asio::io_context& io) {
-    auto self = static_cast<id_t>(gettid());
-    errno = 0;
-    int niceness = getpriority(PRIO_PROCESS, self);
-    if (errno != 0 || setpriority(PRIO_PROCESS, self, niceness + HANDLER_NICENESS) != 0) {
-        LogLine(fmt::format("the handler threads keep their priority: {}", std::strerror(errno)));
-    }
     for (;;) {
         try {
             io.run();
