@@ -93,6 +93,31 @@ void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes)
 
 void PostgresStorage::AfterCommit(ChangeSet) {}
 
+ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
+                                    std::vector<WriteOutcome>& outcomes) {
+    ChangeSet changes = 0;
+    for (std::size_t next = 0; next < batch.size();) {
+        KeyRecorder keys;
+        std::vector<std::size_t> run;
+        bool together = keys.Learn(batch[next].write);
+        run.push_back(next++);
+        for (; next < batch.size(); ++next) {
+            KeyRecorder own;
+            if (own.Learn(batch[next].write) != together) {
+                break;
+            }
+            keys.Add(own);
+            run.push_back(next);
+        }
+        std::optional<ChangeSet> ran;
+        if (together) {
+            ran = RunTogether(batch, run, keys, outcomes);
+        }
+        changes |= ran ? *ran : RunOneByOne(batch, run, outcomes);
+    }
+    return changes;
+}
+
 PostgresConnection& PostgresStorage::Connection(int which) {
     if (which == 0) {
         return static_cast<PostgresConnection&>(Writer());
@@ -253,8 +278,21 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
         // Most likely a statement the database refused: one by one, it fails only its call.
         failure = error.what();
     }
-    // When the connection is gone, perhaps after the commit was sent, the writes fail.
-    return RollBackTogether(which, failure, outcomes);
+    try {
+        sql.Query("ROLLBACK", {});
+        return std::nullopt;
+    } catch (const StorageError& error) {
+        // The connection is gone, perhaps after the commit was sent: the writes may or may not
+        // have been committed, so they are not run again.
+        Metrics::Shared().CountStorageError();
+        LogLine(error.what());
+        ReconnectWriter();
+        for (std::size_t i : which) {
+            outcomes[i] =
+                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
+        }
+        return 0;
+    }
 }
 
 // Every process hears the others' commits through LISTEN.

@@ -31,10 +31,8 @@ class PostgresStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
-    std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
-                                         const std::vector<std::size_t>& which,
-                                         const KeyRecorder& keys,
-                                         std::vector<WriteOutcome>& outcomes) override;
+    ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                       std::vector<WriteOutcome>& outcomes) override;
     void RunBatch(std::vector<PendingWrite> batch) override;
 
   private:
@@ -53,6 +51,10 @@ class PostgresStorage : public SqlStorage {
     bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
               std::optional<int> rollBackFirst);
     bool RollBack(int connection);
+    std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
+                                         const std::vector<std::size_t>& which,
+                                         const KeyRecorder& keys,
+                                         std::vector<WriteOutcome>& outcomes);
     void ListenLoop();
     bool ListenOnce();
 

@@ -119,50 +119,11 @@ void SqlStorage::WriterLoop() {
 
 ChangeSet SqlStorage::RunGroup(const std::vector<PendingWrite>& batch,
                                std::vector<WriteOutcome>& outcomes) {
-    ChangeSet changes = 0;
-    for (std::size_t next = 0; next < batch.size();) {
-        KeyRecorder keys;
-        std::vector<std::size_t> run;
-        bool together = keys.Learn(batch[next].write);
-        run.push_back(next++);
-        for (; next < batch.size(); ++next) {
-            KeyRecorder own;
-            if (own.Learn(batch[next].write) != together) {
-                break;
-            }
-            keys.Add(own);
-            run.push_back(next);
-        }
-        std::optional<ChangeSet> ran;
-        if (together) {
-            ran = RunTogether(batch, run, keys, outcomes);
-        }
-        changes |= ran ? *ran : RunOneByOne(batch, run, outcomes);
+    std::vector<std::size_t> all(batch.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
     }
-    return changes;
-}
-
-std::optional<ChangeSet> SqlStorage::RunTogether(const std::vector<PendingWrite>&,
-                                                 const std::vector<std::size_t>&,
-                                                 const KeyRecorder&, std::vector<WriteOutcome>&) {
-    return std::nullopt;
-}
-
-std::optional<ChangeSet> SqlStorage::RollBackTogether(const std::vector<std::size_t>& which,
-                                                      const std::string& failure,
-                                                      std::vector<WriteOutcome>& outcomes) {
-    try {
-        _writer->Query("ROLLBACK");
-        return std::nullopt;
-    } catch (const StorageError& error) {
-        Metrics::Shared().CountStorageError();
-        LogLine(error.what());
-        ReconnectWriter();
-        for (std::size_t i : which) {
-            outcomes[i] = protocol::CallError(Status::Unavailable, "storage failed: " + failure);
-        }
-        return 0;
-    }
+    return RunOneByOne(batch, all, outcomes);
 }
 
 std::vector<SqlStorage::PendingWrite> SqlStorage::TakeQueued() {

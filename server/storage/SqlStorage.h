@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "server/storage/KeyRecorder.h"
 #include "server/storage/SqlConnection.h"
 #include "server/storage/SqlTree.h"
 #include "server/storage/Storage.h"
@@ -17,7 +16,7 @@ namespace frogjump::server {
 // Storage on a SQL database. Reads borrow a connection from a pool; writes queue for one
 // writer thread that runs everything queued so far in one transaction, each write inside a
 // savepoint of its own, and commits once: one sync acknowledges the whole group. A dialect may
-// run the calls among them a faster way (RunTogether).
+// run the group a faster way (RunGroup).
 class SqlStorage : public Storage {
   public:
     ~SqlStorage() override;
@@ -54,22 +53,9 @@ class SqlStorage : public Storage {
     virtual void LookForForeignChanges(SqlConnection& connection) = 0;
 
     // Runs the queued writes in their order and sets the outcome of each; returns the nodes
-    // the committed ones changed. Runs of writes that keep to their players' rows (the calls)
-    // go to RunTogether, the other writes and what RunTogether gives back one by one.
-    ChangeSet RunGroup(const std::vector<PendingWrite>& batch, std::vector<WriteOutcome>& outcomes);
-    // Runs `which` of the writes, which keep to the rows `keys` names, in one transaction of
-    // its own; nullopt when nothing of them was committed and they must run one by one. By
-    // default, always nullopt.
-    virtual std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
-                                                 const std::vector<std::size_t>& which,
-                                                 const KeyRecorder& keys,
-                                                 std::vector<WriteOutcome>& outcomes);
-    // After RunTogether's transaction failed with `failure`: rolls it back and returns nullopt,
-    // so that its writes run one by one. When there is nothing to roll back, the writes may or
-    // may not have been committed: they fail rather than run again, and the writer is replaced.
-    std::optional<ChangeSet> RollBackTogether(const std::vector<std::size_t>& which,
-                                              const std::string& failure,
-                                              std::vector<WriteOutcome>& outcomes);
+    // the committed ones changed. By default, all of them one by one.
+    virtual ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                               std::vector<WriteOutcome>& outcomes);
     // Runs `which` of the writes in one transaction that excludes every other writer, each
     // in a savepoint of its own.
     ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,

@@ -9,8 +9,6 @@
 namespace frogjump::server {
 
 // The embedded default: one SQLite file. Changes reach the listeners of this process only.
-// Runs of queued calls run together from rows fetched for them (see SqliteGroup.h); the other
-// writes, and calls whose group cannot go that way, one by one.
 class SqliteStorage : public SqlStorage {
   public:
     explicit SqliteStorage(std::string path);
@@ -23,10 +21,6 @@ class SqliteStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
-    std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
-                                         const std::vector<std::size_t>& which,
-                                         const KeyRecorder& keys,
-                                         std::vector<WriteOutcome>& outcomes) override;
 
   private:
     std::string _path;
