@@ -2,6 +2,8 @@
 
 #include <prometheus/text_serializer.h>
 
+#include <unordered_map>
+
 namespace frogjump::server {
 namespace {
 
@@ -78,11 +80,25 @@ Metrics::Metrics()
                                 .Register(_registry)
                                 .Add({})) {}
 
+Metrics::RequestSeries& Metrics::SeriesOf(std::string_view endpoint, unsigned status) {
+    // Looking a series up in its family builds and compares its labels under the family's
+    // lock; each thread keeps the few it has used instead. A series is never removed.
+    thread_local std::unordered_map<std::string, RequestSeries> known;
+    std::string name(endpoint.empty() ? "none" : endpoint);
+    std::string code = std::to_string(status);
+    auto [found, added] = known.try_emplace(name + ' ' + code);
+    if (added) {
+        found->second = {&_requests.Add({{"endpoint", name}, {"status", code}}),
+                         &_latency.Add({{"endpoint", name}}, LATENCY_SECONDS)};
+    }
+    return found->second;
+}
+
 void Metrics::CountRequest(std::string_view endpoint, unsigned status, double seconds,
                            std::string_view refusal) {
-    std::string name(endpoint.empty() ? "none" : endpoint);
-    _requests.Add({{"endpoint", name}, {"status", std::to_string(status)}}).Increment();
-    _latency.Add({{"endpoint", name}}, LATENCY_SECONDS).Observe(seconds);
+    RequestSeries& series = SeriesOf(endpoint, status);
+    series.count->Increment();
+    series.latency->Observe(seconds);
     if (endpoint == SIGN_IN_ENDPOINT) {
         _signIns.Add({{"outcome", status == 200 ? "ok" : "refused"}}).Increment();
     }

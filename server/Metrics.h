@@ -34,7 +34,14 @@ class Metrics {
     std::string Text() const;
 
   private:
+    // The request count and latency of one endpoint and status.
+    struct RequestSeries {
+        prometheus::Counter* count = nullptr;
+        prometheus::Histogram* latency = nullptr;
+    };
+
     Metrics();
+    RequestSeries& SeriesOf(std::string_view endpoint, unsigned status);
 
     prometheus::Registry _registry;
     prometheus::Family<prometheus::Counter>& _requests;

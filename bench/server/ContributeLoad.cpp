@@ -2,50 +2,48 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
 #include <optional>
 #include <thread>
+
+#include "bench/server/RepeatedRequest.h"
 
 namespace frogjump::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using server::testing::HttpClient;
 using server::testing::TestPlayer;
 
 // After a failed connection, so that a server that is gone is not called in a busy loop.
 constexpr auto RECONNECT_PAUSE = std::chrono::milliseconds(10);
 
-class Tally {
-  public:
-    void Acknowledged(Duration latency) {
-        std::lock_guard lock(_mutex);
-        ++_result.acknowledged;
-        ++_result.acknowledgedSeconds;
-        _result.latencies.push_back(latency);
-    }
-    void Refused(const server::testing::HttpAnswer& answer) {
-        std::lock_guard lock(_mutex);
-        if (_result.refused++ == 0) {
-            _result.firstRefusal = fmt::format("{} {}", answer.status, answer.body.dump());
-        }
-    }
-    void TransportError(const std::exception& error) {
-        std::lock_guard lock(_mutex);
-        if (_result.transportErrors++ == 0) {
-            _result.firstTransportError = error.what();
-        }
-    }
-    ContributeLoadResult Take() { return std::move(_result); }
+// A "contribute" of one second by `player`, as the game sends it.
+std::string ContributeRequest(const TestPlayer& player) {
+    std::string body = protocol::DumpJson({{"data", {{"value", 1}, {"testUid", player.uid}}}});
+    return fmt::format(
+        "POST /v1/functions/contribute HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+        "application/json\r\nAuthorization: Bearer {}\r\nContent-Length: {}\r\n\r\n{}",
+        player.sessionToken, body.size(), body);
+}
 
-  private:
-    std::mutex _mutex;
-    ContributeLoadResult _result;
-};
+// A player may give only the seconds the game lets one earn; past them, the calls are refused
+// with this status, and the connection goes on as its next player.
+constexpr unsigned ALLOWANCE_SPENT = 403;
 
-void Contribute(std::uint16_t port, const TestPlayer& player, Clock::time_point end,
-                std::chrono::milliseconds interval, const std::atomic<bool>& stop, Tally& tally) {
-    std::optional<HttpClient> client;
+bool Acknowledged(const Answer& answer) {
+    if (answer.status != 200) {
+        return false;
+    }
+    auto body = protocol::ParseJson(answer.body);
+    return body && body->is_object() && body->contains("result");
+}
+
+// Each connection keeps its own tally, so that counting takes no lock during the load.
+void Contribute(std::uint16_t port, const std::vector<const TestPlayer*>& players,
+                Clock::time_point end, std::chrono::milliseconds interval,
+                const std::atomic<bool>& stop, ContributeLoadResult& tally) {
+    std::size_t player = 0;
+    std::optional<RepeatedRequest> call;
+    call.emplace(port, ContributeRequest(*players[player]));
     auto next = Clock::now();
     while (!stop && Clock::now() < end) {
         if (interval.count() > 0) {
@@ -55,46 +53,71 @@ void Contribute(std::uint16_t port, const TestPlayer& player, Clock::time_point 
             // rest, and the missed calls are not made up for.
             next = now - next < interval ? next + interval : now + interval;
         }
-        if (!client) {
-            client.emplace(port);
-        }
         auto before = Clock::now();
         try {
-            auto answer = client->Call("contribute", {{"value", 1}, {"testUid", player.uid}},
-                                       player.sessionToken);
-            if (answer.status == 200 && answer.body.contains("result")) {
-                tally.Acknowledged(Clock::now() - before);
-            } else {
-                tally.Refused(answer);
+            Answer answer = call->Send();
+            if (Acknowledged(answer)) {
+                ++tally.acknowledged;
+                ++tally.acknowledgedSeconds;
+                tally.latencies.push_back(Clock::now() - before);
+                continue;
+            }
+            if (tally.refused++ == 0) {
+                tally.firstRefusal = fmt::format("{} {}", answer.status, answer.body);
+            }
+            if (answer.status == ALLOWANCE_SPENT && player + 1 < players.size()) {
+                call.emplace(port, ContributeRequest(*players[++player]));
             }
         } catch (const std::exception& error) {
-            tally.TransportError(error);
-            client.reset();
+            if (tally.transportErrors++ == 0) {
+                tally.firstTransportError = error.what();
+            }
             std::this_thread::sleep_for(RECONNECT_PAUSE);
         }
     }
+}
+
+void Add(ContributeLoadResult& total, ContributeLoadResult part) {
+    total.acknowledged += part.acknowledged;
+    total.acknowledgedSeconds += part.acknowledgedSeconds;
+    total.refused += part.refused;
+    total.transportErrors += part.transportErrors;
+    if (total.firstRefusal.empty()) {
+        total.firstRefusal = std::move(part.firstRefusal);
+    }
+    if (total.firstTransportError.empty()) {
+        total.firstTransportError = std::move(part.firstTransportError);
+    }
+    total.latencies.insert(total.latencies.end(), part.latencies.begin(), part.latencies.end());
 }
 
 }  // namespace
 
 ContributeLoadResult RunContributeLoad(const std::vector<std::uint16_t>& ports,
                                        const std::vector<TestPlayer>& players,
-                                       std::chrono::seconds duration,
+                                       std::size_t connections, std::chrono::seconds duration,
                                        std::chrono::milliseconds interval,
                                        const std::atomic<bool>& stop) {
-    Tally tally;
+    std::vector<std::vector<const TestPlayer*>> playersOf(connections);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        playersOf[i % connections].push_back(&players[i]);
+    }
+    std::vector<ContributeLoadResult> tallies(connections);
     auto start = Clock::now();
     auto end = start + duration;
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < players.size(); ++i) {
+    for (std::size_t i = 0; i < connections; ++i) {
         threads.emplace_back([&, i] {
-            Contribute(ports[i % ports.size()], players[i], end, interval, stop, tally);
+            Contribute(ports[i % ports.size()], playersOf[i], end, interval, stop, tallies[i]);
         });
     }
     for (auto& thread : threads) {
         thread.join();
     }
-    ContributeLoadResult result = tally.Take();
+    ContributeLoadResult result;
+    for (ContributeLoadResult& tally : tallies) {
+        Add(result, std::move(tally));
+    }
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
 }

@@ -24,13 +24,14 @@ struct ContributeLoadResult {
     double seconds = 0;
 };
 
-// One "contribute" call of one second after another on each player's own connection, for
+// One "contribute" call of one second after another on each of `connections` connections, for
 // `duration` or until `stop` is set; with an `interval`, each connection starts a call every
-// `interval` instead of as soon as the last one is answered. The connections take turns among
-// the servers' `ports`.
+// `interval` instead of as soon as the last one is answered. Connection i calls as players i,
+// i + connections, ... in turn, each until the seconds it may give are spent. The connections
+// take turns among the servers' `ports`.
 ContributeLoadResult RunContributeLoad(const std::vector<std::uint16_t>& ports,
                                        const std::vector<server::testing::TestPlayer>& players,
-                                       std::chrono::seconds duration,
+                                       std::size_t connections, std::chrono::seconds duration,
                                        std::chrono::milliseconds interval,
                                        const std::atomic<bool>& stop);
 

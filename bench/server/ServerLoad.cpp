@@ -16,13 +16,16 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 
 #include "bench/server/ContributeLoad.h"
 #include "bench/server/Counter.h"
 #include "bench/server/CounterWatchers.h"
+#include "bench/server/GroupedSqliteWriter.h"
 #include "bench/server/Latencies.h"
+#include "bench/server/RepeatedRequest.h"
 #include "bench/server/ResidentMemory.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
@@ -46,6 +49,13 @@ constexpr auto WARM_UP_LENGTH = std::chrono::seconds(2);
 // The watchers' cost is measured while one connection changes the counter at this pace.
 constexpr auto WATCH_COST_LENGTH = std::chrono::seconds(3);
 constexpr auto WATCH_COST_INTERVAL = std::chrono::milliseconds(20);
+// The SQLite load's anchor: a plain writer that commits this many calls at a time.
+constexpr int ANCHOR_CALLS_PER_COMMIT = 100;
+constexpr auto ANCHOR_LENGTH = std::chrono::seconds(3);
+// A player may give an hour of seconds and little more, so the connections call as this many
+// players at least, each connection as several in turn: enough for 100,000 calls/s through a
+// run with watchers.
+constexpr int FEWEST_PLAYERS = 512;
 
 struct Options {
     int connections = 64;
@@ -96,9 +106,9 @@ void SetOwnAffinity(const cpu_set_t& cpus) {
 // reads its output: afterwards the whole tool goes back to the CPUs it was given.
 std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data) {
     // One address plays every client here, so its limits are lifted.
-    std::vector<std::string> arguments{"--max-watchers-per-client", "1000000",
-                                       "--sign-in-burst",           "1000000",
-                                       "--account-burst",           "1000000"};
+    std::vector<std::string> arguments{
+        "--max-watchers-per-client", "1000000", "--sign-in-burst",  "1000000",
+        "--account-burst",           "1000000", "--metrics-listen", "127.0.0.1:0"};
     if (options.postgresUrl) {
         arguments.insert(arguments.end(), {"--postgres", *options.postgresUrl});
     }
@@ -146,6 +156,22 @@ double CpuSeconds(pid_t pid) {
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// User and system time this tool has used, in seconds.
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int OwnCores() {
+    cpu_set_t own;
+    sched_getaffinity(0, sizeof own, &own);
+    return CPU_COUNT(&own);
+}
+
 std::int64_t ReadCounter(HttpClient& client) {
     server::testing::HttpAnswer answer;
     try {
@@ -158,6 +184,18 @@ std::int64_t ReadCounter(HttpClient& client) {
         throw std::runtime_error("cannot read the counter: " + answer.body.dump());
     }
     return *value;
+}
+
+// The groups of writes the server has committed so far, from its metrics.
+double CommitsSoFar(std::uint16_t metricsPort) {
+    RepeatedRequest metrics(metricsPort, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    Answer answer = metrics.Send();
+    std::smatch match;
+    static const std::regex COMMITS("\nfrogjump_commits_total ([^\n]+)");
+    if (answer.status != 200 || !std::regex_search(answer.body, match, COMMITS)) {
+        throw std::runtime_error("the server's metrics do not count its commits");
+    }
+    return std::stod(match[1]);
 }
 
 void SeedPlayers(const Options& options, const TempDir& data) {
@@ -249,19 +287,23 @@ int ServerCores(const Options& options) {
     if (!options.serverCpus.empty()) {
         return static_cast<int>(options.serverCpus.size());
     }
-    cpu_set_t own;
-    sched_getaffinity(0, sizeof own, &own);
-    return CPU_COUNT(&own);
+    return OwnCores();
 }
 
 // A load and what it cost the server.
 struct Phase {
     ContributeLoadResult load;
     double serverCpuSeconds = 0;
-    long watcherValues = 0;  // received by all the watchers together
+    double toolCpuSeconds = 0;  // of this tool, which makes the load
+    double commits = 0;         // groups of writes the server committed
+    long watcherValues = 0;     // received by all the watchers together
     Clock::time_point end;
 
     double CallsPerSecond() const { return static_cast<double>(load.acknowledged) / load.seconds; }
+    // Each call is one write, refused or not.
+    double CallsPerCommit() const {
+        return static_cast<double>(load.acknowledged + load.refused) / std::max(commits, 1.0);
+    }
     // On a shared machine the server's share of its CPUs varies from one phase to the next;
     // the calls per CPU second it got compare phases despite that.
     double CallsPerCpuSecond() const {
@@ -280,19 +322,31 @@ double CpuSeconds(const Servers& servers) {
     return seconds;
 }
 
+double CommitsSoFar(const Servers& servers) {
+    double commits = 0;
+    for (const auto& server : servers) {
+        commits += CommitsSoFar(server->MetricsPort());
+    }
+    return commits;
+}
+
 Phase RunPhase(const Servers& servers, const std::vector<TestPlayer>& players,
-               std::chrono::seconds length, std::chrono::milliseconds interval,
-               const CounterWatchers* watchers) {
+               std::size_t connections, std::chrono::seconds length,
+               std::chrono::milliseconds interval, const CounterWatchers* watchers) {
     Phase phase;
     std::vector<std::uint16_t> ports;
     for (const auto& server : servers) {
         ports.push_back(server->Port());
     }
+    double commitsBefore = CommitsSoFar(servers);
     double cpuBefore = CpuSeconds(servers);
+    double toolCpuBefore = OwnCpuSeconds();
     long valuesBefore = watchers ? watchers->Values() : 0;
-    phase.load = RunContributeLoad(ports, players, length, interval, interrupted);
+    phase.load = RunContributeLoad(ports, players, connections, length, interval, interrupted);
     phase.end = Clock::now();
     phase.serverCpuSeconds = CpuSeconds(servers) - cpuBefore;
+    phase.toolCpuSeconds = OwnCpuSeconds() - toolCpuBefore;
+    phase.commits = CommitsSoFar(servers) - commitsBefore;
     phase.watcherValues = watchers ? watchers->Values() - valuesBefore : 0;
     return phase;
 }
@@ -301,12 +355,34 @@ void ReportLoad(const char* what, Phase& phase, std::size_t connections) {
     ContributeLoadResult& load = phase.load;
     fmt::print(
         "contribute{}: {} acknowledged in {:.1f} s over {} connections, {} refused{}, {} "
-        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms; server CPU {:.2f} cores\n",
+        "unanswered{}; {:.0f} calls/s, p99 {:.2f} ms, {:.1f} calls per commit; server CPU {:.2f} "
+        "cores, load tool CPU {:.2f} of its {} cores\n",
         what, load.acknowledged, load.seconds, connections, load.refused,
         load.refused > 0 ? " (first: " + load.firstRefusal + ")" : "", load.transportErrors,
         load.transportErrors > 0 ? " (first: " + load.firstTransportError + ")" : "",
-        phase.CallsPerSecond(), Percentile(load.latencies, 0.99),
-        phase.serverCpuSeconds / load.seconds);
+        phase.CallsPerSecond(), Percentile(load.latencies, 0.99), phase.CallsPerCommit(),
+        phase.serverCpuSeconds / load.seconds, phase.toolCpuSeconds / load.seconds, OwnCores());
+}
+
+// The plain grouped writer on the server's CPUs, before the server starts.
+std::optional<GroupedWriterResult> MeasureAnchor(const Options& options) {
+    if (options.postgresUrl) {
+        return std::nullopt;
+    }
+    TempDir data;
+    return RunGroupedSqliteWriter(data.Path(), options.serverCpus, options.connections,
+                                  ANCHOR_CALLS_PER_COMMIT, ANCHOR_LENGTH, interrupted);
+}
+
+void ReportAnchor(const GroupedWriterResult& anchor, const Phase& phase) {
+    fmt::print(
+        "anchor: a plain SQLite writer, {} contributes per commit on the server's CPUs: {:.0f} "
+        "calls/s, {:.1f} us of CPU per call; the server {:.2f} x the anchor, {:.1f} us of CPU "
+        "per call\n",
+        ANCHOR_CALLS_PER_COMMIT, anchor.CallsPerSecond(),
+        anchor.cpuSeconds / static_cast<double>(std::max(anchor.calls, 1L)) * 1e6,
+        phase.CallsPerSecond() / anchor.CallsPerSecond(),
+        phase.serverCpuSeconds / static_cast<double>(std::max(phase.load.acknowledged, 1L)) * 1e6);
 }
 
 // What the watchers cost the server while the counter changes all the time: one connection
@@ -336,6 +412,7 @@ int Run(const Options& options) {
     if (options.players > 0) {
         MeasureRanking(options);
     }
+    std::optional<GroupedWriterResult> grouped = MeasureAnchor(options);
     // Each process has a data folder of its own; they share the database.
     std::vector<std::unique_ptr<TempDir>> folders;
     Servers servers;
@@ -345,7 +422,9 @@ int Run(const Options& options) {
     }
     const ServerProcess& server = *servers.front();
     HttpClient setup(server.Port());
-    std::vector<TestPlayer> players = SignUpPlayers(setup, options.connections);
+    std::vector<TestPlayer> players =
+        SignUpPlayers(setup, std::max(options.connections, FEWEST_PLAYERS));
+    auto connections = static_cast<std::size_t>(options.connections);
     if (interrupted) {
         return INTERRUPTED;
     }
@@ -353,9 +432,10 @@ int Run(const Options& options) {
     auto interval = std::chrono::milliseconds(options.intervalMs);
     std::int64_t before = ReadCounter(setup);
     ContributeLoadResult total;  // of every phase, for the counter's check
-    auto run = [&](const std::vector<TestPlayer>& callers, std::chrono::seconds seconds,
-                   std::chrono::milliseconds pace, const CounterWatchers* watchers) {
-        Phase phase = RunPhase(servers, callers, seconds, pace, watchers);
+    auto run = [&](const std::vector<TestPlayer>& callers, std::size_t callerConnections,
+                   std::chrono::seconds seconds, std::chrono::milliseconds pace,
+                   const CounterWatchers* watchers) {
+        Phase phase = RunPhase(servers, callers, callerConnections, seconds, pace, watchers);
         total.acknowledgedSeconds += phase.load.acknowledgedSeconds;
         total.transportErrors += phase.load.transportErrors;
         return phase;
@@ -365,39 +445,43 @@ int Run(const Options& options) {
     if (options.watchers > 0) {
         // The same load without watchers first, as the anchor of the run with them, after a
         // warm-up so that the anchor does not pay for a cold server alone.
-        run(players, WARM_UP_LENGTH, interval, nullptr);
-        anchor = run(players, length, interval, nullptr);
-        std::vector<TestPlayer> one{players.front()};
-        cost.quiet = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
+        run(players, connections, WARM_UP_LENGTH, interval, nullptr);
+        anchor = run(players, connections, length, interval, nullptr);
+        // One connection, from the players called last, whose seconds are left.
+        std::vector<TestPlayer> one(players.rbegin(), players.rend());
+        cost.quiet = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
         if (!interrupted) {
             cost.watchers = OpenWatchers(server, options.watchers);
         }
         if (!interrupted) {
-            cost.watched = run(one, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
+            cost.watched = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
         }
     }
     if (interrupted) {
         return INTERRUPTED;
     }
-    Phase phase = run(players, length, interval, cost.watchers.get());
+    Phase phase = run(players, connections, length, interval, cost.watchers.get());
     if (interrupted) {
         return INTERRUPTED;
     }
     if (anchor) {
-        ReportLoad(" without watchers", *anchor, players.size());
+        ReportLoad(" without watchers", *anchor, connections);
         ReportWatchCost(cost, ServerCores(options));
     }
     if (servers.size() > 1) {
         fmt::print("{} server processes on one database, the connections taking turns\n",
                    servers.size());
     }
-    ReportLoad(anchor ? " with watchers" : "", phase, players.size());
+    ReportLoad(anchor ? " with watchers" : "", phase, connections);
     if (anchor) {
         fmt::print(
             "with {} watchers: {:.2f} x the calls/s without, {:.2f} x the calls per server CPU "
             "second\n",
             cost.watchers->Open(), phase.CallsPerSecond() / anchor->CallsPerSecond(),
             phase.CallsPerCpuSecond() / anchor->CallsPerCpuSecond());
+    }
+    if (grouped) {
+        ReportAnchor(*grouped, phase);
     }
     std::int64_t after = ReadCounter(setup);
     bool right = CheckCounter(before, after, total);
@@ -422,10 +506,12 @@ int main(int argc, char** argv) {
     CLI::App app{
         "bench_server_load: durable contributions per second against a frogjump-server of its "
         "own, with counter watchers held open; checks the counter at the end (exit 1 when it or "
-        "a watcher is wrong). The last line reads: calls/s N p50 X ms p99 Y ms"};
+        "a watcher is wrong). With SQLite, a plain writer grouping 100 calls per commit on the "
+        "server's CPUs is measured first as the run's anchor. The last line reads: calls/s N "
+        "p50 X ms p99 Y ms"};
     Options options;
     app.add_option("--connections", options.connections,
-                   "contributing connections, one player each")
+                   "contributing connections, each calling as several players in turn")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
     app.add_option("--watchers", options.watchers, "counter watchers held open during the load")

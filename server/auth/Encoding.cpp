@@ -49,9 +49,13 @@ std::optional<std::string> Base64UrlDecode(std::string_view text) {
 }
 
 std::string Sha256Hex(std::string_view text) {
+    // Fetched once: EVP_sha256() makes every digest look its implementation up again, and a
+    // session token is hashed on every call.
+    static EVP_MD* const SHA256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr)) {
+    if (SHA256 == nullptr ||
+        !EVP_Digest(text.data(), text.size(), digest, &length, SHA256, nullptr)) {
         throw std::runtime_error("SHA-256 failed");
     }
     static constexpr char HEX[] = "0123456789abcdef";

@@ -5,6 +5,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 
 #include "protocol/CallError.h"
 #include "protocol/Paths.h"
@@ -135,14 +136,16 @@ void HttpSession::Serve(const HttpRequest& request) {
         return;
     }
     // The storage answers writes on its own thread; the work guard keeps the threads of the
-    // server running until the answer is back on this connection's strand.
+    // server running until the answer is back on this connection's strand. The answers of one
+    // commit arrive together: posting each to its own strand shares their sending among the
+    // server's threads.
     _api.Handle(request, _client,
                 [self = shared_from_this(), keepAlive,
                  work = asio::make_work_guard(_executor)](ApiReply reply) {
-                    asio::dispatch(self->_executor,
-                                   [self, keepAlive, reply = std::move(reply)]() mutable {
-                                       self->Answer(std::move(reply), keepAlive);
-                                   });
+                    asio::post(self->_executor,
+                               [self, keepAlive, reply = std::move(reply)]() mutable {
+                                   self->Answer(std::move(reply), keepAlive);
+                               });
                 });
 }
 
@@ -170,26 +173,15 @@ void HttpSession::Watch(const HttpRequest& request) {
 
 void HttpSession::Answer(ApiReply reply, bool keepAlive) {
     try {
-        _response = {};
-        _response.result(reply.status);
-        _response.version(11);
         bool json = reply.mediaType.empty();
-        _response.set(http::field::content_type, json ? "application/json" : reply.mediaType);
-        for (const auto& [name, value] : reply.headers) {
-            _response.set(name, value);
-        }
-        _response.keep_alive(keepAlive && !_stopping);
-        _response.body() = json ? protocol::DumpJson(reply.body) : std::move(reply.text);
-        _response.prepare_payload();
-        if (_head) {
-            _response.body().clear();  // Content-Length still tells what a GET would get
-        }
+        _answer =
+            EncodeAnswer(reply.status, json ? "application/json" : reply.mediaType, reply.headers,
+                         json ? protocol::DumpJson(reply.body) : std::move(reply.text),
+                         keepAlive && !_stopping, _head);
     } catch (...) {
         reply = InternalError();
-        _response = {http::status::internal_server_error, 11, protocol::DumpJson(reply.body)};
-        _response.set(http::field::content_type, "application/json");
-        _response.keep_alive(false);
-        _response.prepare_payload();
+        _answer = EncodeAnswer(reply.status, "application/json", {}, protocol::DumpJson(reply.body),
+                               false, _head);
     }
     _note.SetEndpoint(reply.endpoint);
     _note.Write(reply.status, reply.uid, ErrorField(reply, "message"), ErrorField(reply, "status"));
@@ -197,21 +189,20 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
 }
 
 void HttpSession::SendFile(const HttpRequest& request, bool keepAlive) {
-    _response = _webFiles->Answer(request);
-    _response.keep_alive(keepAlive && !_stopping);
-    _response.prepare_payload();
-    if (_head) {
-        _response.body().clear();
-    }
+    auto response = _webFiles->Answer(request);
+    response.keep_alive(keepAlive && !_stopping);
+    response.prepare_payload();
+    unsigned status = response.result_int();
+    _answer = EncodeAnswer(std::move(response), _head);
     _note.SetEndpoint("play");
-    _note.Write(_response.result_int());
+    _note.Write(status);
     Send();
 }
 
 void HttpSession::Send() {
-    http::async_write(
-        _stream, _response,
-        [self = shared_from_this(), keepAlive = _response.keep_alive()](
+    asio::async_write(
+        _stream, _answer.Buffers(),
+        [self = shared_from_this(), keepAlive = _answer.keepAlive](
             const beast::error_code& error, std::size_t) { self->OnWritten(error, keepAlive); });
 }
 

@@ -11,6 +11,7 @@
 #include "server/Api.h"
 #include "server/http/AccessLog.h"
 #include "server/http/Connection.h"
+#include "server/http/EncodedAnswer.h"
 #include "server/http/StaticFiles.h"
 #include "server/http/WatchHub.h"
 
@@ -52,7 +53,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const StaticFiles* _webFiles;
     boost::beast::flat_buffer _buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
-    boost::beast::http::response<boost::beast::http::string_body> _response;
+    EncodedAnswer _answer;  // the answer in flight
     AccessNote _note;
     bool _head = false;  // the request in hand is a HEAD: its answer has no body
     bool _busy = false;

@@ -6,9 +6,18 @@ namespace {
 // Writers of other processes (operator commands) hold the lock only briefly.
 constexpr int BUSY_TIMEOUT_MS = 10000;
 
+// SQLite counts its memory in use under one lock shared by every connection of the process;
+// nothing here reads those counts, and the lock is taken on every allocation of the writer
+// and of each reader. Must precede the first connection of the process.
+void StopMemoryStatistics() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;  // SQLITE_MISUSE when SQLite was started before: the counts stay on
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path) {
+    StopMemoryStatistics();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
         std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -31,7 +40,7 @@ void SqliteConnection::Fail(std::string_view what) const {
 }
 
 sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
-    auto found = _statements.find(std::string(sql));
+    auto found = _statements.find(sql);
     if (found != _statements.end()) {
         return found->second;
     }

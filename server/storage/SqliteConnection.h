@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "server/storage/SqlConnection.h"
@@ -25,8 +26,16 @@ class SqliteConnection : public SqlConnection {
     sqlite3_stmt* Prepared(std::string_view sql);
     [[noreturn]] void Fail(std::string_view what) const;
 
+    // Looked up by the caller's text as it is, without a copy of it per statement run.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
     sqlite3* _db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> _statements;
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> _statements;
 };
 
 }  // namespace frogjump::server

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "protocol/Paths.h"
+#include "server/EarningAllowance.h"
 #include "server/Functions.h"
+#include "server/IdempotencyKeys.h"
 #include "server/TreeReads.h"
 
 namespace frogjump::server::testing {
@@ -216,6 +218,72 @@ TEST_P(StorageSuite, UndoneWriteLeavesTheCounterItsNeighboursSee) {
         EXPECT_EQ(std::get<Json>(outcomes[3]), adding ? 6 : 1) << "adding " << adding;
         EXPECT_EQ(Read(*_storage, "/totalSeconds"), adding ? 6 : 1) << "adding " << adding;
     }
+}
+
+namespace {
+
+Json ContributeData(const std::string& uid, std::int64_t seconds) {
+    return {{"value", seconds}, {"testUid", uid}};
+}
+
+WriteFunction Contribute(const std::string& uid, std::int64_t seconds, std::int64_t now = 1000) {
+    return PrepareCall("contribute", ContributeData(uid, seconds), Caller(uid), now);
+}
+
+// As the server queues a call made with an Idempotency-Key.
+WriteFunction ContributeOnce(const std::string& uid, std::int64_t seconds, const std::string& key,
+                             std::int64_t now) {
+    return IdempotencyKeys::Once(Contribute(uid, seconds, now), uid, key, "contribute",
+                                 ContributeData(uid, seconds), now);
+}
+
+}  // namespace
+
+// Calls of one player in one group each start from what the one before left; a refused one
+// gives back the allowance it spent, so that the next can spend all that is left.
+TEST_P(StorageSuite, CallsOfOnePlayerInAGroupEachSeeTheOneBefore) {
+    constexpr std::int64_t CAPACITY = ALLOWANCE_CAPACITY_SECONDS;
+    auto outcomes =
+        WriteTogether(*_storage, {Contribute("ann", 1), Contribute("bob", 2), Contribute("ann", 3),
+                                  Contribute("ann", CAPACITY), Contribute("ann", CAPACITY - 4),
+                                  Contribute("bob", 1)});
+    EXPECT_EQ(std::get<Json>(outcomes[0]), 1);
+    EXPECT_EQ(std::get<Json>(outcomes[1]), 3);
+    EXPECT_EQ(std::get<Json>(outcomes[2]), 6);
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[3]).status, Status::PermissionDenied);
+    EXPECT_EQ(std::get<Json>(outcomes[4]), CAPACITY + 2);
+    EXPECT_EQ(std::get<Json>(outcomes[5]), CAPACITY + 3);
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), CAPACITY + 3);
+    EXPECT_EQ(Read(*_storage, "/users/ann/contribution"), CAPACITY);
+    EXPECT_EQ(Read(*_storage, "/users/bob/contribution"), 3);
+    std::vector<std::int64_t> amounts;
+    for (const Json& gift : Read(*_storage, "/contributions")) {
+        amounts.push_back(gift.at("contribution"));
+    }
+    EXPECT_EQ(amounts, (std::vector<std::int64_t>{1, 2, 3, CAPACITY - 4, 1}));
+    _storage->Read(
+        [](TreeReader& reader) { EXPECT_EQ(reader.Allowance("ann").value().milliseconds, 0); });
+}
+
+// A key repeated in the same group or a later one answers the first answer and writes nothing;
+// the same key for other data is refused.
+TEST_P(StorageSuite, RepeatedKeyCountsOnceWithinAGroupAndAcrossGroups) {
+    const std::int64_t now = 1000;
+    auto first =
+        WriteTogether(*_storage, {ContributeOnce("ann", 5, "k", now),
+                                  ContributeOnce("ann", 5, "k", now), Contribute("bob", 1, now)});
+    auto later = WriteTogether(
+        *_storage, {ContributeOnce("bob", 1, "b", now + 1), ContributeOnce("ann", 5, "k", now + 1),
+                    ContributeOnce("ann", 6, "k", now + 1)});
+    EXPECT_EQ(std::get<Json>(first[0]), 5);
+    EXPECT_EQ(std::get<Json>(first[1]), 5);
+    EXPECT_EQ(std::get<Json>(first[2]), 6);
+    EXPECT_EQ(std::get<Json>(later[0]), 7);
+    EXPECT_EQ(std::get<Json>(later[1]), 5);
+    EXPECT_EQ(std::get<protocol::CallError>(later[2]).status, Status::KeyReused);
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 7);
+    EXPECT_EQ(Read(*_storage, "/users/ann/contribution"), 5);
+    EXPECT_EQ(Read(*_storage, "/contributions").size(), 3u);
 }
 
 TEST_P(StorageSuite, RankingIsAscendingWithTiesByKey) {

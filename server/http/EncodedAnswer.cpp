@@ -1,0 +1,55 @@
+#include "server/http/EncodedAnswer.h"
+
+#include <fmt/format.h>
+
+#include "server/Api.h"
+
+namespace frogjump::server {
+namespace {
+
+namespace http = boost::beast::http;
+
+std::string StatusLine(unsigned status) {
+    return fmt::format("HTTP/1.1 {} {}\r\n", status,
+                       Std(http::obsolete_reason(http::int_to_status(status))));
+}
+
+void AddField(std::string& head, std::string_view name, std::string_view value) {
+    head.append(name).append(": ").append(value).append("\r\n");
+}
+
+EncodedAnswer Finished(std::string head, std::string body, bool keepAlive, bool headOnly) {
+    head += "\r\n";
+    if (headOnly) {
+        body.clear();
+    }
+    return {std::move(head), std::move(body), keepAlive};
+}
+
+}  // namespace
+
+EncodedAnswer EncodeAnswer(unsigned status, std::string_view mediaType,
+                           const std::vector<std::pair<std::string, std::string>>& fields,
+                           std::string body, bool keepAlive, bool headOnly) {
+    std::string head = StatusLine(status);
+    AddField(head, "Content-Type", mediaType);
+    for (const auto& [name, value] : fields) {
+        AddField(head, name, value);
+    }
+    if (!keepAlive) {
+        AddField(head, "Connection", "close");
+    }
+    AddField(head, "Content-Length", fmt::format("{}", body.size()));
+    return Finished(std::move(head), std::move(body), keepAlive, headOnly);
+}
+
+EncodedAnswer EncodeAnswer(http::response<http::string_body> response, bool headOnly) {
+    std::string head = StatusLine(response.result_int());
+    for (const auto& field : response) {
+        AddField(head, Std(field.name_string()), Std(field.value()));
+    }
+    bool keepAlive = response.keep_alive();
+    return Finished(std::move(head), std::move(response.body()), keepAlive, headOnly);
+}
+
+}  // namespace frogjump::server
