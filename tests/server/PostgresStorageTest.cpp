@@ -3,7 +3,6 @@
 #include <mutex>
 #include <random>
 
-#include "server/Functions.h"
 #include "server/TreeReads.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/PostgresStorage.h"
@@ -67,11 +66,6 @@ std::string UnindexableKey() {
     return key;
 }
 
-WriteFunction Contribute(const std::string& uid, std::int64_t seconds) {
-    return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
-                       SessionRecord{uid, uid, "", 0}, 1000);
-}
-
 // Writes queued on a storage, with a future for each one's outcome.
 class QueuedWrites {
   public:
@@ -100,9 +94,9 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     std::promise<void> open = HoldWriter(storage);
     QueuedWrites writes(storage);
     std::string unindexable = UnindexableKey();
-    writes.Queue(Contribute("ann", 5));
-    writes.Queue(Contribute(unindexable, 6));
-    writes.Queue(Contribute("bob", 7));
+    writes.Queue(ContributeCall("ann", 5));
+    writes.Queue(ContributeCall(unindexable, 6));
+    writes.Queue(ContributeCall("bob", 7));
     open.set_value();
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
@@ -122,13 +116,13 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwn
     PostgresStorage storage(database.Url());
     std::promise<void> open = HoldWriter(storage);
     QueuedWrites writes(storage);
-    writes.Queue(Contribute("ann", 5));
-    writes.Queue(Contribute(UnindexableKey(), 6));
+    writes.Queue(ContributeCall("ann", 5));
+    writes.Queue(ContributeCall(UnindexableKey(), 6));
     // The group's last call queues the next group's call the first time it runs, which is
     // before its group is sent.
     auto once = std::make_shared<std::once_flag>();
-    writes.Queue([&writes, bob = Contribute("bob", 7), once](TreeWriter& writer) {
-        std::call_once(*once, [&] { writes.Queue(Contribute("carol", 8)); });
+    writes.Queue([&writes, bob = ContributeCall("bob", 7), once](TreeWriter& writer) {
+        std::call_once(*once, [&] { writes.Queue(ContributeCall("carol", 8)); });
         return bob(writer);
     });
     open.set_value();

@@ -1,6 +1,5 @@
 #include <future>
 
-#include "server/Functions.h"
 #include "server/storage/SqliteConnection.h"
 #include "server/storage/SqliteStorage.h"
 #include "tests/server/StorageSuite.h"
@@ -25,11 +24,6 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StorageSuite,
                              [] { return std::unique_ptr<StorageHome>(new SqliteHome); }}),
                          [](const auto& info) { return info.param.name; });
 
-WriteFunction Contribute(const std::string& uid, std::int64_t seconds) {
-    return PrepareCall("contribute", {{"value", seconds}, {"testUid", uid}},
-                       SessionRecord{uid, uid, "", 0}, 1000);
-}
-
 // The calls of a group run together; when SQLite refuses one of their statements, the others
 // are still answered and committed, and only the refused call fails.
 TEST(SqliteStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
@@ -44,7 +38,7 @@ TEST(SqliteStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     for (auto [uid, seconds] : {std::pair{"ann", 5}, {"refused", 6}, {"bob", 7}, {"ann", 1}}) {
         auto promise = std::make_shared<std::promise<WriteOutcome>>();
         outcomes.push_back(promise->get_future());
-        storage.Write(Contribute(uid, seconds),
+        storage.Write(ContributeCall(uid, seconds),
                       [promise](WriteOutcome outcome) { promise->set_value(std::move(outcome)); });
     }
     open.set_value();

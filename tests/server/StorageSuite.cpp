@@ -226,14 +226,18 @@ Json ContributeData(const std::string& uid, std::int64_t seconds) {
     return {{"value", seconds}, {"testUid", uid}};
 }
 
-WriteFunction Contribute(const std::string& uid, std::int64_t seconds, std::int64_t now = 1000) {
+}  // namespace
+
+WriteFunction ContributeCall(const std::string& uid, std::int64_t seconds, std::int64_t now) {
     return PrepareCall("contribute", ContributeData(uid, seconds), Caller(uid), now);
 }
+
+namespace {
 
 // As the server queues a call made with an Idempotency-Key.
 WriteFunction ContributeOnce(const std::string& uid, std::int64_t seconds, const std::string& key,
                              std::int64_t now) {
-    return IdempotencyKeys::Once(Contribute(uid, seconds, now), uid, key, "contribute",
+    return IdempotencyKeys::Once(ContributeCall(uid, seconds, now), uid, key, "contribute",
                                  ContributeData(uid, seconds), now);
 }
 
@@ -244,9 +248,9 @@ WriteFunction ContributeOnce(const std::string& uid, std::int64_t seconds, const
 TEST_P(StorageSuite, CallsOfOnePlayerInAGroupEachSeeTheOneBefore) {
     constexpr std::int64_t CAPACITY = ALLOWANCE_CAPACITY_SECONDS;
     auto outcomes =
-        WriteTogether(*_storage, {Contribute("ann", 1), Contribute("bob", 2), Contribute("ann", 3),
-                                  Contribute("ann", CAPACITY), Contribute("ann", CAPACITY - 4),
-                                  Contribute("bob", 1)});
+        WriteTogether(*_storage, {ContributeCall("ann", 1), ContributeCall("bob", 2),
+                                  ContributeCall("ann", 3), ContributeCall("ann", CAPACITY),
+                                  ContributeCall("ann", CAPACITY - 4), ContributeCall("bob", 1)});
     EXPECT_EQ(std::get<Json>(outcomes[0]), 1);
     EXPECT_EQ(std::get<Json>(outcomes[1]), 3);
     EXPECT_EQ(std::get<Json>(outcomes[2]), 6);
@@ -269,9 +273,9 @@ TEST_P(StorageSuite, CallsOfOnePlayerInAGroupEachSeeTheOneBefore) {
 // the same key for other data is refused.
 TEST_P(StorageSuite, RepeatedKeyCountsOnceWithinAGroupAndAcrossGroups) {
     const std::int64_t now = 1000;
-    auto first =
-        WriteTogether(*_storage, {ContributeOnce("ann", 5, "k", now),
-                                  ContributeOnce("ann", 5, "k", now), Contribute("bob", 1, now)});
+    auto first = WriteTogether(
+        *_storage, {ContributeOnce("ann", 5, "k", now), ContributeOnce("ann", 5, "k", now),
+                    ContributeCall("bob", 1, now)});
     auto later = WriteTogether(
         *_storage, {ContributeOnce("bob", 1, "b", now + 1), ContributeOnce("ann", 5, "k", now + 1),
                     ContributeOnce("ann", 6, "k", now + 1)});

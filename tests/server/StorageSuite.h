@@ -28,6 +28,9 @@ struct StorageBackend {
 // meanwhile run as one group.
 std::promise<void> HoldWriter(Storage& storage);
 
+// A "contribute" of `uid`'s own seconds, as the server prepares the call.
+WriteFunction ContributeCall(const std::string& uid, std::int64_t seconds, std::int64_t now = 1000);
+
 // The behaviour every storage implementation shares; instantiated once per implementation.
 class StorageSuite : public ::testing::TestWithParam<StorageBackend> {
   protected:
