@@ -53,7 +53,9 @@ const std::optional<Value>& GroupCache::Fetched(const Table<Key, Value>& table,
 
 template <typename Key, typename Value>
 void GroupCache::Change(Table<Key, Value>& table, const Key& key, std::optional<Value> value) {
-    auto [row, added] = table.rows.try_emplace(key);
+    auto emplaced = table.rows.try_emplace(key);
+    auto row = emplaced.first;
+    bool added = emplaced.second;
     bool wasChanged = !table.changed.insert(key).second;
     _undo.push_back([&table, key, old = std::move(row->second), added, wasChanged]() mutable {
         if (added) {
