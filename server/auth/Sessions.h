@@ -32,10 +32,9 @@ class Sessions {
     // token, and refuses the ID tokens issued until `nowSeconds`.
     static WriteFunction RevokePlayer(const std::string& uid, std::int64_t nowSeconds);
 
-    // The live session of a token; nullopt when unknown or expired.
-    std::optional<SessionRecord> Find(const std::string& token, std::int64_t nowSeconds);
-    // The same from what this process saw of the token in the last REMEMBER_SECONDS, so that
-    // a call need not wait for the database before its write; the write then checks it.
+    // The live session of a token (nullopt when unknown or expired), from what this process
+    // saw of the token in the last REMEMBER_SECONDS, so that a call need not wait for the
+    // database before its write; the write then checks it.
     std::optional<SessionRecord> Remembered(const std::string& token, std::int64_t nowSeconds);
     // `write`, refused (UNAUTHENTICATED) unless the token's session is still `session` and live
     // at `nowSeconds` when it runs. The check comes after `write` within the same transaction,
@@ -47,6 +46,9 @@ class Sessions {
     static constexpr std::size_t MAX_REMEMBERED = 100'000;
 
   private:
+    // The live session of a token as the database holds it now.
+    std::optional<SessionRecord> Find(const std::string& token, std::int64_t nowSeconds);
+
     struct Seen {
         SessionRecord session;
         std::int64_t at = 0;
