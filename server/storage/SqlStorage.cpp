@@ -171,25 +171,46 @@ ChangeSet SqlStorage::RunOneByOne(const std::vector<PendingWrite>& batch,
         for (std::size_t i : which) {
             outcomes[i] = RunOne(tree, batch[i].write, i == which.front());
         }
-        BeforeCommit(*_writer, tree.Changes());
-        _writer->Query("COMMIT");
-        Metrics::Shared().CountCommit(which.size());
-        return tree.Changes();
+        return CommitGroup(tree, which.size());
     } catch (const StorageError& error) {
-        Metrics::Shared().CountStorageError();
-        try {
-            _writer->Query("ROLLBACK");
-        } catch (const StorageError&) {
-            // Nothing of the group was committed. The connection itself may be gone (a
-            // restarted database server), so the next group gets a new one.
-            ReconnectWriter();
-        }
-        for (std::size_t i : which) {
-            outcomes[i] = protocol::CallError(Status::Unavailable,
-                                              std::string("storage failed: ") + error.what());
-        }
-        return 0;
+        return FailGroup(error, which, outcomes);
     }
+}
+
+ChangeSet SqlStorage::CommitGroup(SqlTree& tree, std::size_t calls) {
+    tree.SaveNamedValues();
+    BeforeCommit(*_writer, tree.Changes());
+    _writer->Query("COMMIT");
+    Metrics::Shared().CountCommit(calls);
+    return tree.Changes();
+}
+
+ChangeSet SqlStorage::FailGroup(const StorageError& error, const std::vector<std::size_t>& which,
+                                std::vector<WriteOutcome>& outcomes) {
+    Metrics::Shared().CountStorageError();
+    RollBackWriter();
+    for (std::size_t i : which) {
+        outcomes[i] = protocol::CallError(Status::Unavailable,
+                                          std::string("storage failed: ") + error.what());
+    }
+    return 0;
+}
+
+void SqlStorage::RollBackWriter() {
+    try {
+        _writer->Query("ROLLBACK");
+    } catch (const StorageError&) {
+        // Nothing of the group was committed. The connection itself may be gone (a restarted
+        // database server), so the next group gets a new one.
+        ReconnectWriter();
+    }
+}
+
+protocol::CallError SqlStorage::FailureOf(const std::exception& error) {
+    if (const auto* refusal = dynamic_cast<const protocol::CallError*>(&error)) {
+        return *refusal;
+    }
+    return protocol::CallError(Status::Internal, std::string("the call failed: ") + error.what());
 }
 
 void SqlStorage::ReconnectWriter() {
@@ -215,11 +236,8 @@ WriteOutcome SqlStorage::RunOne(SqlTree& tree, const WriteFunction& write, bool 
         outcome = write(tree);
         _writer->Flush();
         return outcome;
-    } catch (const protocol::CallError& error) {
-        outcome = error;
     } catch (const std::exception& error) {
-        outcome =
-            protocol::CallError(Status::Internal, std::string("the call failed: ") + error.what());
+        outcome = FailureOf(error);
     }
     // Undo this call only; a failure here fails the whole group.
     _writer->Query("ROLLBACK TO call");

@@ -61,6 +61,15 @@ class SqlStorage : public Storage {
     ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,
                           const std::vector<std::size_t>& which,
                           std::vector<WriteOutcome>& outcomes);
+    // Saves what the group's tree holds back, commits and returns the nodes it changed.
+    ChangeSet CommitGroup(SqlTree& tree, std::size_t calls);
+    // Rolls the group back after `error` and fails `which` of its writes with it; returns 0.
+    ChangeSet FailGroup(const StorageError& error, const std::vector<std::size_t>& which,
+                        std::vector<WriteOutcome>& outcomes);
+    // Rolls the open transaction back, or replaces the connection that cannot.
+    void RollBackWriter();
+    // The outcome of a write that threw `error`.
+    static protocol::CallError FailureOf(const std::exception& error);
     SqlConnection& Writer() { return *_writer; }
     // After a failure that may have taken the connection with it.
     void ReconnectWriter();

@@ -140,9 +140,30 @@ void SqlTree::ReturnTo(Mark mark) {
     _meta = std::move(mark.meta);
 }
 
+void SqlTree::Write(std::string_view sql, const std::vector<SqlParam>& params) {
+    _sql.Send(sql, params);
+    ++_writes;
+}
+
+void SqlTree::SaveNamedValues() {
+    for (auto& [name, named] : _meta) {
+        if (!named.unsaved) {
+            continue;
+        }
+        Write(
+            "INSERT INTO meta (name, value) VALUES ($1, $2) "
+            "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+            {name, protocol::DumpJson(*named.value)});
+        if (name == "totalSeconds") {
+            Write("DELETE FROM counter_parts");  // the value holds them now
+        }
+        named.unsaved = false;
+    }
+}
+
 std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
     if (auto known = _meta.find(name); known != _meta.end()) {
-        return known->second;
+        return known->second.value;
     }
     auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {std::string(name)});
     std::optional<protocol::Json> value;
@@ -155,7 +176,7 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
     if (name == "totalSeconds") {
         value = WithCounterParts(std::move(value), _sql.Query(COUNTER_PARTS).at(0).Int(0));
     }
-    _meta.emplace(std::string(name), value);
+    _meta.emplace(std::string(name), NamedValue{value});
     return value;
 }
 
@@ -239,19 +260,12 @@ std::optional<std::int64_t> SqlTree::RevokedAt(const std::string& uid) {
 }
 
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
-    _sql.Send(
-        "INSERT INTO meta (name, value) VALUES ($1, $2) "
-        "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
-        {std::string(name), protocol::DumpJson(value)});
-    if (name == "totalSeconds") {
-        _sql.Send("DELETE FROM counter_parts");  // the value holds them now
-    }
-    _meta.insert_or_assign(std::string(name), value);
+    _meta.insert_or_assign(std::string(name), NamedValue{value, true});
     _changes |= name == "version" ? VERSION_NODE : name == "news" ? NEWS_NODE : TOTAL_SECONDS_NODE;
 }
 
 void SqlTree::PutPlayer(const PlayerRecord& player) {
-    _sql.Send(
+    Write(
         "INSERT INTO players (uid, display_name, avatar_url, balance, contribution) "
         "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (uid) DO UPDATE SET "
         "display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
@@ -261,66 +275,67 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
 }
 
 void SqlTree::AddContribution(const std::string& uid, std::int64_t contribution, std::int64_t at) {
-    _sql.Send("INSERT INTO contributions (uid, contribution, at) VALUES ($1, $2, $3)",
-              {uid, contribution, at});
+    Write("INSERT INTO contributions (uid, contribution, at) VALUES ($1, $2, $3)",
+          {uid, contribution, at});
     _changes |= CONTRIBUTIONS_NODE;
 }
 
 std::string SqlTree::AddMessage(const std::string& uid, const std::string& text, std::int64_t at) {
     auto rows = _sql.Query("INSERT INTO messages (uid, text, at) VALUES ($1, $2, $3) RETURNING id",
                            {uid, text, at});
+    ++_writes;
     _changes |= MESSAGES_NODE;
     return KeyOf(rows.at(0).Int(0));
 }
 
 void SqlTree::PutSession(const std::string& tokenHash, const SessionRecord& session) {
-    _sql.Send(
+    Write(
         "INSERT INTO sessions (token_hash, uid, display_name, photo_url, expires_at) "
         "VALUES ($1, $2, $3, $4, $5)",
         {tokenHash, session.uid, session.displayName, session.photoUrl, session.expiresAt});
 }
 
 void SqlTree::PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) {
-    _sql.Send(
+    Write(
         "INSERT INTO idp_accounts (user_id, display_name, photo_url, refresh_token_hash) "
         "VALUES ($1, $2, $3, $4)",
         {account.userId, account.displayName, account.photoUrl, refreshTokenHash});
 }
 
 void SqlTree::DeleteSession(const std::string& tokenHash) {
-    _sql.Send("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
+    Write("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
 }
 
 void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                            std::int64_t nowSeconds) {
-    _sql.Send("DELETE FROM sessions WHERE uid = $1", {uid});
-    _sql.Send(
+    Write("DELETE FROM sessions WHERE uid = $1", {uid});
+    Write(
         "INSERT INTO revocations (uid, revoked_at) VALUES ($1, $2) "
         "ON CONFLICT (uid) DO UPDATE SET revoked_at = excluded.revoked_at",
         {uid, nowSeconds});
     // SQLite numbers parameters in the order they appear, whatever their digits say.
-    _sql.Send("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
-              {refreshTokenHash, uid});
+    Write("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
+          {refreshTokenHash, uid});
 }
 
 void SqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {
-    _sql.Send("DELETE FROM sessions WHERE expires_at <= $1", {nowSeconds});
+    Write("DELETE FROM sessions WHERE expires_at <= $1", {nowSeconds});
 }
 
 void SqlTree::DeleteAnswersBefore(std::int64_t at) {
-    _sql.Send("DELETE FROM answers WHERE at < $1", {at});
+    Write("DELETE FROM answers WHERE at < $1", {at});
 }
 
 void SqlTree::PutAnswer(const std::string& uid, const std::string& key, const StoredAnswer& answer,
                         std::int64_t at) {
-    _sql.Send(
+    Write(
         "INSERT INTO answers (uid, idempotency_key, request_hash, answer, at) "
         "VALUES ($1, $2, $3, $4, $5)",
         {uid, key, answer.requestHash, answer.answer, at});
 }
 
 void SqlTree::PutAllowance(const std::string& uid, const AllowanceRecord& allowance) {
-    _sql.Send(
+    Write(
         "INSERT INTO allowances (uid, milliseconds, at) VALUES ($1, $2, $3) "
         "ON CONFLICT (uid) DO UPDATE SET milliseconds = excluded.milliseconds, at = excluded.at",
         {uid, allowance.milliseconds, allowance.at});

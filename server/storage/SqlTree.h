@@ -42,15 +42,29 @@ class SqlTree : public TreeWriter {
                    std::int64_t at) override;
     void PutAllowance(const std::string& uid, const AllowanceRecord& allowance) override;
 
+    // A named value as this tree knows it; one put here is saved by SaveNamedValues.
+    struct NamedValue {
+        std::optional<protocol::Json> value;
+        bool unsaved = false;
+    };
+    using NamedValues = std::map<std::string, NamedValue, std::less<>>;
+
     // What undoing a call goes back to: the nodes changed and the named values known so far.
+    // Rows the call wrote are the database's to undo.
     struct Mark {
         ChangeSet changes = 0;
-        std::map<std::string, std::optional<protocol::Json>, std::less<>> meta;
+        NamedValues meta;
+        std::size_t writes = 0;
     };
 
     ChangeSet Changes() const { return _changes; }
-    Mark Marked() const { return {_changes, _meta}; }
+    Mark Marked() const { return {_changes, _meta, _writes}; }
     void ReturnTo(Mark mark);
+    // Whether a statement that changes rows was sent since `mark`.
+    bool WroteSince(const Mark& mark) const { return _writes != mark.writes; }
+    // Writes the named values put since the last save, each once however often it was put:
+    // the counter, which every call of a group changes, is written once per group.
+    void SaveNamedValues();
 
     // The tables, with `{id}` standing for the dialect's auto-numbered key column and `{key}`
     // for a text key that lists order by, compared byte by byte whatever the database's
@@ -66,12 +80,16 @@ class SqlTree : public TreeWriter {
                                                           std::int64_t parts);
 
   private:
+    // Sends a statement that changes rows.
+    void Write(std::string_view sql, const std::vector<SqlParam>& params = {});
+
     SqlConnection& _sql;
     ChangeSet _changes = 0;
+    std::size_t _writes = 0;
     // Named values read or written through this tree. A writer's tree lasts one group, which
     // holds the database's write lock, so nobody else changes them meanwhile; the counter is
     // then read once a group rather than once a call.
-    std::map<std::string, std::optional<protocol::Json>, std::less<>> _meta;
+    NamedValues _meta;
 };
 
 }  // namespace frogjump::server

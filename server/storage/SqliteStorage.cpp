@@ -1,5 +1,7 @@
 #include "server/storage/SqliteStorage.h"
 
+#include <numeric>
+
 #include "server/storage/SqliteConnection.h"
 
 namespace frogjump::server {
@@ -30,6 +32,65 @@ void SqliteStorage::BeforeCommit(SqlConnection&, ChangeSet) {}
 
 void SqliteStorage::AfterCommit(ChangeSet changes) {
     NotifyListeners(changes);
+}
+
+// Calls are mostly refused before they write (a spent allowance, an overflow), so a group runs
+// without a savepoint per call, which costs two statements per call and SQLite's record of
+// what each would undo. When a call fails after it wrote (its session ended meanwhile, a
+// statement refused), the group is rolled back and run again one call per savepoint, so that
+// the failure is undone alone.
+ChangeSet SqliteStorage::RunGroup(const std::vector<PendingWrite>& batch,
+                                  std::vector<WriteOutcome>& outcomes) {
+    std::optional<ChangeSet> changes = RunWithoutSavepoints(batch, outcomes);
+    return changes ? *changes : SqlStorage::RunGroup(batch, outcomes);
+}
+
+// The outcome of a write run without a savepoint of its own; nullopt when it failed after
+// sending a change, which only rolling the whole group back undoes. A failure of the database
+// itself may have ended the transaction, so it is left to the caller.
+std::optional<WriteOutcome> SqliteStorage::RunUnguarded(SqlTree& tree, const WriteFunction& write) {
+    SqlTree::Mark before = tree.Marked();
+    try {
+        return write(tree);
+    } catch (const StorageError&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (tree.WroteSince(before)) {
+            return std::nullopt;
+        }
+        tree.ReturnTo(std::move(before));
+        return FailureOf(error);
+    }
+}
+
+// nullopt when the group was rolled back to run again.
+std::optional<ChangeSet> SqliteStorage::RunWithoutSavepoints(const std::vector<PendingWrite>& batch,
+                                                             std::vector<WriteOutcome>& outcomes) {
+    SqlTree tree(Writer());
+    std::vector<WriteOutcome> ran;
+    try {
+        BeginWrite(Writer());
+        for (const PendingWrite& pending : batch) {
+            std::optional<WriteOutcome> outcome = RunUnguarded(tree, pending.write);
+            if (!outcome) {
+                RollBackWriter();
+                return std::nullopt;
+            }
+            ran.push_back(std::move(*outcome));
+        }
+    } catch (const StorageError&) {
+        RollBackWriter();
+        return std::nullopt;
+    }
+    try {
+        ChangeSet changes = CommitGroup(tree, batch.size());
+        outcomes = std::move(ran);
+        return changes;
+    } catch (const StorageError& error) {
+        std::vector<std::size_t> all(batch.size());
+        std::iota(all.begin(), all.end(), 0);
+        return FailGroup(error, all, outcomes);
+    }
 }
 
 void SqliteStorage::LookForForeignChanges(SqlConnection& connection) {

@@ -21,8 +21,14 @@ class SqliteStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
+    ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
+                       std::vector<WriteOutcome>& outcomes) override;
 
   private:
+    std::optional<ChangeSet> RunWithoutSavepoints(const std::vector<PendingWrite>& batch,
+                                                  std::vector<WriteOutcome>& outcomes);
+    static std::optional<WriteOutcome> RunUnguarded(SqlTree& tree, const WriteFunction& write);
+
     std::string _path;
     std::optional<std::int64_t> _dataVersion;
 };

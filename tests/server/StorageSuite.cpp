@@ -13,6 +13,8 @@
 #include "server/Functions.h"
 #include "server/IdempotencyKeys.h"
 #include "server/TreeReads.h"
+#include "server/auth/Encoding.h"
+#include "server/auth/Sessions.h"
 
 namespace frogjump::server::testing {
 namespace {
@@ -267,6 +269,32 @@ TEST_P(StorageSuite, CallsOfOnePlayerInAGroupEachSeeTheOneBefore) {
     EXPECT_EQ(amounts, (std::vector<std::int64_t>{1, 2, 3, CAPACITY - 4, 1}));
     _storage->Read(
         [](TreeReader& reader) { EXPECT_EQ(reader.Allowance("ann").value().milliseconds, 0); });
+}
+
+// A session ended by a call of the same group refuses the calls after it, and what they wrote
+// before the check is undone; the calls before and after them still count.
+TEST_P(StorageSuite, SessionEndedInTheGroupRefusesTheLaterCallsAndUndoesTheirWrites) {
+    const std::string token = "ann's token";
+    const SessionRecord session{"ann", "Ann", "", 100};
+    WriteAndWait(*_storage, [&](TreeWriter& writer) {
+        writer.PutSession(Sha256Hex(token), session);
+        return Json();
+    });
+    auto asAnn = [&](std::int64_t seconds) {
+        return Sessions::Checked(ContributeCall("ann", seconds), token, session, 1);
+    };
+    auto outcomes = WriteTogether(
+        *_storage, {asAnn(2), Sessions::EndSession(token), asAnn(3), ContributeCall("bob", 4)});
+    EXPECT_EQ(std::get<Json>(outcomes[0]), 2);
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[2]).status, Status::Unauthenticated);
+    EXPECT_EQ(std::get<Json>(outcomes[3]), 6);
+    EXPECT_EQ(Read(*_storage, "/totalSeconds"), 6);
+    EXPECT_EQ(Read(*_storage, "/users/ann/contribution"), 2);
+    EXPECT_EQ(Read(*_storage, "/contributions").size(), 2u);
+    _storage->Read([](TreeReader& reader) {
+        EXPECT_EQ(reader.Allowance("ann").value().milliseconds,
+                  (ALLOWANCE_CAPACITY_SECONDS - 2) * 1000);
+    });
 }
 
 // A key repeated in the same group or a later one answers the first answer and writes nothing;
