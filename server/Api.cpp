@@ -243,8 +243,8 @@ void Api::ReadTree(const HttpRequest&, std::string_view target, Reply& reply) {
 }
 
 void Api::CallFunction(const HttpRequest& request, std::string_view name, Reply& reply) {
-    std::string token = BearerToken(request);
-    std::optional<SessionRecord> caller = _sessions.Remembered(token, _clock.NowSeconds());
+    std::string tokenHash = Sessions::HashOf(BearerToken(request));
+    std::optional<SessionRecord> caller = _sessions.Remembered(tokenHash, _clock.NowSeconds());
     if (!caller) {
         throw protocol::CallError(Status::Unauthenticated,
                                   "the session token is unknown or has expired");
@@ -268,7 +268,7 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Reply&
             inner(std::move(answer));
         };
     }
-    write = Sessions::Checked(std::move(write), token, *caller, _clock.NowSeconds());
+    write = Sessions::Checked(std::move(write), std::move(tokenHash), *caller, _clock.NowSeconds());
     _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
                        return Json{{"result", std::move(result)}};
                    }));

@@ -29,7 +29,7 @@ WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_
                              {"photoUrl", session.photoUrl},
                              {"sessionToken", token},
                              {"expiresIn", LIFETIME_SECONDS}};
-    return [hash = Sha256Hex(token), session, answer, nowSeconds,
+    return [hash = HashOf(token), session, answer, nowSeconds,
             issuedAt = identity.issuedAt](TreeWriter& writer) {
         if (std::optional<std::int64_t> revoked = writer.RevokedAt(session.uid);
             revoked && issuedAt <= *revoked) {
@@ -44,7 +44,7 @@ WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_
 }
 
 WriteFunction Sessions::EndSession(const std::string& token) {
-    return [hash = Sha256Hex(token)](TreeWriter& writer) {
+    return [hash = HashOf(token)](TreeWriter& writer) {
         writer.DeleteSession(hash);
         return protocol::Json::object();
     };
@@ -58,43 +58,45 @@ WriteFunction Sessions::RevokePlayer(const std::string& uid, std::int64_t nowSec
     };
 }
 
-std::optional<SessionRecord> Sessions::Find(const std::string& token, std::int64_t nowSeconds) {
-    std::string hash = Sha256Hex(token);
+std::string Sessions::HashOf(const std::string& token) {
+    return Sha256Hex(token);
+}
+
+std::optional<SessionRecord> Sessions::Find(const std::string& tokenHash, std::int64_t nowSeconds) {
     std::optional<SessionRecord> session;
-    _storage.Read([&](TreeReader& reader) { session = reader.Session(hash); });
+    _storage.Read([&](TreeReader& reader) { session = reader.Session(tokenHash); });
     if (!session || session->expiresAt <= nowSeconds) {
         return std::nullopt;
     }
     return session;
 }
 
-std::optional<SessionRecord> Sessions::Remembered(const std::string& token,
+std::optional<SessionRecord> Sessions::Remembered(const std::string& tokenHash,
                                                   std::int64_t nowSeconds) {
-    std::string hash = Sha256Hex(token);
     {
         std::lock_guard lock(_mutex);
-        auto seen = _seen.find(hash);
+        auto seen = _seen.find(tokenHash);
         if (seen != _seen.end() && nowSeconds - seen->second.at < REMEMBER_SECONDS &&
             seen->second.session.expiresAt > nowSeconds) {
             return seen->second.session;
         }
     }
-    std::optional<SessionRecord> session = Find(token, nowSeconds);
+    std::optional<SessionRecord> session = Find(tokenHash, nowSeconds);
     std::lock_guard lock(_mutex);
     if (!session) {
-        _seen.erase(hash);
+        _seen.erase(tokenHash);
         return std::nullopt;
     }
     if (_seen.size() >= MAX_REMEMBERED) {
         _seen.clear();  // each is looked up again once: rare, and nothing is wrong meanwhile
     }
-    _seen.insert_or_assign(hash, Seen{*session, nowSeconds});
+    _seen.insert_or_assign(tokenHash, Seen{*session, nowSeconds});
     return session;
 }
 
-WriteFunction Sessions::Checked(WriteFunction write, const std::string& token,
+WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash,
                                 const SessionRecord& session, std::int64_t nowSeconds) {
-    return [write = std::move(write), hash = Sha256Hex(token), session,
+    return [write = std::move(write), hash = std::move(tokenHash), session,
             nowSeconds](TreeWriter& writer) {
         auto check = [&] {
             std::optional<SessionRecord> stored = writer.Session(hash);

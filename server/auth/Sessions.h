@@ -32,14 +32,17 @@ class Sessions {
     // token, and refuses the ID tokens issued until `nowSeconds`.
     static WriteFunction RevokePlayer(const std::string& uid, std::int64_t nowSeconds);
 
+    // What the database keeps of a token, and what Remembered and Checked take: hashed once
+    // per call.
+    static std::string HashOf(const std::string& token);
     // The live session of a token (nullopt when unknown or expired), from what this process
     // saw of the token in the last REMEMBER_SECONDS, so that a call need not wait for the
     // database before its write; the write then checks it.
-    std::optional<SessionRecord> Remembered(const std::string& token, std::int64_t nowSeconds);
+    std::optional<SessionRecord> Remembered(const std::string& tokenHash, std::int64_t nowSeconds);
     // `write`, refused (UNAUTHENTICATED) unless the token's session is still `session` and live
     // at `nowSeconds` when it runs. The check comes after `write` within the same transaction,
     // so that a group learns every row the call reads.
-    static WriteFunction Checked(WriteFunction write, const std::string& token,
+    static WriteFunction Checked(WriteFunction write, std::string tokenHash,
                                  const SessionRecord& session, std::int64_t nowSeconds);
 
     static constexpr std::int64_t REMEMBER_SECONDS = 60;
@@ -47,7 +50,7 @@ class Sessions {
 
   private:
     // The live session of a token as the database holds it now.
-    std::optional<SessionRecord> Find(const std::string& token, std::int64_t nowSeconds);
+    std::optional<SessionRecord> Find(const std::string& tokenHash, std::int64_t nowSeconds);
 
     struct Seen {
         SessionRecord session;

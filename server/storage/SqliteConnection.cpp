@@ -1,5 +1,7 @@
 #include "server/storage/SqliteConnection.h"
 
+#include <fmt/format.h>
+
 namespace frogjump::server {
 namespace {
 
@@ -56,17 +58,21 @@ sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
 std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
                                             const std::vector<SqlParam>& params) {
     sqlite3_stmt* statement = Prepared(sql);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    // Every parameter of a statement is bound on every run, so none is left from the one
+    // before; the texts outlive the run, so SQLite need not copy them.
+    if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
+        throw StorageError(fmt::format("the statement takes {} parameters, not {}: {}",
+                                       sqlite3_bind_parameter_count(statement), params.size(),
+                                       sql));
+    }
     for (std::size_t i = 0; i < params.size(); ++i) {
         int index = static_cast<int>(i) + 1;
-        int result =
-            std::holds_alternative<std::int64_t>(params[i])
-                ? sqlite3_bind_int64(statement, index, std::get<std::int64_t>(params[i]))
-                : sqlite3_bind_text(statement, index, std::get<std::string>(params[i]).data(),
-                                    static_cast<int>(std::get<std::string>(params[i]).size()),
-                                    SQLITE_TRANSIENT);
+        const auto* text = std::get_if<std::string>(&params[i]);
+        int result = text ? sqlite3_bind_text(statement, index, text->data(),
+                                              static_cast<int>(text->size()), SQLITE_STATIC)
+                          : sqlite3_bind_int64(statement, index, std::get<std::int64_t>(params[i]));
         if (result != SQLITE_OK) {
+            sqlite3_reset(statement);
             Fail("cannot bind parameter");
         }
     }
@@ -87,7 +93,7 @@ std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
             const auto* text =
                 reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
             if (text) {
-                values.emplace_back(std::string(text, sqlite3_column_bytes(statement, column)));
+                values.emplace_back(std::in_place, text, sqlite3_column_bytes(statement, column));
             } else {
                 values.emplace_back(std::nullopt);
             }

@@ -13,7 +13,6 @@
 #include "server/Functions.h"
 #include "server/IdempotencyKeys.h"
 #include "server/TreeReads.h"
-#include "server/auth/Encoding.h"
 #include "server/auth/Sessions.h"
 
 namespace frogjump::server::testing {
@@ -277,11 +276,12 @@ TEST_P(StorageSuite, SessionEndedInTheGroupRefusesTheLaterCallsAndUndoesTheirWri
     const std::string token = "ann's token";
     const SessionRecord session{"ann", "Ann", "", 100};
     WriteAndWait(*_storage, [&](TreeWriter& writer) {
-        writer.PutSession(Sha256Hex(token), session);
+        writer.PutSession(Sessions::HashOf(token), session);
         return Json();
     });
     auto asAnn = [&](std::int64_t seconds) {
-        return Sessions::Checked(ContributeCall("ann", seconds), token, session, 1);
+        return Sessions::Checked(ContributeCall("ann", seconds), Sessions::HashOf(token), session,
+                                 1);
     };
     auto outcomes = WriteTogether(
         *_storage, {asAnn(2), Sessions::EndSession(token), asAnn(3), ContributeCall("bob", 4)});
