@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace frogjump::server {
 namespace {
@@ -138,6 +139,7 @@ std::string SqlTree::Schema(std::string_view idColumn, std::string_view keyColum
 void SqlTree::ReturnTo(Mark mark) {
     _changes = mark.changes;
     _meta = std::move(mark.meta);
+    _playerRead.reset();
 }
 
 void SqlTree::Write(std::string_view sql, const std::vector<SqlParam>& params) {
@@ -181,9 +183,10 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
 }
 
 std::optional<PlayerRecord> SqlTree::Player(const std::string& uid) {
-    return FirstOf(
+    _playerRead = FirstOf(
         _sql.Query(fmt::format("SELECT {} FROM players WHERE uid = $1", PLAYER_COLUMNS), {uid}),
         PlayerOf);
+    return _playerRead;
 }
 
 std::vector<PlayerRecord> SqlTree::Players(const Ordering& ordering) {
@@ -264,14 +267,41 @@ void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
     _changes |= name == "version" ? VERSION_NODE : name == "news" ? NEWS_NODE : TOTAL_SECONDS_NODE;
 }
 
+// The row of the player read last is updated in the columns that changed only, so that the
+// database leaves the index of each other column alone: a contribution moves the player in the
+// ranking by contribution, not in the one by balance.
 void SqlTree::PutPlayer(const PlayerRecord& player) {
-    Write(
-        "INSERT INTO players (uid, display_name, avatar_url, balance, contribution) "
-        "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (uid) DO UPDATE SET "
-        "display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
-        "balance = excluded.balance, contribution = excluded.contribution",
-        {player.uid, player.displayName, player.avatarUrl, player.balance, player.contribution});
+    std::optional<PlayerRecord> stored = std::exchange(_playerRead, std::nullopt);
     _changes |= USERS_NODE;
+    if (!stored || stored->uid != player.uid) {
+        Write(
+            "INSERT INTO players (uid, display_name, avatar_url, balance, contribution) "
+            "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (uid) DO UPDATE SET "
+            "display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
+            "balance = excluded.balance, contribution = excluded.contribution",
+            {player.uid, player.displayName, player.avatarUrl, player.balance,
+             player.contribution});
+        return;
+    }
+    std::vector<std::string> assignments;
+    std::vector<SqlParam> params;
+    auto assign = [&](std::string_view column, bool changed, SqlParam value) {
+        if (changed) {
+            params.push_back(std::move(value));
+            assignments.push_back(fmt::format("{} = ${}", column, params.size()));
+        }
+    };
+    assign("display_name", player.displayName != stored->displayName, player.displayName);
+    assign("avatar_url", player.avatarUrl != stored->avatarUrl, player.avatarUrl);
+    assign("balance", player.balance != stored->balance, player.balance);
+    assign("contribution", player.contribution != stored->contribution, player.contribution);
+    if (assignments.empty()) {
+        return;
+    }
+    params.push_back(player.uid);
+    Write(fmt::format("UPDATE players SET {} WHERE uid = ${}", fmt::join(assignments, ", "),
+                      params.size()),
+          params);
 }
 
 void SqlTree::AddContribution(const std::string& uid, std::int64_t contribution, std::int64_t at) {

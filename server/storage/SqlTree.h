@@ -90,6 +90,9 @@ class SqlTree : public TreeWriter {
     // holds the database's write lock, so nobody else changes them meanwhile; the counter is
     // then read once a group rather than once a call.
     NamedValues _meta;
+    // The row Player read last, forgotten at the next PutPlayer or undo: PutPlayer writes only
+    // what changed since.
+    std::optional<PlayerRecord> _playerRead;
 };
 
 }  // namespace frogjump::server

@@ -221,6 +221,24 @@ TEST_P(StorageSuite, UndoneWriteLeavesTheCounterItsNeighboursSee) {
     }
 }
 
+// A write undone after it read back a row it had changed leaves no trace of that read: the
+// next write of the row after it is written whole.
+TEST_P(StorageSuite, UndoneReadOfAChangedRowDoesNotShapeTheNextWriteOfIt) {
+    PutPlayer(*_storage, {"ann", "a", "", 0, 5});
+    auto outcomes =
+        WriteTogether(*_storage, {[](TreeWriter& writer) -> Json {
+                                      writer.PutPlayer({"ann", "a", "", 0, 6});
+                                      writer.Player("ann");
+                                      throw protocol::CallError(Status::InvalidArgument, "refused");
+                                  },
+                                  [](TreeWriter& writer) -> Json {
+                                      writer.PutPlayer({"ann", "a", "", 0, 6});
+                                      return Json();
+                                  }});
+    EXPECT_EQ(std::get<protocol::CallError>(outcomes[0]).status, Status::InvalidArgument);
+    EXPECT_EQ(Read(*_storage, "/users/ann/contribution"), 6);
+}
+
 namespace {
 
 Json ContributeData(const std::string& uid, std::int64_t seconds) {
