@@ -58,6 +58,7 @@ sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
 std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
                                             const std::vector<SqlParam>& params) {
     sqlite3_stmt* statement = Prepared(sql);
+    sqlite3_reset(statement);  // in case a run before was cut short
     // Every parameter of a statement is bound on every run, so none is left from the one
     // before; the texts outlive the run, so SQLite need not copy them.
     if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
