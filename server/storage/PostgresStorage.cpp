@@ -334,15 +334,15 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
 // Every process hears the others' commits through LISTEN.
 void PostgresStorage::LookForForeignChanges(SqlConnection&) {}
 
-// The other processes hear of this one's commits from here, at most once per NOTIFY_INTERVAL.
-void PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
+// The other processes hear of this one's commits from here. Whether there was anything to send.
+bool PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
     ChangeSet changes = 0;
     {
         std::lock_guard lock(_unsentMutex);
         changes = std::exchange(_unsent, 0);
     }
     if (changes == 0) {
-        return;
+        return false;
     }
     try {
         connection.Query("SELECT pg_notify($1, $2)",
@@ -352,6 +352,7 @@ void PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
         _unsent |= changes;  // for the next connection to send
         throw;
     }
+    return true;
 }
 
 void PostgresStorage::ListenLoop() {
@@ -373,6 +374,7 @@ bool PostgresStorage::ListenOnce() {
         PGconn* native = connection.Native();
         const int own = PQbackendPID(native);
         const int interval = static_cast<int>(NOTIFY_INTERVAL.count());
+        auto nextSend = std::chrono::steady_clock::now();
         while (_listening) {
             pollfd descriptor{PQsocket(native), POLLIN, 0};
             if (poll(&descriptor, 1, interval) < 0 || !PQconsumeInput(native)) {
@@ -388,7 +390,11 @@ bool PostgresStorage::ListenOnce() {
                     NotifyListeners(changes);
                 }
             }
-            SendPendingNotification(connection);
+            // At most one per interval; what comes meanwhile goes with the next.
+            auto now = std::chrono::steady_clock::now();
+            if (now >= nextSend && SendPendingNotification(connection)) {
+                nextSend = now + NOTIFY_INTERVAL;
+            }
         }
         SendPendingNotification(connection);  // the last changes before the close
         return true;

@@ -73,7 +73,7 @@ class PostgresStorage : public SqlStorage {
                                          std::vector<WriteOutcome>& outcomes);
     void ListenLoop();
     bool ListenOnce();
-    void SendPendingNotification(PostgresConnection& connection);
+    bool SendPendingNotification(PostgresConnection& connection);
 
     std::string _url;
     // Connections the groups of calls take turns on; the first is the writer's.

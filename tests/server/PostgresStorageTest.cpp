@@ -2,6 +2,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "server/TreeReads.h"
 #include "server/storage/PostgresConnection.h"
@@ -109,11 +110,26 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     });
 }
 
-// The same while the next group is already open: it is rolled back while the refused group
-// runs one call at a time, then opened again, and its call answers the counter after them.
-TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
+// How many of the database's connections wait for a table lock.
+int WaitingForTableLocks(PostgresConnection& sql) {
+    return static_cast<int>(sql.Query("SELECT count(*) FROM pg_stat_activity "
+                                      "WHERE datname = current_database() AND "
+                                      "wait_event_type = 'Lock' AND wait_event = 'relation'",
+                                      {})
+                                .at(0)
+                                .Int(0));
+}
+
+// The same while a later group, run from the counter the refused one left, is in flight too:
+// it is not committed with answers that count the refused call, and both groups' calls run
+// again one by one, in their order.
+TEST(PostgresStorageTest, StatementRefusedWhileALaterGroupIsInFlightFailsOnlyItsOwnCall) {
     PostgresDatabase database;
     PostgresStorage storage(database.Url());
+    // Both groups' changes wait for the players' table until both are in flight.
+    PostgresConnection holder(database.Url());
+    holder.Query("BEGIN", {});
+    holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
     std::promise<void> open = HoldWriter(storage);
     QueuedWrites writes(storage);
     writes.Queue(ContributeCall("ann", 5));
@@ -126,11 +142,22 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwn
         return bob(writer);
     });
     open.set_value();
+    PostgresConnection watcher(database.Url());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (WaitingForTableLocks(watcher) < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(WaitingForTableLocks(watcher), 2) << "both groups should be in flight";
+    holder.Query("COMMIT", {});
+
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(3)), 20);
-    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 20); });
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 20);
+        EXPECT_EQ(reader.Player("carol").value().contribution, 8);
+    });
 }
 
 }  // namespace
