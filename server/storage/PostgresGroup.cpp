@@ -17,10 +17,6 @@ constexpr std::string_view SHARED_WRITE_LOCK = "SELECT pg_advisory_xact_lock_sha
 constexpr std::int64_t COUNTER_PART_COUNT = 1024;
 constexpr std::string_view PLAYER_LOCKS =
     "SELECT pg_advisory_xact_lock(71512, key) FROM unnest($1::int4[]) AS key";
-// The group's own lock, (71513, its transaction id's low 31 bits), held until it ends.
-constexpr std::string_view GROUP_LOCK =
-    "SELECT id::text FROM pg_current_xact_id() AS id, "
-    "pg_advisory_xact_lock(71513, (id::text::int8 % 2147483648)::int4)";
 
 // An array parameter in PostgreSQL's text form: each element quoted, its quotes and
 // backslashes escaped, so that no value can end an element or the array.
@@ -86,22 +82,8 @@ std::int32_t PlayerLockKey(const std::string& uid) {
     return static_cast<std::int32_t>(hash);
 }
 
-const std::string_view AWAIT_GROUP_FUNCTION = R"(
-CREATE OR REPLACE FUNCTION frogjump_await_group(before xid8) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM pg_advisory_xact_lock_shared(71513, (before::text::int8 % 2147483648)::int4);
-    IF pg_xact_status(before) IS DISTINCT FROM 'committed' THEN
-        RAISE EXCEPTION 'the group before this one was not committed';
-    END IF;
-END $$)";
-
-void AwaitGroup(PostgresConnection& sql, const std::string& before) {
-    sql.Send("SELECT frogjump_await_group($1::xid8)", {before});
-}
-
-OpenedGroup OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
+GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     sql.Send("BEGIN", {});
-    sql.Send(GROUP_LOCK, {});
     sql.Send(SHARED_WRITE_LOCK, {});
     std::vector<std::int32_t> locks = LockKeys(keys.Locked());
     if (!locks.empty()) {
@@ -109,9 +91,8 @@ OpenedGroup OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     }
     // Each fetch comes after the locks: it sees what the group before committed. A table no
     // write asks about is not fetched.
-    std::vector<int> position;  // of each fetch among the results; -1 when not fetched
-    int sent =
-        locks.empty() ? 3 : 4;  // after BEGIN, the group's lock, the write lock, the players'
+    std::vector<int> position;         // of each fetch among the results; -1 when not fetched
+    int sent = locks.empty() ? 2 : 3;  // after BEGIN, the write lock and the players' locks
     auto fetch = [&](std::string_view query, const std::vector<SqlParam>& params, bool asked) {
         position.push_back(asked ? sent++ : -1);
         if (asked) {
@@ -123,26 +104,30 @@ OpenedGroup OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     };
     fetch("SELECT name, value FROM meta", {}, true);
     fetch(SqlTree::COUNTER_PARTS, {}, true);
-    // Joined with the keys asked for rather than `= ANY`: a small table is otherwise scanned
-    // with every key compared to every row.
+    // One index lookup per key asked for: a join or `= ANY` lets the planner scan a small
+    // table whole, which costs far more than its statistics say once updates have bloated it
+    // (LIMIT 1 keeps the lookup from being flattened into such a join).
     fetch(
-        "SELECT uid, display_name, avatar_url, balance, contribution FROM players "
-        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
+        "display_name, avatar_url, balance, contribution FROM players WHERE players.uid = "
+        "asked.uid LIMIT 1) AS found",
         {uids(keys.Players())}, !keys.Players().empty());
     fetch(
-        "SELECT uid, milliseconds, at FROM allowances "
-        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
+        "milliseconds, at FROM allowances WHERE allowances.uid = asked.uid LIMIT 1) AS found",
         {uids(keys.Allowances())}, !keys.Allowances().empty());
     fetch(
-        "SELECT uid, idempotency_key, request_hash, answer, at FROM answers "
-        "JOIN unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key) "
-        "USING (uid, idempotency_key)",
+        "SELECT found.* FROM unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key), "
+        "LATERAL (SELECT uid, idempotency_key, request_hash, answer, at FROM answers WHERE "
+        "answers.uid = asked.uid AND answers.idempotency_key = asked.idempotency_key LIMIT 1) "
+        "AS found",
         {TextArray(Column(keys.Answers(), [](const auto& key) { return key.first; })),
          TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))},
         !keys.Answers().empty());
     fetch(
-        "SELECT token_hash, uid, display_name, photo_url, expires_at FROM sessions "
-        "JOIN unnest($1::text[]) AS asked (token_hash) USING (token_hash)",
+        "SELECT found.* FROM unnest($1::text[]) AS asked (token_hash), LATERAL (SELECT "
+        "token_hash, uid, display_name, photo_url, expires_at FROM sessions WHERE "
+        "sessions.token_hash = asked.token_hash LIMIT 1) AS found",
         {uids(keys.Sessions())}, !keys.Sessions().empty());
     std::vector<std::vector<SqlRow>> results = sql.Exchange();
     const std::vector<SqlRow> none;
@@ -151,8 +136,7 @@ OpenedGroup OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
         return position[table] < 0 ? none : results.at(position[table]);
     };
 
-    OpenedGroup opened{{}, results.at(1).at(0).Text(0)};
-    GroupRows& rows = opened.rows;
+    GroupRows rows;
     rows.locked = keys.Locked();
     for (const SqlRow& row : fetched(0)) {
         rows.meta.emplace(row.Text(0), JsonOf(row.Text(0), row.Text(1)));
@@ -186,7 +170,7 @@ OpenedGroup OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
         rows.sessions[row.Text(0)] =
             SessionRecord{row.Text(1), row.Text(2), row.Text(3), row.Int(4)};
     }
-    return opened;
+    return rows;
 }
 
 // One statement per table for the whole group, each row once: the last state the calls left.

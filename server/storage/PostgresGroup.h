@@ -18,22 +18,10 @@ namespace frogjump::server {
 // each other. The counter is only changed by adding to the part of it that belongs to the
 // group's connection, so that no group waits for another's commit.
 
-// A group's transaction, open with its locks taken, and the rows its writes read.
-struct OpenedGroup {
-    GroupRows rows;
-    // Its transaction id, which a group that runs from what this one leaves waits for (AwaitGroup).
-    std::string transaction;
-};
-
 // Sends BEGIN and the locks, and fetches the rows the recorded writes read.
-OpenedGroup OpenGroup(PostgresConnection& connection, const KeyRecorder& keys);
+GroupRows OpenGroup(PostgresConnection& connection, const KeyRecorder& keys);
 // Sends the group's changes; the caller sends the commit.
 void SendGroupChanges(PostgresConnection& connection, const GroupCache& group);
-// Sends what makes the group's commit wait for the end of the group `before` and fail unless
-// that one committed: the group's calls ran from what `before` left.
-void AwaitGroup(PostgresConnection& connection, const std::string& before);
-// What AwaitGroup calls; made with the tables.
-extern const std::string_view AWAIT_GROUP_FUNCTION;
 
 // The key of the advisory lock of a player's rows; the same in every process.
 std::int32_t PlayerLockKey(const std::string& uid);

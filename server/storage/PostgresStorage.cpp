@@ -20,8 +20,8 @@ constexpr std::string_view CHANNEL = "frogjump_changes";
 constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
 constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
 constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
-// How often the writer looks whether the oldest group in flight is answered while it waits
-// for calls.
+// How often a group of calls in flight looks whether its commit is answered while the next
+// group's calls queue.
 constexpr auto QUEUE_POLL = std::chrono::microseconds(200);
 
 // The group's calls start from the counter the last commit left, unless the group fetched a
@@ -41,8 +41,7 @@ void StartFromCounter(GroupRows& rows, std::optional<std::int64_t> committed) {
 
 }  // namespace
 
-PostgresStorage::PostgresStorage(std::string url, int groupsInFlight)
-    : _url(std::move(url)), _groupConnections(std::max(groupsInFlight, 1)) {
+PostgresStorage::PostgresStorage(std::string url) : _url(std::move(url)) {
     Start();
     _listener = std::thread([this] { ListenLoop(); });
 }
@@ -75,7 +74,6 @@ void PostgresStorage::CreateSchema(SqlConnection& connection) {
     if (!collation.empty() && collation[0].Text(0) != "C") {
         connection.ExecuteScript("ALTER TABLE players ALTER COLUMN uid TYPE TEXT COLLATE \"C\"");
     }
-    connection.ExecuteScript(AWAIT_GROUP_FUNCTION);
     connection.Query(SCHEMA_UNLOCK);
 }
 
@@ -120,18 +118,18 @@ ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
     return changes;
 }
 
-PostgresConnection& PostgresStorage::Connection(std::size_t which) {
+PostgresConnection& PostgresStorage::Connection(int which) {
     if (which == 0) {
         return static_cast<PostgresConnection&>(Writer());
     }
-    if (!_groupConnections[which]) {
-        _groupConnections[which] = std::make_unique<PostgresConnection>(_url);
+    if (!_second) {
+        _second = std::make_unique<PostgresConnection>(_url);
     }
-    return *_groupConnections[which];
+    return *_second;
 }
 
 // False when the connection is gone; it is replaced.
-bool PostgresStorage::RollBack(std::size_t connection) {
+bool PostgresStorage::RollBack(int connection) {
     try {
         Connection(connection).Query("ROLLBACK", {});
         return true;
@@ -140,45 +138,21 @@ bool PostgresStorage::RollBack(std::size_t connection) {
         if (connection == 0) {
             ReconnectWriter();
         } else {
-            _groupConnections[connection].reset();
+            _second.reset();
         }
         return false;
     }
 }
 
-// A connection no group in flight uses; the oldest group lands first when there is none.
-std::size_t PostgresStorage::FreeConnection(Flights& flights) {
-    for (;;) {
-        for (std::size_t connection = 0; connection < _groupConnections.size(); ++connection) {
-            if (std::none_of(
-                    flights.groups.begin(), flights.groups.end(),
-                    [&](const Flight& flight) { return flight.connection == connection; })) {
-                return connection;
-            }
-        }
-        Land(flights, 1);
-    }
-}
-
-// Groups of calls go out one after another on several connections, each opened, run from the
-// counter the group before it left and sent with its commit without waiting for the ones before
-// to be answered: the database flushes their commits together. Whatever cannot go this way
-// (other writes, a row nobody fetched, a failure) lands the groups in flight and runs the slow
-// way.
+// Groups of calls take turns on two connections: while one group commits, the next takes its
+// locks and fetches its rows; its calls run once the commit before is answered, from the
+// counter that commit left, so that each call answers the counter as it stands after it.
+// Whatever cannot go this way (other writes, a row nobody fetched, a failure) lands the group
+// in flight and runs the slow way.
 void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
-    Flights flights;
-    for (;;) {
-        LandAnswered(flights);
-        if (batch.empty()) {
-            batch = TakeQueued();
-        }
-        if (batch.empty()) {
-            if (flights.groups.empty()) {
-                return;
-            }
-            WaitForQueued(1, QUEUE_POLL);
-            continue;
-        }
+    std::optional<Flight> flight;
+    std::optional<std::int64_t> counter;  // as the last commit left it
+    while (!batch.empty()) {
         KeyRecorder keys;
         bool together = std::all_of(batch.begin(), batch.end(), [&](const PendingWrite& write) {
             KeyRecorder own;
@@ -186,104 +160,93 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
             keys.Add(own);
             return keeps;
         });
-        if (!together || !Send(flights, FreeConnection(flights), batch, keys)) {
+        if (!together) {
             break;
         }
-    }
-    Land(flights, flights.groups.size());
-    SqlStorage::RunBatch(std::move(batch));
-}
-
-// Opens a group of the batch's calls on the connection, runs them from the counter the newest
-// group in flight leaves and sends their changes and the commit; the batch goes into the flight.
-// False when it cannot go this way; nothing of it is then sent or left open.
-bool PostgresStorage::Send(Flights& flights, std::size_t connection,
-                           std::vector<PendingWrite>& batch, const KeyRecorder& keys) {
-    try {
-        PostgresConnection& sql = Connection(connection);
-        OpenedGroup opened = OpenGroup(sql, keys);
-        StartFromCounter(opened.rows, flights.counter);
-        GroupCache group(std::move(opened.rows));
-        std::vector<WriteOutcome> outcomes;
-        for (const PendingWrite& write : batch) {
-            outcomes.push_back(group.Run(write.write));
-        }
-        SendGroupChanges(sql, group);
-        if (!flights.groups.empty()) {
-            AwaitGroup(sql, flights.groups.back().transaction);
-        }
-        sql.Send("COMMIT", {});
-        sql.Sync();
-        if (auto left = group.CounterLeft()) {
-            flights.counter = left;
-        }
-        flights.groups.push_back(Flight{connection, std::move(batch), std::move(outcomes),
-                                        group.Changes(), std::move(opened.transaction)});
-        batch.clear();
-        return true;
-    } catch (const std::runtime_error& error) {  // GroupMiss or StorageError
-        LogLine(error.what());
-        RollBack(connection);
-        return false;
-    }
-}
-
-// Lands the oldest groups in flight whose commits are answered.
-void PostgresStorage::LandAnswered(Flights& flights) {
-    while (!flights.groups.empty() && Connection(flights.groups.front().connection).Answering()) {
-        Land(flights, 1);
-    }
-}
-
-// Reads the answers to the commits of the `count` oldest groups in flight and delivers their
-// outcomes. A group the database refused fails every group in flight after it (they ran from
-// what it left; see AwaitGroup), so then all of them land, and each that was not committed runs
-// again one write at a time, in their order.
-void PostgresStorage::Land(Flights& flights, std::size_t count) {
-    struct Failed {
-        Flight flight;
-        std::string failure;
-        bool rolledBack = false;
-    };
-    std::vector<Failed> failed;
-    for (std::size_t landed = 0; !flights.groups.empty() && (landed < count || !failed.empty());
-         ++landed) {
-        Flight flight = std::move(flights.groups.front());
-        flights.groups.pop_front();
+        int connection = flight ? 1 - flight->connection : 0;
+        std::optional<GroupRows> rows;
         try {
-            Connection(flight.connection).Results();
-            Metrics::Shared().CountCommit(flight.batch.size());
-            Deliver(std::move(flight.batch), std::move(flight.outcomes), flight.changes);
+            rows = OpenGroup(Connection(connection), keys);
         } catch (const StorageError& error) {
-            Metrics::Shared().CountStorageError();
-            flights.counter.reset();
-            bool rolledBack = RollBack(flight.connection);
-            failed.push_back({std::move(flight), error.what(), rolledBack});
+            LogLine(error.what());
+            RollBack(connection);
+            break;
         }
+        if (!Land(flight, counter, connection)) {
+            continue;  // its group was rolled back: open it again
+        }
+        StartFromCounter(*rows, counter);
+        GroupCache group(std::move(*rows));
+        std::vector<WriteOutcome> outcomes;
+        try {
+            for (const PendingWrite& write : batch) {
+                outcomes.push_back(group.Run(write.write));
+            }
+            PostgresConnection& sql = Connection(connection);
+            SendGroupChanges(sql, group);
+            BeforeCommit(sql, group.Changes());
+            sql.Send("COMMIT", {});
+            sql.Sync();
+        } catch (const std::runtime_error&) {  // GroupMiss or StorageError
+            RollBack(connection);
+            break;
+        }
+        std::size_t size = batch.size();
+        flight = Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
+                        group.CounterLeft()};
+        // The next group opens once the callers answered last come back, or when the commit
+        // is answered, whichever is first.
+        while (!Connection(connection).Answering() && !WaitForQueued(size, QUEUE_POLL)) {
+        }
+        batch = TakeQueued();
     }
-    if (flights.groups.empty()) {
-        flights.counter.reset();  // the next group starts from the stored counter
-    }
-    for (Failed& group : failed) {
-        RunAgain(group.flight, group.failure, group.rolledBack);
+    Land(flight, counter, std::nullopt);
+    if (!batch.empty()) {
+        SqlStorage::RunBatch(std::move(batch));
     }
 }
 
-// Runs a refused group's writes one by one: a refused statement fails only its own call. When
-// its connection went, perhaps after the commit, they are not run again.
-void PostgresStorage::RunAgain(Flight& flight, const std::string& failure, bool rolledBack) {
-    std::size_t count = flight.batch.size();
-    std::vector<WriteOutcome> outcomes(
-        count, protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure));
-    ChangeSet changes = 0;
-    if (rolledBack) {
-        std::vector<std::size_t> all(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            all[i] = i;
-        }
-        changes = RunOneByOne(flight.batch, all, outcomes);
+// Reads the answer to the flight's commit and delivers its outcomes. When the database refused
+// one of its statements, the group `open` (if any) is rolled back first, so that the flight's
+// writes can run one by one; returns false then.
+bool PostgresStorage::Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
+                           std::optional<int> open) {
+    if (!flight) {
+        return true;
     }
-    Deliver(std::move(flight.batch), std::move(outcomes), changes);
+    Flight landing = std::move(*flight);
+    flight.reset();
+    try {
+        Connection(landing.connection).Results();
+        if (landing.counterLeft) {
+            counter = landing.counterLeft;
+        }
+        Metrics::Shared().CountCommit(landing.batch.size());
+        Deliver(std::move(landing.batch), std::move(landing.outcomes), landing.changes);
+        return true;
+    } catch (const StorageError& error) {
+        Metrics::Shared().CountStorageError();
+        counter.reset();
+        if (open) {
+            RollBack(*open);
+        }
+        std::size_t count = landing.batch.size();
+        std::vector<WriteOutcome> outcomes(
+            count, protocol::CallError(protocol::Status::Unavailable,
+                                       std::string("storage failed: ") + error.what()));
+        ChangeSet changes = 0;
+        if (RollBack(landing.connection)) {
+            // Nothing was committed; one by one, a refused statement fails only its call.
+            std::vector<std::size_t> all(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                all[i] = i;
+            }
+            changes = RunOneByOne(landing.batch, all, outcomes);
+        }
+        // Otherwise the connection went, perhaps after the commit: not run again.
+        Deliver(std::move(landing.batch), std::move(outcomes), changes);
+        return !open;
+    }
 }
 
 // nullopt when the run was rolled back and must run one by one.
@@ -294,7 +257,7 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
     auto& sql = static_cast<PostgresConnection&>(Writer());
     std::string failure;
     try {
-        GroupCache group(OpenGroup(sql, keys).rows);
+        GroupCache group(OpenGroup(sql, keys));
         std::vector<WriteOutcome> ran;
         for (std::size_t i : which) {
             ran.push_back(group.Run(batch[i].write));

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,15 +19,13 @@ namespace frogjump::server {
 // the one before, the last of a burst included.
 //
 // Runs of queued writes that keep to their players' rows (the calls) run together, at the same
-// time as other processes' (see PostgresGroup.h), several groups in flight at once on
-// connections of their own; the other writes take the write lock for themselves and run one by
-// one. Either way the writes run in the order they were queued.
+// time as other processes' (see PostgresGroup.h); the other writes take the write lock for
+// themselves and run one by one. Either way the writes run in the order they were queued.
 class PostgresStorage : public SqlStorage {
   public:
-    static constexpr int DEFAULT_GROUPS_IN_FLIGHT = 4;
     static constexpr auto NOTIFY_INTERVAL = std::chrono::milliseconds(100);
 
-    explicit PostgresStorage(std::string url, int groupsInFlight = DEFAULT_GROUPS_IN_FLIGHT);
+    explicit PostgresStorage(std::string url);
     ~PostgresStorage() override;
 
     void Close() override;
@@ -47,26 +44,19 @@ class PostgresStorage : public SqlStorage {
   private:
     // A group of calls whose changes and commit are sent, the answer not yet read.
     struct Flight {
-        std::size_t connection = 0;
+        int connection = 0;
         std::vector<PendingWrite> batch;
         std::vector<WriteOutcome> outcomes;
         ChangeSet changes = 0;
-        std::string transaction;
-    };
-    // The groups in flight, oldest first, and the counter as the newest leaves it.
-    struct Flights {
-        std::deque<Flight> groups;
-        std::optional<std::int64_t> counter;
+        std::optional<std::int64_t> counterLeft;  // when it changed the counter
     };
 
-    PostgresConnection& Connection(std::size_t which);
-    std::size_t FreeConnection(Flights& flights);
-    bool Send(Flights& flights, std::size_t connection, std::vector<PendingWrite>& batch,
-              const KeyRecorder& keys);
-    void Land(Flights& flights, std::size_t count);
-    void LandAnswered(Flights& flights);
-    void RunAgain(Flight& flight, const std::string& failure, bool rolledBack);
-    bool RollBack(std::size_t connection);
+    PostgresConnection& Connection(int which);
+    std::optional<Flight> Open(int connection, std::vector<PendingWrite>& batch,
+                               const KeyRecorder& keys, std::optional<std::int64_t> counter);
+    bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
+              std::optional<int> rollBackFirst);
+    bool RollBack(int connection);
     std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
                                          const std::vector<std::size_t>& which,
                                          const KeyRecorder& keys,
@@ -76,8 +66,8 @@ class PostgresStorage : public SqlStorage {
     bool SendPendingNotification(PostgresConnection& connection);
 
     std::string _url;
-    // Connections the groups of calls take turns on; the first is the writer's.
-    std::vector<std::unique_ptr<PostgresConnection>> _groupConnections;
+    // The second connection groups of calls take turns on with the writer's.
+    std::unique_ptr<PostgresConnection> _second;
     std::atomic<bool> _listening{true};
     std::thread _listener;
     // Changes committed here that the other processes have not been told of.

@@ -110,23 +110,31 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     });
 }
 
-// How many of the database's connections wait for a table lock.
-int WaitingForTableLocks(PostgresConnection& sql) {
-    return static_cast<int>(sql.Query("SELECT count(*) FROM pg_stat_activity "
-                                      "WHERE datname = current_database() AND "
-                                      "wait_event_type = 'Lock' AND wait_event = 'relation'",
-                                      {})
-                                .at(0)
-                                .Int(0));
+// The database's connections other than `own` that wait for a table lock, and those in an
+// open transaction that wait for nothing.
+struct Activity {
+    std::int64_t waitingForTables = 0;
+    std::int64_t idleInTransaction = 0;
+};
+
+Activity ActivityOf(const std::string& url, int own) {
+    PostgresConnection sql(url);
+    auto row = sql.Query(
+                      "SELECT count(*) FILTER (WHERE wait_event_type = 'Lock' AND "
+                      "wait_event = 'relation'), count(*) FILTER (WHERE state = "
+                      "'idle in transaction') FROM pg_stat_activity "
+                      "WHERE datname = current_database() AND pid <> $1",
+                      {std::int64_t{own}})
+                   .at(0);
+    return {row.Int(0), row.Int(1)};
 }
 
-// The same while a later group, run from the counter the refused one left, is in flight too:
-// it is not committed with answers that count the refused call, and both groups' calls run
-// again one by one, in their order.
-TEST(PostgresStorageTest, StatementRefusedWhileALaterGroupIsInFlightFailsOnlyItsOwnCall) {
+// The same while the next group is already open: it is rolled back while the refused group
+// runs one call at a time, then opened again, and its calls answer the counter after them.
+TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
     PostgresDatabase database;
     PostgresStorage storage(database.Url());
-    // Both groups' changes wait for the players' table until both are in flight.
+    // The first group's changes wait for the players' table until the next group is open.
     PostgresConnection holder(database.Url());
     holder.Query("BEGIN", {});
     holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
@@ -134,29 +142,37 @@ TEST(PostgresStorageTest, StatementRefusedWhileALaterGroupIsInFlightFailsOnlyIts
     QueuedWrites writes(storage);
     writes.Queue(ContributeCall("ann", 5));
     writes.Queue(ContributeCall(UnindexableKey(), 6));
-    // The group's last call queues the next group's call the first time it runs, which is
-    // before its group is sent.
+    // The group's last call queues the next group's calls the first time it runs, which is
+    // before its group is sent; as many as the group, so that the next opens at once.
     auto once = std::make_shared<std::once_flag>();
     writes.Queue([&writes, bob = ContributeCall("bob", 7), once](TreeWriter& writer) {
-        std::call_once(*once, [&] { writes.Queue(ContributeCall("carol", 8)); });
+        std::call_once(*once, [&] {
+            writes.Queue(ContributeCall("carol", 8));
+            writes.Queue(ContributeCall("dave", 1));
+            writes.Queue(ContributeCall("erin", 2));
+        });
         return bob(writer);
     });
     open.set_value();
-    PostgresConnection watcher(database.Url());
+    const int own = PQbackendPID(holder.Native());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (WaitingForTableLocks(watcher) < 2 && std::chrono::steady_clock::now() < deadline) {
+    Activity activity;
+    while ((activity = ActivityOf(database.Url(), own)).waitingForTables < 1 ||
+           activity.idleInTransaction < 1) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the next group did not open";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(WaitingForTableLocks(watcher), 2) << "both groups should be in flight";
     holder.Query("COMMIT", {});
 
-    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    std::vector<protocol::Json> answers;
+    for (std::size_t i : {0, 2, 3, 4, 5}) {
+        answers.push_back(std::get<protocol::Json>(writes.Outcome(i)));
+    }
+    EXPECT_EQ(answers, (std::vector<protocol::Json>{5, 12, 20, 21, 23}));
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
-    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
-    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(3)), 20);
     storage.Read([&](TreeReader& reader) {
-        EXPECT_EQ(reader.Meta("totalSeconds"), 20);
-        EXPECT_EQ(reader.Player("carol").value().contribution, 8);
+        EXPECT_EQ(reader.Meta("totalSeconds"), 23);
+        EXPECT_EQ(reader.Player("erin").value().contribution, 2);
     });
 }
 
