@@ -129,8 +129,9 @@ Activity ActivityOf(const std::string& url, int own) {
     return {row.Int(0), row.Int(1)};
 }
 
-// The same while the next group is already open: it is rolled back while the refused group
-// runs one call at a time, then opened again, and its calls answer the counter after them.
+// The same while the next group is already open on the other connection: it is rolled back
+// while the refused group runs one call at a time on the writer's, then opened again, and its
+// calls answer the counter after them.
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
     PostgresDatabase database;
     PostgresStorage storage(database.Url());
@@ -138,22 +139,19 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwn
     PostgresConnection holder(database.Url());
     holder.Query("BEGIN", {});
     holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
-    std::promise<void> open = HoldWriter(storage);
     QueuedWrites writes(storage);
-    writes.Queue(ContributeCall("ann", 5));
-    writes.Queue(ContributeCall(UnindexableKey(), 6));
-    // The group's last call queues the next group's calls the first time it runs, which is
-    // before its group is sent; as many as the group, so that the next opens at once.
+    // Alone in the first group of the batch, which goes to the writer's connection. It queues
+    // the next group's calls the first time it runs, which is before its group is sent; as many
+    // as its group, so that the next opens at once, on the other connection.
     auto once = std::make_shared<std::once_flag>();
-    writes.Queue([&writes, bob = ContributeCall("bob", 7), once](TreeWriter& writer) {
-        std::call_once(*once, [&] {
-            writes.Queue(ContributeCall("carol", 8));
-            writes.Queue(ContributeCall("dave", 1));
-            writes.Queue(ContributeCall("erin", 2));
+    writes.Queue(
+        [&writes, refused = ContributeCall(UnindexableKey(), 6), once](TreeWriter& writer) {
+            std::call_once(*once, [&] {
+                writes.Queue(ContributeCall("carol", 8));
+                writes.Queue(ContributeCall("dave", 1));
+            });
+            return refused(writer);
         });
-        return bob(writer);
-    });
-    open.set_value();
     const int own = PQbackendPID(holder.Native());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Activity activity;
@@ -164,15 +162,12 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwn
     }
     holder.Query("COMMIT", {});
 
-    std::vector<protocol::Json> answers;
-    for (std::size_t i : {0, 2, 3, 4, 5}) {
-        answers.push_back(std::get<protocol::Json>(writes.Outcome(i)));
-    }
-    EXPECT_EQ(answers, (std::vector<protocol::Json>{5, 12, 20, 21, 23}));
-    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 8);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 9);
     storage.Read([&](TreeReader& reader) {
-        EXPECT_EQ(reader.Meta("totalSeconds"), 23);
-        EXPECT_EQ(reader.Player("erin").value().contribution, 2);
+        EXPECT_EQ(reader.Meta("totalSeconds"), 9);
+        EXPECT_EQ(reader.Player("dave").value().contribution, 1);
     });
 }
 
