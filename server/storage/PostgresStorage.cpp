@@ -163,6 +163,11 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
         if (!together) {
             break;
         }
+        // A commit already answered lands first, so that its callers need not wait for the
+        // next group to open.
+        if (flight && Connection(flight->connection).Answering()) {
+            Land(flight, counter, std::nullopt);
+        }
         int connection = flight ? 1 - flight->connection : 0;
         std::optional<GroupRows> rows;
         try {
