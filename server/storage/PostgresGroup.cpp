@@ -82,7 +82,8 @@ std::int32_t PlayerLockKey(const std::string& uid) {
     return static_cast<std::int32_t>(hash);
 }
 
-GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
+std::optional<GroupRows> OpenGroup(PostgresConnection& sql, const KeyRecorder& keys,
+                                   const std::function<bool()>& meanwhile) {
     sql.Send("BEGIN", {});
     sql.Send(SHARED_WRITE_LOCK, {});
     std::vector<std::int32_t> locks = LockKeys(keys.Locked());
@@ -129,7 +130,11 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
         "token_hash, uid, display_name, photo_url, expires_at FROM sessions WHERE "
         "sessions.token_hash = asked.token_hash LIMIT 1) AS found",
         {uids(keys.Sessions())}, !keys.Sessions().empty());
-    std::vector<std::vector<SqlRow>> results = sql.Exchange();
+    sql.Sync();
+    if (meanwhile && !meanwhile()) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<SqlRow>> results = sql.Results();
     const std::vector<SqlRow> none;
     // meta, counter parts, players, allowances, answers, sessions
     auto fetched = [&](std::size_t table) -> const std::vector<SqlRow>& {

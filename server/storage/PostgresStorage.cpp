@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 
@@ -131,7 +132,15 @@ PostgresConnection& PostgresStorage::Connection(int which) {
 // False when the connection is gone; it is replaced.
 bool PostgresStorage::RollBack(int connection) {
     try {
-        Connection(connection).Query("ROLLBACK", {});
+        PostgresConnection& sql = Connection(connection);
+        if (sql.Owes()) {
+            try {
+                sql.Results();  // answers no longer wanted
+            } catch (const StorageError&) {
+                // the rollback tells whether the connection is still there
+            }
+        }
+        sql.Query("ROLLBACK", {});
         return true;
     } catch (const StorageError& error) {
         LogLine(error.what());
@@ -171,13 +180,14 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
         int connection = flight ? 1 - flight->connection : 0;
         std::optional<GroupRows> rows;
         try {
-            rows = OpenGroup(Connection(connection), keys);
+            PostgresConnection& sql = Connection(connection);
+            rows = OpenGroup(sql, keys, [&] { return LandWhileOpening(sql, flight, counter); });
         } catch (const StorageError& error) {
             LogLine(error.what());
             RollBack(connection);
             break;
         }
-        if (!Land(flight, counter, connection)) {
+        if (!rows || !Land(flight, counter, connection)) {
             continue;  // its group was rolled back: open it again
         }
         StartFromCounter(*rows, counter);
@@ -209,6 +219,23 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     if (!batch.empty()) {
         SqlStorage::RunBatch(std::move(batch));
     }
+}
+
+// Waits for the answer to the group opening on `opening`; the flight lands meanwhile if its
+// commit is answered first. False when it failed and the opening group was rolled back.
+bool PostgresStorage::LandWhileOpening(PostgresConnection& opening, std::optional<Flight>& flight,
+                                       std::optional<std::int64_t>& counter) {
+    if (!flight) {
+        return true;
+    }
+    PostgresConnection& committing = Connection(flight->connection);
+    std::array<pollfd, 2> sockets{pollfd{PQsocket(opening.Native()), POLLIN, 0},
+                                  pollfd{PQsocket(committing.Native()), POLLIN, 0}};
+    // An error is for the reads to report.
+    if (poll(sockets.data(), sockets.size(), -1) <= 0 || sockets[0].revents != 0) {
+        return true;  // the rows first: the flight lands after them
+    }
+    return Land(flight, counter, 1 - flight->connection);
 }
 
 // Reads the answer to the flight's commit and delivers its outcomes. When the database refused
@@ -262,7 +289,7 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
     auto& sql = static_cast<PostgresConnection&>(Writer());
     std::string failure;
     try {
-        GroupCache group(OpenGroup(sql, keys));
+        GroupCache group(std::move(*OpenGroup(sql, keys)));
         std::vector<WriteOutcome> ran;
         for (std::size_t i : which) {
             ran.push_back(group.Run(batch[i].write));

@@ -54,6 +54,8 @@ class PostgresStorage : public SqlStorage {
     PostgresConnection& Connection(int which);
     std::optional<Flight> Open(int connection, std::vector<PendingWrite>& batch,
                                const KeyRecorder& keys, std::optional<std::int64_t> counter);
+    bool LandWhileOpening(PostgresConnection& opening, std::optional<Flight>& flight,
+                          std::optional<std::int64_t>& counter);
     bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
               std::optional<int> rollBackFirst);
     bool RollBack(int connection);
