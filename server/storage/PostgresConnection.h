@@ -30,6 +30,8 @@ class PostgresConnection : public SqlConnection {
     std::vector<std::vector<SqlRow>> Results();
     // Whether the database has begun to answer what was synced.
     bool Answering();
+    // Whether answers to statements sent are still to be read.
+    bool Owes() const { return !_owed.empty(); }
 
     PGconn* Native() const { return _connection; }
 

@@ -82,7 +82,8 @@ std::int32_t PlayerLockKey(const std::string& uid) {
     return static_cast<std::int32_t>(hash);
 }
 
-GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
+std::optional<GroupRows> OpenGroup(PostgresConnection& sql, const KeyRecorder& keys,
+                                   const std::function<bool()>& meanwhile) {
     sql.Send("BEGIN", {});
     sql.Send(SHARED_WRITE_LOCK, {});
     std::vector<std::int32_t> locks = LockKeys(keys.Locked());
@@ -104,28 +105,36 @@ GroupRows OpenGroup(PostgresConnection& sql, const KeyRecorder& keys) {
     };
     fetch("SELECT name, value FROM meta", {}, true);
     fetch(SqlTree::COUNTER_PARTS, {}, true);
-    // Joined with the keys asked for rather than `= ANY`: a small table is otherwise scanned
-    // with every key compared to every row.
+    // One index lookup per key asked for: a join or `= ANY` lets the planner scan a small
+    // table whole, which costs far more than its statistics say once updates have bloated it
+    // (LIMIT 1 keeps the lookup from being flattened into such a join).
     fetch(
-        "SELECT uid, display_name, avatar_url, balance, contribution FROM players "
-        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
+        "display_name, avatar_url, balance, contribution FROM players WHERE players.uid = "
+        "asked.uid LIMIT 1) AS found",
         {uids(keys.Players())}, !keys.Players().empty());
     fetch(
-        "SELECT uid, milliseconds, at FROM allowances "
-        "JOIN unnest($1::text[]) AS asked (uid) USING (uid)",
+        "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
+        "milliseconds, at FROM allowances WHERE allowances.uid = asked.uid LIMIT 1) AS found",
         {uids(keys.Allowances())}, !keys.Allowances().empty());
     fetch(
-        "SELECT uid, idempotency_key, request_hash, answer, at FROM answers "
-        "JOIN unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key) "
-        "USING (uid, idempotency_key)",
+        "SELECT found.* FROM unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key), "
+        "LATERAL (SELECT uid, idempotency_key, request_hash, answer, at FROM answers WHERE "
+        "answers.uid = asked.uid AND answers.idempotency_key = asked.idempotency_key LIMIT 1) "
+        "AS found",
         {TextArray(Column(keys.Answers(), [](const auto& key) { return key.first; })),
          TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))},
         !keys.Answers().empty());
     fetch(
-        "SELECT token_hash, uid, display_name, photo_url, expires_at FROM sessions "
-        "JOIN unnest($1::text[]) AS asked (token_hash) USING (token_hash)",
+        "SELECT found.* FROM unnest($1::text[]) AS asked (token_hash), LATERAL (SELECT "
+        "token_hash, uid, display_name, photo_url, expires_at FROM sessions WHERE "
+        "sessions.token_hash = asked.token_hash LIMIT 1) AS found",
         {uids(keys.Sessions())}, !keys.Sessions().empty());
-    std::vector<std::vector<SqlRow>> results = sql.Exchange();
+    sql.Sync();
+    if (meanwhile && !meanwhile()) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<SqlRow>> results = sql.Results();
     const std::vector<SqlRow> none;
     // meta, counter parts, players, allowances, answers, sessions
     auto fetched = [&](std::size_t table) -> const std::vector<SqlRow>& {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,8 +20,11 @@ namespace frogjump::server {
 // each other. The counter is only changed by adding to the part of it that belongs to the
 // group's connection, so that no group waits for another's commit.
 
-// Sends BEGIN and the locks, and fetches the rows the recorded writes read.
-GroupRows OpenGroup(PostgresConnection& connection, const KeyRecorder& keys);
+// Sends BEGIN and the locks, and fetches the rows the recorded writes read. `meanwhile`, when
+// given, runs once they are sent, before their answers are read; when it returns false, the
+// group was rolled back meanwhile, and the answer is nullopt.
+std::optional<GroupRows> OpenGroup(PostgresConnection& connection, const KeyRecorder& keys,
+                                   const std::function<bool()>& meanwhile = {});
 // Sends the group's changes; the caller sends the commit.
 void SendGroupChanges(PostgresConnection& connection, const GroupCache& group);
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 
@@ -23,8 +24,6 @@ constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
 // How often a group of calls in flight looks whether its commit is answered while the next
 // group's calls queue.
 constexpr auto QUEUE_POLL = std::chrono::microseconds(200);
-// How often the listener looks at its stop flag while no notification arrives.
-constexpr int LISTEN_POLL_MS = 100;
 
 // The group's calls start from the counter the last commit left, unless the group fetched a
 // larger one: other processes add to it too, and only an operator lowers it, alone.
@@ -84,14 +83,16 @@ void PostgresStorage::BeginWrite(SqlConnection& connection) {
     connection.Query(WRITE_LOCK);
 }
 
-void PostgresStorage::BeforeCommit(SqlConnection& connection, ChangeSet changes) {
-    if (changes != 0) {
-        connection.Send("SELECT pg_notify($1, $2)",
-                        {std::string(CHANNEL), static_cast<std::int64_t>(changes)});
-    }
-}
+// Changes reach the other processes through the listener connection (SendPendingNotification).
+void PostgresStorage::BeforeCommit(SqlConnection&, ChangeSet) {}
 
-void PostgresStorage::AfterCommit(ChangeSet) {}
+void PostgresStorage::AfterCommit(ChangeSet changes) {
+    {
+        std::lock_guard lock(_unsentMutex);
+        _unsent |= changes;
+    }
+    NotifyListeners(changes);
+}
 
 ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
                                     std::vector<WriteOutcome>& outcomes) {
@@ -131,7 +132,15 @@ PostgresConnection& PostgresStorage::Connection(int which) {
 // False when the connection is gone; it is replaced.
 bool PostgresStorage::RollBack(int connection) {
     try {
-        Connection(connection).Query("ROLLBACK", {});
+        PostgresConnection& sql = Connection(connection);
+        if (sql.Owes()) {
+            try {
+                sql.Results();  // answers no longer wanted
+            } catch (const StorageError&) {
+                // the rollback tells whether the connection is still there
+            }
+        }
+        sql.Query("ROLLBACK", {});
         return true;
     } catch (const StorageError& error) {
         LogLine(error.what());
@@ -163,16 +172,22 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
         if (!together) {
             break;
         }
+        // A commit already answered lands first, so that its callers need not wait for the
+        // next group to open.
+        if (flight && Connection(flight->connection).Answering()) {
+            Land(flight, counter, std::nullopt);
+        }
         int connection = flight ? 1 - flight->connection : 0;
         std::optional<GroupRows> rows;
         try {
-            rows = OpenGroup(Connection(connection), keys);
+            PostgresConnection& sql = Connection(connection);
+            rows = OpenGroup(sql, keys, [&] { return LandWhileOpening(sql, flight, counter); });
         } catch (const StorageError& error) {
             LogLine(error.what());
             RollBack(connection);
             break;
         }
-        if (!Land(flight, counter, connection)) {
+        if (!rows || !Land(flight, counter, connection)) {
             continue;  // its group was rolled back: open it again
         }
         StartFromCounter(*rows, counter);
@@ -204,6 +219,23 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     if (!batch.empty()) {
         SqlStorage::RunBatch(std::move(batch));
     }
+}
+
+// Waits for the answer to the group opening on `opening`; the flight lands meanwhile if its
+// commit is answered first. False when it failed and the opening group was rolled back.
+bool PostgresStorage::LandWhileOpening(PostgresConnection& opening, std::optional<Flight>& flight,
+                                       std::optional<std::int64_t>& counter) {
+    if (!flight) {
+        return true;
+    }
+    PostgresConnection& committing = Connection(flight->connection);
+    std::array<pollfd, 2> sockets{pollfd{PQsocket(opening.Native()), POLLIN, 0},
+                                  pollfd{PQsocket(committing.Native()), POLLIN, 0}};
+    // An error is for the reads to report.
+    if (poll(sockets.data(), sockets.size(), -1) <= 0 || sockets[0].revents != 0) {
+        return true;  // the rows first: the flight lands after them
+    }
+    return Land(flight, counter, 1 - flight->connection);
 }
 
 // Reads the answer to the flight's commit and delivers its outcomes. When the database refused
@@ -257,7 +289,7 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
     auto& sql = static_cast<PostgresConnection&>(Writer());
     std::string failure;
     try {
-        GroupCache group(OpenGroup(sql, keys));
+        GroupCache group(std::move(*OpenGroup(sql, keys)));
         std::vector<WriteOutcome> ran;
         for (std::size_t i : which) {
             ran.push_back(group.Run(batch[i].write));
@@ -297,6 +329,27 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
 // Every process hears the others' commits through LISTEN.
 void PostgresStorage::LookForForeignChanges(SqlConnection&) {}
 
+// The other processes hear of this one's commits from here. Whether there was anything to send.
+bool PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
+    ChangeSet changes = 0;
+    {
+        std::lock_guard lock(_unsentMutex);
+        changes = std::exchange(_unsent, 0);
+    }
+    if (changes == 0) {
+        return false;
+    }
+    try {
+        connection.Query("SELECT pg_notify($1, $2)",
+                         {std::string(CHANNEL), static_cast<std::int64_t>(changes)});
+    } catch (const StorageError&) {
+        std::lock_guard lock(_unsentMutex);
+        _unsent |= changes;  // for the next connection to send
+        throw;
+    }
+    return true;
+}
+
 void PostgresStorage::ListenLoop() {
     while (_listening) {
         if (!ListenOnce() && _listening) {
@@ -314,19 +367,31 @@ bool PostgresStorage::ListenOnce() {
         // A change may have been missed while no connection listened.
         NotifyListeners(ALL_NODES);
         PGconn* native = connection.Native();
+        const int own = PQbackendPID(native);
+        const int interval = static_cast<int>(NOTIFY_INTERVAL.count());
+        auto nextSend = std::chrono::steady_clock::now();
         while (_listening) {
             pollfd descriptor{PQsocket(native), POLLIN, 0};
-            if (poll(&descriptor, 1, LISTEN_POLL_MS) < 0 || !PQconsumeInput(native)) {
+            if (poll(&descriptor, 1, interval) < 0 || !PQconsumeInput(native)) {
                 return false;
             }
             while (PGnotify* notify = PQnotifies(native)) {
                 std::string_view payload(notify->extra);
                 ChangeSet changes = 0;
                 std::from_chars(payload.data(), payload.data() + payload.size(), changes);
+                bool foreign = notify->be_pid != own;
                 PQfreemem(notify);
-                NotifyListeners(changes);
+                if (foreign) {  // this process's listeners heard of its own changes at once
+                    NotifyListeners(changes);
+                }
+            }
+            // At most one per interval; what comes meanwhile goes with the next.
+            auto now = std::chrono::steady_clock::now();
+            if (now >= nextSend && SendPendingNotification(connection)) {
+                nextSend = now + NOTIFY_INTERVAL;
             }
         }
+        SendPendingNotification(connection);  // the last changes before the close
         return true;
     } catch (const StorageError& error) {
         LogLine(error.what());

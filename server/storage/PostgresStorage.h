@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -10,15 +12,19 @@
 
 namespace frogjump::server {
 
-// Storage shared by several server processes. Each committed group sends one notification
-// (NOTIFY serialises commits, so it is sent once per group, not per call); every process
-// listens and hands the change to its own listeners, its own commits included.
+// Storage shared by several server processes. A commit's changes go to this process's
+// listeners at once, and to the other processes by a notification that the listener
+// connection sends outside the writes' transactions (a NOTIFY in a commit serialises every
+// notifying commit of the database), at most one per NOTIFY_INTERVAL with all the changes since
+// the one before, the last of a burst included.
 //
 // Runs of queued writes that keep to their players' rows (the calls) run together, at the same
 // time as other processes' (see PostgresGroup.h); the other writes take the write lock for
 // themselves and run one by one. Either way the writes run in the order they were queued.
 class PostgresStorage : public SqlStorage {
   public:
+    static constexpr auto NOTIFY_INTERVAL = std::chrono::milliseconds(100);
+
     explicit PostgresStorage(std::string url);
     ~PostgresStorage() override;
 
@@ -48,6 +54,8 @@ class PostgresStorage : public SqlStorage {
     PostgresConnection& Connection(int which);
     std::optional<Flight> Open(int connection, std::vector<PendingWrite>& batch,
                                const KeyRecorder& keys, std::optional<std::int64_t> counter);
+    bool LandWhileOpening(PostgresConnection& opening, std::optional<Flight>& flight,
+                          std::optional<std::int64_t>& counter);
     bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
               std::optional<int> rollBackFirst);
     bool RollBack(int connection);
@@ -57,12 +65,16 @@ class PostgresStorage : public SqlStorage {
                                          std::vector<WriteOutcome>& outcomes);
     void ListenLoop();
     bool ListenOnce();
+    bool SendPendingNotification(PostgresConnection& connection);
 
     std::string _url;
     // The second connection groups of calls take turns on with the writer's.
     std::unique_ptr<PostgresConnection> _second;
     std::atomic<bool> _listening{true};
     std::thread _listener;
+    // Changes committed here that the other processes have not been told of.
+    std::mutex _unsentMutex;
+    ChangeSet _unsent = 0;
 };
 
 }  // namespace frogjump::server

@@ -81,6 +81,40 @@ std::int64_t Field(HttpClient& client, const std::string& path) {
     return client.Get(path).body.get<std::int64_t>();
 }
 
+// Of a burst of calls through one process, whose commits do not each tell the other process,
+// the last change still reaches the other's watcher.
+TEST_F(PostgresServerTest, WatcherOfTheOtherProcessSeesTheLastValueOfABurst) {
+    constexpr int PLAYERS = 4;
+    constexpr int CALLS = 25;
+    std::vector<TestPlayer> players;
+    for (int i = 0; i < PLAYERS; ++i) {
+        players.push_back(SignUp(clientA, "P" + std::to_string(i)));
+    }
+    EventStream watch(b.Port(), "/v1/db/totalSeconds");
+    ASSERT_EQ(watch.NextValue(std::chrono::seconds(10)), 0);
+    std::vector<std::thread> threads;
+    for (const TestPlayer& player : players) {
+        threads.emplace_back([&] {
+            HttpClient client(a.Port());
+            for (int i = 0; i < CALLS; ++i) {
+                client.Call("contribute", {{"value", 1}, {"testUid", player.uid}},
+                            player.sessionToken);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::int64_t total = Field(clientA, "/v1/db/totalSeconds");
+    ASSERT_EQ(total, PLAYERS * CALLS);
+    std::optional<protocol::Json> seen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen != total && std::chrono::steady_clock::now() < deadline) {
+        seen = watch.NextValue(std::chrono::seconds(10));
+    }
+    EXPECT_EQ(seen, total);
+}
+
 // Both processes change the same players' rows at once, each call reading the row and writing
 // it back: none of their changes is lost, and the counter is the sum of what was acknowledged.
 TEST_F(PostgresServerTest, CallsOfBothProcessesOnTheSamePlayersLoseNoUpdate) {

@@ -2,9 +2,11 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "server/TreeReads.h"
 #include "server/storage/PostgresConnection.h"
+#include "server/storage/PostgresGroup.h"
 #include "server/storage/PostgresStorage.h"
 #include "tests/server/StorageSuite.h"
 #include "tests/server/support/PostgresDatabase.h"
@@ -109,28 +111,99 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     });
 }
 
-// The same while the next group is already open: it is rolled back while the refused group
-// runs one call at a time, then opened again, and its call answers the counter after them.
+// Waits until at least `count` of the database's connections other than `own` are as
+// `condition` (on pg_stat_activity) says.
+void WaitForConnections(const std::string& url, int own, std::string_view condition,
+                        std::int64_t count) {
+    PostgresConnection sql(url);
+    std::string query =
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+        "current_database() AND pid <> $1 AND " +
+        std::string(condition);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sql.Query(query, {std::int64_t{own}}).at(0).Int(0) < count) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no connection " << condition;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+constexpr std::string_view WAITING_FOR_A_TABLE =
+    "wait_event_type = 'Lock' AND wait_event = 'relation'";
+constexpr std::string_view WAITING_FOR_A_PLAYER =
+    "wait_event_type = 'Lock' AND wait_event = 'advisory'";
+constexpr std::string_view OPEN = "state = 'idle in transaction'";
+constexpr std::string_view REFUSED = "state = 'idle in transaction (aborted)'";
+
+// A refused write alone in its group, which queues `next` the first time it runs (before its
+// group is sent).
+WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> next) {
+    auto once = std::make_shared<std::once_flag>();
+    return [&writes, refused = ContributeCall(UnindexableKey(), 6), once,
+            next = std::move(next)](TreeWriter& writer) {
+        std::call_once(*once, [&] {
+            for (const WriteFunction& write : next) {
+                writes.Queue(write);
+            }
+        });
+        return refused(writer);
+    };
+}
+
+// The same while the next group is already open on the other connection: it is rolled back
+// while the refused group runs one call at a time on the writer's, then opened again, and its
+// calls answer the counter after them.
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
     PostgresDatabase database;
     PostgresStorage storage(database.Url());
-    std::promise<void> open = HoldWriter(storage);
+    // The first group's changes wait for the players' table until the next group is open.
+    PostgresConnection holder(database.Url());
+    holder.Query("BEGIN", {});
+    holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
     QueuedWrites writes(storage);
-    writes.Queue(ContributeCall("ann", 5));
-    writes.Queue(ContributeCall(UnindexableKey(), 6));
-    // The group's last call queues the next group's call the first time it runs, which is
-    // before its group is sent.
-    auto once = std::make_shared<std::once_flag>();
-    writes.Queue([&writes, bob = ContributeCall("bob", 7), once](TreeWriter& writer) {
-        std::call_once(*once, [&] { writes.Queue(ContributeCall("carol", 8)); });
-        return bob(writer);
+    // Alone in the first group of the batch, which goes to the writer's connection; the next
+    // group, as large, opens at once on the other one.
+    writes.Queue(RefusedQueueing(writes, {ContributeCall("carol", 8), ContributeCall("dave", 1)}));
+    const int own = PQbackendPID(holder.Native());
+    WaitForConnections(database.Url(), own, WAITING_FOR_A_TABLE, 1);
+    WaitForConnections(database.Url(), own, OPEN, 1);
+    holder.Query("COMMIT", {});
+
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 8);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 9);
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 9);
+        EXPECT_EQ(reader.Player("dave").value().contribution, 1);
     });
-    open.set_value();
-    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
-    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
-    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 12);
-    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(3)), 20);
-    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 20); });
+}
+
+// The same when the refusal comes while the next group still waits for its players' locks,
+// its rows not yet read.
+TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupOpensFailsOnlyItsOwnCall) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    PostgresConnection tableHolder(database.Url());
+    tableHolder.Query("BEGIN", {});
+    tableHolder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
+    PostgresConnection playerHolder(database.Url());
+    playerHolder.Query("BEGIN", {});
+    playerHolder.Query("SELECT pg_advisory_xact_lock(71512, $1)",
+                       {std::int64_t{PlayerLockKey("carol")}});
+    QueuedWrites writes(storage);
+    writes.Queue(RefusedQueueing(writes, {ContributeCall("carol", 8), ContributeCall("dave", 1)}));
+    const int own = PQbackendPID(tableHolder.Native());
+    WaitForConnections(database.Url(), own, WAITING_FOR_A_TABLE, 1);
+    WaitForConnections(database.Url(), own, WAITING_FOR_A_PLAYER, 1);
+    tableHolder.Query("COMMIT", {});
+    WaitForConnections(database.Url(), own, REFUSED, 1);
+    // Time for the writer to read the refusal while the next group still waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    playerHolder.Query("COMMIT", {});
+
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 8);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 9);
+    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 9); });
 }
 
 }  // namespace
