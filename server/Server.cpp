@@ -1,14 +1,11 @@
 #include "server/Server.h"
 
 #include <fmt/format.h>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <boost/asio/signal_set.hpp>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "server/http/StaticFiles.h"
 #include "server/http/TlsContext.h"
 #include "server/http/WatchHub.h"
+#include "server/http/WatchThread.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
 
@@ -102,25 +100,6 @@ void RunHandlers(asio::io_context& io) {
             LogLine("a handler failed");
         }
     }
-}
-
-// The watchers' thread runs at this nice value, the others at the process's own (0 unless
-// started nicer): raising it needs no privilege. On a busy server the fan-out then takes the
-// time the calls and the writer leave, about a tenth of a CPU at the least, so events still
-// come, only further apart.
-constexpr int WATCH_THREAD_NICE = 10;
-
-// The thread of the watchers' handlers: the fan-out of every change runs on it.
-std::thread StartWatchThread(asio::io_context& watchIo) {
-    return std::thread([&watchIo] {
-        pthread_setname_np(pthread_self(), "watchers");
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
-                        getpriority(PRIO_PROCESS, 0) + WATCH_THREAD_NICE) != 0) {
-            LogLine(fmt::format("the watchers' thread keeps the priority of the others: {}",
-                                std::strerror(errno)));
-        }
-        RunHandlers(watchIo);
-    });
 }
 
 }  // namespace
@@ -217,7 +196,7 @@ void RunServer(const ServerOptions& options) {
                     address, tls ? "HTTPS" : "HTTP", threads,
                     options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
     std::vector<std::thread> pool;
-    pool.push_back(StartWatchThread(watchIo));
+    pool.push_back(StartWatchThread([&watchIo] { RunHandlers(watchIo); }));
     for (int i = 1; i < threads; ++i) {
         pool.emplace_back([&io] { RunHandlers(io); });
     }
