@@ -6,7 +6,6 @@
 #include <bit>
 #include <boost/asio/post.hpp>
 #include <chrono>
-#include <utility>
 
 #include "protocol/Json.h"
 #include "protocol/Paths.h"
@@ -184,12 +183,8 @@ void WatchHub::Coalesce(ChangeSet changes) {
         if (error || _closed) {
             return;
         }
-        // While the last changes are still being sent, the next read waits for them: when
-        // sending takes longer than an interval, the events thin out instead of piling up.
-        if (_stepQueued) {
-            _readAfterSending = true;
-        } else {
-            MarkStale(_coalescer.Take(ChangeCoalescer::Clock::now()));
+        if (auto changes = _coalescer.Take(ChangeCoalescer::Clock::now())) {
+            MarkStale(*changes);
         }
     });
 }
@@ -234,8 +229,8 @@ void WatchHub::RefreshStep() {
     if (more) {
         _stepQueued = true;
         asio::post(_strand, [this] { RefreshStep(); });
-    } else if (std::exchange(_readAfterSending, false)) {
-        MarkStale(_coalescer.Take(ChangeCoalescer::Clock::now()));
+    } else if (auto changes = _coalescer.Sent(ChangeCoalescer::Clock::now())) {
+        MarkStale(*changes);
     }
 }
 

@@ -31,8 +31,8 @@ namespace frogjump::server {
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
 // thousands of topics (rankings of every length) does not hold up the counter's watchers.
 // Within a node, the topics with the most watchers go first. Events, too, go out a few hundred
-// watchers at a time, so that new watches and changes are taken in between. When sending an
-// event to every watcher takes longer than an interval, the next read waits for it to end.
+// watchers at a time, so that new watches and changes are taken in between; the next read
+// waits for the last one's events to be sent.
 //
 // The hub and its watchers run on `io`, which should be run by threads of their own at a lower
 // CPU priority than those that answer the calls: the writes to every watcher of the counter
@@ -109,8 +109,7 @@ class WatchHub {
     std::deque<Delivery> _deliveries;  // oldest first
     std::atomic<ChangeSet> _pendingChanges{0};
     std::atomic<bool> _changeQueued{false};
-    bool _stepQueued = false;        // refreshing or sending is under way
-    bool _readAfterSending = false;  // changes wait to be read until it ends
+    bool _stepQueued = false;
     bool _closed = false;
 };
 
