@@ -22,6 +22,7 @@
 #include "server/http/StaticFiles.h"
 #include "server/http/TlsContext.h"
 #include "server/http/WatchHub.h"
+#include "server/http/WatchThread.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
 
@@ -152,7 +153,8 @@ void RunServer(const ServerOptions& options) {
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });
     WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
-    WatchHub hub(io, *storage, watchLimits);
+    asio::io_context watchIo(1);
+    WatchHub hub(watchIo, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, clock, options.testClock,
             options.limits);
@@ -194,6 +196,7 @@ void RunServer(const ServerOptions& options) {
                     address, tls ? "HTTPS" : "HTTP", threads,
                     options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
     std::vector<std::thread> pool;
+    pool.push_back(StartWatchThread([&watchIo] { RunHandlers(watchIo); }));
     for (int i = 1; i < threads; ++i) {
         pool.emplace_back([&io] { RunHandlers(io); });
     }

@@ -1,5 +1,8 @@
 #include "bench/server/CounterWatchers.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
@@ -15,6 +18,7 @@ namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
 constexpr int IO_THREADS = 4;
+constexpr int WATCHING_NICE = 19;
 // Connecting in waves keeps the server's listen backlog from overflowing.
 constexpr int CONNECTING_AT_ONCE = 256;
 constexpr auto OPEN_TIMEOUT = std::chrono::seconds(60);
@@ -76,7 +80,12 @@ struct CounterWatchers::Watch : std::enable_shared_from_this<Watch> {
 CounterWatchers::CounterWatchers(std::uint16_t port, int count, const std::atomic<bool>& stop)
     : _work(asio::make_work_guard(_io)) {
     for (int i = 0; i < IO_THREADS; ++i) {
-        _threads.emplace_back([this] { _io.run(); });
+        _threads.emplace_back([this] {
+            // The watchers stand for phones of their own: reading their events must not take
+            // the CPU from the load they watch, which shares this tool's CPUs.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WATCHING_NICE);
+            _io.run();
+        });
     }
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     auto deadline = Clock::now() + OPEN_TIMEOUT;

@@ -1,7 +1,8 @@
 // Load tool for frogjump-server, against a release build on loopback: durable "contribute" calls
 // over many connections while counter watchers are held open, then a check of the counter. With
-// watchers, the same load runs first without them as the run's anchor, and the watchers' own
-// cost is measured while one connection changes the counter at a slow pace.
+// watchers, the load runs in rounds, each first without them (the run's anchor) and then with
+// them, and the watchers' own cost is measured while one connection changes the counter at a
+// slow pace.
 // `bench_server_load --help` lists the options. Give the tool its CPUs with taskset and the
 // server its own with --cpus; the tool keeps the CPUs it was started on.
 #include <fmt/format.h>
@@ -46,6 +47,8 @@ constexpr auto SETTLE = std::chrono::milliseconds(500);
 constexpr auto FINAL_VALUE_TIMEOUT = std::chrono::seconds(30);
 constexpr int INTERRUPTED = 130;
 constexpr auto WARM_UP_LENGTH = std::chrono::seconds(2);
+// With watchers, the load runs in rounds of about this length, each without and then with them.
+constexpr auto ROUND_LENGTH = std::chrono::seconds(2);
 // The watchers' cost is measured while one connection changes the counter at this pace.
 constexpr auto WATCH_COST_LENGTH = std::chrono::seconds(3);
 constexpr auto WATCH_COST_INTERVAL = std::chrono::milliseconds(20);
@@ -271,15 +274,18 @@ bool CheckWatchers(const CounterWatchers& watchers, std::int64_t finalValue, lon
     return holding == open;
 }
 
-// Opens the watchers and reports what they cost the server while idle.
-std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int count) {
+// Opens the watchers; with `report`, says what they cost the server while idle.
+std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int count, bool report) {
     std::this_thread::sleep_for(SETTLE);
     long idleMemory = ResidentBytes(server.Pid());
     auto watchers = std::make_unique<CounterWatchers>(server.Port(), count, interrupted);
     std::this_thread::sleep_for(SETTLE);
     int open = watchers->Open();
-    fmt::print("watchers: {} of {} open, {:.0f} bytes of server memory each\n", open, count,
-               static_cast<double>(ResidentBytes(server.Pid()) - idleMemory) / std::max(open, 1));
+    if (report) {
+        fmt::print(
+            "watchers: {} of {} open, {:.0f} bytes of server memory each\n", open, count,
+            static_cast<double>(ResidentBytes(server.Pid()) - idleMemory) / std::max(open, 1));
+    }
     return watchers;
 }
 
@@ -298,6 +304,28 @@ struct Phase {
     double commits = 0;         // groups of writes the server committed
     long watcherValues = 0;     // received by all the watchers together
     Clock::time_point end;
+
+    // Adds a later phase of the same kind.
+    void Add(const Phase& later) {
+        load.acknowledged += later.load.acknowledged;
+        load.acknowledgedSeconds += later.load.acknowledgedSeconds;
+        load.refused += later.load.refused;
+        load.transportErrors += later.load.transportErrors;
+        if (load.firstRefusal.empty()) {
+            load.firstRefusal = later.load.firstRefusal;
+        }
+        if (load.firstTransportError.empty()) {
+            load.firstTransportError = later.load.firstTransportError;
+        }
+        load.latencies.insert(load.latencies.end(), later.load.latencies.begin(),
+                              later.load.latencies.end());
+        load.seconds += later.load.seconds;
+        serverCpuSeconds += later.serverCpuSeconds;
+        toolCpuSeconds += later.toolCpuSeconds;
+        commits += later.commits;
+        watcherValues += later.watcherValues;
+        end = later.end;
+    }
 
     double CallsPerSecond() const { return static_cast<double>(load.acknowledged) / load.seconds; }
     // Each call is one write, refused or not.
@@ -442,25 +470,36 @@ int Run(const Options& options) {
     };
     std::optional<Phase> anchor;
     WatchCost cost;
+    Phase phase;
     if (options.watchers > 0) {
-        // The same load without watchers first, as the anchor of the run with them, after a
-        // warm-up so that the anchor does not pay for a cold server alone.
+        // A warm-up, so that the anchor does not pay for a cold server alone.
         run(players, connections, WARM_UP_LENGTH, interval, nullptr);
-        anchor = run(players, connections, length, interval, nullptr);
         // One connection, from the players called last, whose seconds are left.
         std::vector<TestPlayer> one(players.rbegin(), players.rend());
         cost.quiet = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
         if (!interrupted) {
-            cost.watchers = OpenWatchers(server, options.watchers);
+            cost.watchers = OpenWatchers(server, options.watchers, true);
         }
         if (!interrupted) {
             cost.watched = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
         }
+        // The same load without watchers, the run's anchor, and with them take turns, so that
+        // what else the machine runs meanwhile weighs on both alike.
+        anchor.emplace();
+        int rounds = std::max(1, options.seconds / static_cast<int>(ROUND_LENGTH.count()));
+        auto roundLength = std::chrono::seconds(options.seconds / rounds);
+        for (int round = 0; round < rounds && !interrupted; ++round) {
+            cost.watchers.reset();
+            std::this_thread::sleep_for(SETTLE);  // the server lets go of them
+            anchor->Add(run(players, connections, roundLength, interval, nullptr));
+            if (!interrupted) {
+                cost.watchers = OpenWatchers(server, options.watchers, false);
+                phase.Add(run(players, connections, roundLength, interval, cost.watchers.get()));
+            }
+        }
+    } else {
+        phase = run(players, connections, length, interval, nullptr);
     }
-    if (interrupted) {
-        return INTERRUPTED;
-    }
-    Phase phase = run(players, connections, length, interval, cost.watchers.get());
     if (interrupted) {
         return INTERRUPTED;
     }

@@ -15,10 +15,23 @@ std::optional<ChangeCoalescer::Clock::time_point> ChangeCoalescer::Add(ChangeSet
     return _lastRead ? std::max(now, *_lastRead + _window) : now;
 }
 
-ChangeSet ChangeCoalescer::Take(Clock::time_point now) {
+std::optional<ChangeSet> ChangeCoalescer::Take(Clock::time_point now) {
+    if (_sending) {
+        _readWaits = true;
+        return std::nullopt;
+    }
     _readDue = false;
     _lastRead = now;
+    _sending = true;
     return std::exchange(_unread, 0);
+}
+
+std::optional<ChangeSet> ChangeCoalescer::Sent(Clock::time_point now) {
+    _sending = false;
+    if (!std::exchange(_readWaits, false)) {
+        return std::nullopt;
+    }
+    return Take(now);
 }
 
 }  // namespace frogjump::server

@@ -18,6 +18,15 @@ beast::tcp_stream& Connection::Tcp() {
         _stream);
 }
 
+std::size_t Connection::WriteNow(boost::asio::const_buffer buffer,
+                                 boost::system::error_code& error) {
+    error = {};
+    if (std::holds_alternative<TlsStream>(_stream) || !Socket().non_blocking()) {
+        return 0;  // TLS frames the bytes into records of its own
+    }
+    return Socket().write_some(buffer, error);
+}
+
 void Connection::Handshake(std::chrono::steady_clock::duration timeout,
                            std::function<void(const boost::system::error_code&)> done) {
     auto* tls = std::get_if<TlsStream>(&_stream);

@@ -39,6 +39,10 @@ class Connection {
             _stream);
     }
 
+    // Writes what the socket takes at once, over plain TCP in non-blocking mode; otherwise
+    // nothing, which leaves the writing to async_write_some.
+    std::size_t WriteNow(boost::asio::const_buffer buffer, boost::system::error_code& error);
+
     // The TCP layer, under the TLS one if any: its timeouts bound every operation.
     boost::beast::tcp_stream& Tcp();
     boost::asio::ip::tcp::socket& Socket() { return Tcp().socket(); }

@@ -118,14 +118,14 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
     if (refusal) {
         note.Write(refusal->status, {}, refusal->message, protocol::StatusName(refusal->name));
         auto watcher =
-            std::make_shared<Watcher>(std::move(connection), _limits.unsentBytes, nullptr);
+            std::make_shared<Watcher>(std::move(connection), _strand, _limits.unsentBytes, nullptr);
         watcher->Refuse(RefusalAnswer(refusal->status, refusal->name, refusal->message));
         return;
     }
     note.Write(200);
     Topic& topic = found->second;
     auto watcher = std::make_shared<Watcher>(
-        std::move(connection), _limits.unsentBytes, [this, key, id = topic.id, client] {
+        std::move(connection), _strand, _limits.unsentBytes, [this, key, id = topic.id, client] {
             asio::post(_strand, [this, key, id, client] { Forget(key, id, client); });
         });
     watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
@@ -180,8 +180,11 @@ void WatchHub::Coalesce(ChangeSet changes) {
     }
     _readTimer.expires_at(*readAt);
     _readTimer.async_wait([this](const boost::system::error_code& error) {
-        if (!error && !_closed) {
-            MarkStale(_coalescer.Take(ChangeCoalescer::Clock::now()));
+        if (error || _closed) {
+            return;
+        }
+        if (auto changes = _coalescer.Take(ChangeCoalescer::Clock::now())) {
+            MarkStale(*changes);
         }
     });
 }
@@ -222,10 +225,12 @@ void WatchHub::RefreshStep() {
         }
     }
     more = DeliverSome() || more;
-    // Other work of the hub (new watches, the next change) and the calls go between the steps.
+    // Other work of the hub (new watches, the next change) goes between the steps.
     if (more) {
         _stepQueued = true;
         asio::post(_strand, [this] { RefreshStep(); });
+    } else if (auto changes = _coalescer.Sent(ChangeCoalescer::Clock::now())) {
+        MarkStale(*changes);
     }
 }
 

@@ -31,8 +31,12 @@ namespace frogjump::server {
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
 // thousands of topics (rankings of every length) does not hold up the counter's watchers.
 // Within a node, the topics with the most watchers go first. Events, too, go out a few hundred
-// watchers at a time, so that the calls answered on the same threads never wait behind the
-// writes to every watcher of the counter.
+// watchers at a time, so that new watches and changes are taken in between; the next read
+// waits for the last one's events to be sent.
+//
+// The hub and its watchers run on `io`, which should be run by threads of their own at a lower
+// CPU priority than those that answer the calls: the writes to every watcher of the counter
+// then use the time the CPUs have to spare, and never hold up a call or the storage's writer.
 class WatchHub {
   public:
     WatchHub(boost::asio::io_context& io, Storage& storage, WatchLimits limits);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/write.hpp>
 
 #include "server/Log.h"
@@ -20,11 +20,16 @@ constexpr int SEND_BUFFER_BYTES = 64 * 1024;
 
 }  // namespace
 
-Watcher::Watcher(Connection connection, std::size_t unsentLimit, std::function<void()> onEnd)
-    : _connection(std::move(connection)), _unsentLimit(unsentLimit), _onEnd(std::move(onEnd)) {
+Watcher::Watcher(Connection connection, Executor executor, std::size_t unsentLimit,
+                 std::function<void()> onEnd)
+    : _connection(std::move(connection)),
+      _executor(std::move(executor)),
+      _unsentLimit(unsentLimit),
+      _onEnd(std::move(onEnd)) {
     boost::system::error_code ignored;
     _connection.Socket().set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES),
                                     ignored);
+    _connection.Socket().non_blocking(true, ignored);
 }
 
 Watcher::~Watcher() {
@@ -34,62 +39,51 @@ Watcher::~Watcher() {
 }
 
 void Watcher::Start(Text first) {
-    asio::post(_connection.get_executor(), [self = shared_from_this(), first] {
-        self->Write(first);
-        self->WatchPeer();
-    });
+    Write(std::move(first));
+    WatchPeer();
 }
 
 void Watcher::Refuse(Text answer) {
-    asio::post(_connection.get_executor(), [self = shared_from_this(), answer] {
-        self->_closeAfterWrite = true;
-        self->Write(answer);
-    });
+    _closeAfterWrite = true;
+    Write(std::move(answer));
 }
 
 void Watcher::Send(Text event) {
-    asio::post(_connection.get_executor(), [self = shared_from_this(), event] {
-        if (self->_closeAfterWrite) {
-            return;  // the last text is chosen; an event that comes later stays unsent
-        }
-        if (!self->_writing) {
-            self->Write(event);
-            return;
-        }
-        self->_behind += event->size();
-        if (self->_inFlight + self->_behind > self->_unsentLimit) {
-            boost::system::error_code error;
-            auto peer = self->_connection.Socket().remote_endpoint(error);
-            LogLine(fmt::format("dropped a slow watcher at {}: {} bytes unsent",
-                                error ? "?" : peer.address().to_string(),
-                                self->_inFlight + self->_behind));
-            self->CloseNow();
-            return;
-        }
-        self->_next = event;
-    });
+    if (_closeAfterWrite) {
+        return;  // the last text is chosen; an event that comes later stays unsent
+    }
+    if (!_writing) {
+        Write(std::move(event));
+        return;
+    }
+    _behind += event->size();
+    if (_inFlight + _behind > _unsentLimit) {
+        boost::system::error_code error;
+        auto peer = _connection.Socket().remote_endpoint(error);
+        LogLine(fmt::format("dropped a slow watcher at {}: {} bytes unsent",
+                            error ? "?" : peer.address().to_string(), _inFlight + _behind));
+        CloseNow();
+        return;
+    }
+    _next = std::move(event);
 }
 
 void Watcher::SendKeepAlive(Text comment) {
-    asio::post(_connection.get_executor(), [self = shared_from_this(), comment] {
-        if (!self->_writing) {
-            self->Write(comment);
-        }
-    });
+    if (!_writing) {
+        Write(std::move(comment));
+    }
 }
 
 void Watcher::Close(Text last) {
-    asio::post(_connection.get_executor(), [self = shared_from_this(), last] {
-        if (!last) {
-            self->CloseNow();
-        } else if (self->_writing) {
-            self->_next = last;
-            self->_closeAfterWrite = true;  // after the write under way, which takes `last`
-        } else {
-            self->_closeAfterWrite = true;
-            self->Write(last);
-        }
-    });
+    if (!last) {
+        CloseNow();
+    } else if (_writing) {
+        _next = std::move(last);
+        _closeAfterWrite = true;  // after the write under way, which takes `last`
+    } else {
+        _closeAfterWrite = true;
+        Write(std::move(last));
+    }
 }
 
 void Watcher::CloseNow() {
@@ -102,12 +96,21 @@ void Watcher::Write(Text text) {
     if (!_connection.Socket().is_open()) {
         return;
     }
+    // Most events fit the socket's buffer at once: those need neither the reactor nor a
+    // completion handler.
+    boost::system::error_code error;
+    std::size_t written = _connection.WriteNow(asio::buffer(*text), error);
+    if (written == text->size() || (error && error != asio::error::would_block)) {
+        OnWritten(error);
+        return;
+    }
     _writing = true;
-    _inFlight = text->size();
+    _inFlight = text->size() - written;
     _behind = 0;
-    asio::async_write(_connection, asio::buffer(*text),
-                      [self = shared_from_this(), text](const boost::system::error_code& error,
-                                                        std::size_t) { self->OnWritten(error); });
+    asio::async_write(_connection, asio::buffer(*text) + written,
+                      asio::bind_executor(_executor, [self = shared_from_this(), text](
+                                                         const boost::system::error_code& error,
+                                                         std::size_t) { self->OnWritten(error); }));
 }
 
 void Watcher::OnWritten(const boost::system::error_code& error) {
@@ -125,14 +128,15 @@ void Watcher::OnWritten(const boost::system::error_code& error) {
 void Watcher::WatchPeer() {
     _connection.async_read_some(
         asio::buffer(&_probe, 1),
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+        asio::bind_executor(_executor, [self = shared_from_this()](
+                                           const boost::system::error_code& error, std::size_t) {
             if (error) {
                 boost::system::error_code ignored;
                 self->_connection.Socket().close(ignored);
             } else {
                 self->WatchPeer();  // the peer has nothing to say; ignore it
             }
-        });
+        }));
 }
 
 }  // namespace frogjump::server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,19 +15,24 @@ namespace frogjump::server {
 // (every event holds the whole value, so a slow reader skips to the latest one), and a
 // one-byte read notices when the peer goes away. A reader that falls further behind than the
 // unsent limit (events handed over while one write stays unfinished) is dropped.
+//
+// A watcher lives on the executor it is given (the watch hub's): every call comes from there and
+// every write and read completes there, so that handing it an event costs no post of its own,
+// and the sending runs on the hub's threads rather than those that answer the calls.
 class Watcher : public std::enable_shared_from_this<Watcher> {
   public:
     using Text = std::shared_ptr<const std::string>;
+    using Executor = boost::asio::strand<boost::asio::io_context::executor_type>;
 
     // `onEnd` runs when the watcher is gone, on whichever thread lets go of it last.
-    Watcher(Connection connection, std::size_t unsentLimit, std::function<void()> onEnd);
+    Watcher(Connection connection, Executor executor, std::size_t unsentLimit,
+            std::function<void()> onEnd);
     ~Watcher();
 
     // Writes `first` (the response head and the current value), then the later events.
     void Start(Text first);
     // The same, but the connection closes once `answer` is written.
     void Refuse(Text answer);
-    // These may be called from any thread.
     void Send(Text event);
     void SendKeepAlive(Text comment);
     // Closes the connection once `last` is written, or at once without it.
@@ -38,6 +45,7 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     void CloseNow();
 
     Connection _connection;
+    Executor _executor;
     std::size_t _unsentLimit;
     std::function<void()> _onEnd;
     Text _next;

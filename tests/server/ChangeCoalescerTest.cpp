@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "server/http/ChangeCoalescer.h"
@@ -22,7 +23,7 @@ struct Read {
 };
 
 // Plays `changes` through a coalescer as the hub does, on a stepped clock: a read is made when
-// its time comes, before a change of the same moment is noted.
+// its time comes, before a change of the same moment is noted, and its events are sent at once.
 std::vector<Read> Play(int windowMs, const std::vector<Change>& changes) {
     ChangeCoalescer coalescer{milliseconds(windowMs)};
     const Clock::time_point start{};
@@ -31,8 +32,10 @@ std::vector<Read> Play(int windowMs, const std::vector<Change>& changes) {
     std::vector<Read> reads;
     auto runUntil = [&](Clock::time_point now) {
         if (due != never && due <= now) {
-            reads.push_back(
-                {static_cast<int>((due - start) / milliseconds(1)), coalescer.Take(due)});
+            std::optional<ChangeSet> read = coalescer.Take(due);
+            ASSERT_TRUE(read) << "nothing is being sent";
+            reads.push_back({static_cast<int>((due - start) / milliseconds(1)), *read});
+            EXPECT_FALSE(coalescer.Sent(due));
             due = never;
         }
     };
@@ -84,6 +87,25 @@ TEST(ChangeCoalescerTest, ReadsAtMostOncePerWindowAndAlwaysReadsTheLastChange) {
     for (const CoalesceCase& row : cases) {
         EXPECT_EQ(Play(row.windowMs, row.changes), row.reads) << row.what;
     }
+}
+
+// Sending the events of one read to every watcher may take longer than a window on a busy
+// server: the next read then waits for it, and takes all the changes that came meanwhile.
+TEST(ChangeCoalescerTest, AReadThatFallsDueWhileEventsAreSentWaitsForThem) {
+    ChangeCoalescer coalescer{milliseconds(100)};
+    const Clock::time_point start{};
+    auto at = [&](int ms) { return start + milliseconds(ms); };
+    ASSERT_EQ(coalescer.Add(1, at(0)), at(0));
+    ASSERT_EQ(coalescer.Take(at(0)), ChangeSet{1});
+    // The sending of that read's events lasts until 350 ms.
+    EXPECT_EQ(coalescer.Add(2, at(10)), at(100));
+    EXPECT_EQ(coalescer.Take(at(100)), std::nullopt);
+    EXPECT_EQ(coalescer.Add(4, at(200)), std::nullopt) << "a read is due already";
+    EXPECT_EQ(coalescer.Sent(at(350)), ChangeSet{6});
+    // That read's events go out at once; the next window starts with the read.
+    EXPECT_EQ(coalescer.Sent(at(350)), std::nullopt);
+    EXPECT_EQ(coalescer.Add(8, at(370)), at(450));
+    EXPECT_EQ(coalescer.Take(at(450)), ChangeSet{8});
 }
 
 }  // namespace

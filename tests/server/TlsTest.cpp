@@ -2,8 +2,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "protocol/Json.h"
 #include "tests/server/support/BinaryRun.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
@@ -98,6 +104,134 @@ TEST(TlsTest, AServerWithoutAUsableCertificateAndKeySaysWhichAndDoesNotStart) {
         EXPECT_EQ(run.status, c.status) << c.tlsArguments;
         EXPECT_NE(run.output.find(c.why), std::string::npos) << c.tlsArguments << run.output;
     }
+}
+
+// The HTTPS calls of a test, with libcurl trusting `caFile`.
+class HttpsClient {
+  public:
+    HttpsClient(std::uint16_t port, std::string caFile)
+        : _base(fmt::format("https://127.0.0.1:{}", port)), _caFile(std::move(caFile)) {}
+
+    // POSTs `body`; the answer's JSON, or a runtime_error when it is not a 200.
+    protocol::Json Post(const std::string& target, const protocol::Json& body,
+                        const std::string& bearer = "") {
+        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
+                                                                 curl_easy_cleanup);
+        std::string text = protocol::DumpJson(body);
+        std::string answer;
+        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+            curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
+        if (!bearer.empty()) {
+            headers.reset(
+                curl_slist_append(headers.release(), ("Authorization: Bearer " + bearer).c_str()));
+        }
+        curl_easy_setopt(curl.get(), CURLOPT_URL, (_base + target).c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, _caFile.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, text.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Append);
+        CURLcode code = curl_easy_perform(curl.get());
+        long status = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        auto json = protocol::ParseJson(answer);
+        if (code != CURLE_OK || status != 200 || !json) {
+            throw std::runtime_error(
+                fmt::format("POST {}: {} {} {}", target, curl_easy_strerror(code), status, answer));
+        }
+        return *json;
+    }
+
+    // Watches `target` until `events` put events have come or 20 s have passed; `onEvent` runs
+    // after each. What came, head and events.
+    std::string Watch(const std::string& target, int events, std::function<void()> onEvent) {
+        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
+                                                                 curl_easy_cleanup);
+        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+            curl_slist_append(nullptr, "Accept: text/event-stream"), curl_slist_free_all);
+        Stream stream{events, std::move(onEvent), {}};
+        curl_easy_setopt(curl.get(), CURLOPT_URL, (_base + target).c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, _caFile.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 20L);
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &stream);
+        curl_easy_setopt(
+            curl.get(), CURLOPT_WRITEFUNCTION,
+            +[](char* data, size_t size, size_t count, void* to) {
+                auto& stream = *static_cast<Stream*>(to);
+                std::size_t before = Puts(stream.text);
+                stream.text.append(data, size * count);
+                for (std::size_t put = before; put < Puts(stream.text); ++put) {
+                    stream.onEvent();
+                }
+                // Returning less than was given ends the transfer.
+                return Puts(stream.text) >= static_cast<std::size_t>(stream.events) ? 0
+                                                                                    : size * count;
+            });
+        curl_easy_perform(curl.get());
+        return stream.text;
+    }
+
+  private:
+    struct Stream {
+        int events;
+        std::function<void()> onEvent;
+        std::string text;
+    };
+
+    static std::size_t Append(char* data, size_t size, size_t count, void* to) {
+        static_cast<std::string*>(to)->append(data, size * count);
+        return size * count;
+    }
+
+    // The complete put events in `text`.
+    static std::size_t Puts(const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = text.find("event: put"); at != std::string::npos;
+             at = text.find("event: put", at + 1)) {
+            count += text.find("\n\n", at) != std::string::npos;
+        }
+        return count;
+    }
+
+    std::string _base;
+    std::string _caFile;
+};
+
+TEST(TlsTest, AWatchOverTlsGetsTheValueAndThenEachChange) {
+    TestCertificate certificate;
+    TempDir data;
+    ServerProcess server(data.Path(), certificate.ServerArguments());
+    HttpsClient client(server.Port(), certificate.CertificateFile().string());
+    auto account = client.Post("/v1/idp/accounts",
+                               {{"displayName", "Ann"}, {"photoUrl", "http://127.0.0.1/ann"}});
+    auto token = client.Post("/v1/idp/token", {{"refreshToken", account.at("refreshToken")},
+                                               {"audience", "frogjump-local"}});
+    auto session = client.Post("/v1/auth/signInWithIdToken", {{"idToken", token.at("idToken")}});
+    std::string uid = session.at("uid");
+    std::string bearer = session.at("sessionToken");
+
+    int seen = 0;
+    std::string stream = client.Watch("/v1/db/totalSeconds", 2, [&] {
+        if (++seen == 1) {
+            client.Post("/v1/functions/contribute", {{"data", {{"value", 7}, {"testUid", uid}}}},
+                        bearer);
+        }
+    });
+    EXPECT_EQ(seen, 2) << stream;
+    // The second value holds the first one and the contribution.
+    std::vector<std::int64_t> values;
+    std::istringstream lines(stream);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("data: ")) {
+            auto event = protocol::ParseJson(line.substr(6));
+            ASSERT_TRUE(event && (*event)["data"].is_number_integer()) << line;
+            values.push_back((*event)["data"].get<std::int64_t>());
+        }
+    }
+    ASSERT_EQ(values.size(), 2u) << stream;
+    EXPECT_EQ(values[1], values[0] + 7);
 }
 
 }  // namespace

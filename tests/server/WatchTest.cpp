@@ -5,7 +5,10 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "protocol/Paths.h"
@@ -261,6 +264,52 @@ TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
     EXPECT_TRUE(Watch("/v1/db/messages")->NextValue(seconds(10)));
     EXPECT_EQ(_server->Stop(), 0);
     EXPECT_NE(_server->Output().find("dropped a slow watcher at 127.0.0.1"), std::string::npos);
+}
+
+struct ThreadPriority {
+    std::string name;
+    int nice;
+};
+
+// The name and nice value of the thread whose stat file is `stat`.
+ThreadPriority PriorityIn(const std::filesystem::path& statFile) {
+    std::ifstream file(statFile);
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto open = stat.find('(');
+    auto close = stat.rfind(')');
+    // After the name: the state, then 15 numbers up to the priority, then the nice value.
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 16; ++i) {
+        fields >> field;
+    }
+    ThreadPriority thread{stat.substr(open + 1, close - open - 1), 0};
+    fields >> thread.nice;
+    return thread;
+}
+
+// The writes to every watcher run on a thread of their own that yields to the threads that
+// answer the calls and to the storage's writer.
+TEST_F(WatchTest, WatchersAreServedByAThreadOfLowerPriority) {
+    Start();
+    auto watch = Watch("/v1/db/totalSeconds");
+    ASSERT_TRUE(watch->NextValue(seconds(10)));
+    auto process = fmt::format("/proc/{}", _server->Pid());
+    int mainNice = PriorityIn(process + "/stat").nice;
+    if (mainNice == 19) {
+        GTEST_SKIP() << "the server runs at the lowest priority already";
+    }
+    int watchers = 0;
+    for (const auto& task : std::filesystem::directory_iterator(process + "/task")) {
+        ThreadPriority thread = PriorityIn(task.path() / "stat");
+        if (thread.name == "watchers") {
+            ++watchers;
+            EXPECT_GT(thread.nice, mainNice);
+        } else {
+            EXPECT_EQ(thread.nice, mainNice) << thread.name;
+        }
+    }
+    EXPECT_EQ(watchers, 1);
 }
 
 }  // namespace
