@@ -134,6 +134,27 @@ constexpr std::string_view WAITING_FOR_A_PLAYER =
 constexpr std::string_view OPEN = "state = 'idle in transaction'";
 constexpr std::string_view REFUSED = "state = 'idle in transaction (aborted)'";
 
+// A call queued while the group before waits for its commit wakes the writer at once: the next
+// group opens on the other connection before that commit is answered, and both are answered.
+TEST(PostgresStorageTest, CallQueuedWhileACommitIsInFlightOpensTheNextGroup) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    PostgresConnection holder(database.Url());
+    holder.Query("BEGIN", {});
+    holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
+    QueuedWrites writes(storage);
+    writes.Queue(ContributeCall("ann", 5));
+    const int own = PQbackendPID(holder.Native());
+    WaitForConnections(database.Url(), own, WAITING_FOR_A_TABLE, 1);
+    writes.Queue(ContributeCall("bob", 7));
+    WaitForConnections(database.Url(), own, OPEN, 1);
+    holder.Query("COMMIT", {});
+
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 12);
+    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 12); });
+}
+
 // A refused write alone in its group, which queues `next` the first time it runs (before its
 // group is sent).
 WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> next) {
