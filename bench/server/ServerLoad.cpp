@@ -105,9 +105,18 @@ void SetOwnAffinity(const cpu_set_t& cpus) {
     }
 }
 
+// The CPUs of server process `index` of `options.processes`: an even share of --cpus, so that
+// more processes scale out over more cores.
+std::vector<int> ProcessCpus(const Options& options, int index) {
+    auto share = options.serverCpus.size() / static_cast<std::size_t>(options.processes);
+    auto first = options.serverCpus.begin() + static_cast<std::ptrdiff_t>(share * index);
+    return {first, first + static_cast<std::ptrdiff_t>(share)};
+}
+
 // The server inherits the affinity of the thread that starts it, and so does the thread that
 // reads its output: afterwards the whole tool goes back to the CPUs it was given.
-std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data) {
+std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data,
+                                           const std::vector<int>& cpus) {
     // One address plays every client here, so its limits are lifted.
     std::vector<std::string> arguments{
         "--max-watchers-per-client", "1000000", "--sign-in-burst",  "1000000",
@@ -119,14 +128,14 @@ std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir
         arguments.insert(arguments.end(),
                          {"--watch-event-interval-ms", std::to_string(*options.eventIntervalMs)});
     }
-    if (options.serverCpus.empty()) {
+    if (cpus.empty()) {
         return std::make_unique<ServerProcess>(data.Path(), arguments);
     }
     cpu_set_t given;
     sched_getaffinity(0, sizeof given, &given);
     cpu_set_t server;
     CPU_ZERO(&server);
-    for (int cpu : options.serverCpus) {
+    for (int cpu : cpus) {
         CPU_SET(cpu, &server);
     }
     if (sched_setaffinity(0, sizeof server, &server) != 0) {
@@ -221,7 +230,7 @@ void MeasureRanking(const Options& options) {
     SeedPlayers(options, data);
     fmt::print("ranking: seeded {} players in {:.1f} s\n", options.players,
                std::chrono::duration<double>(Clock::now() - seedStart).count());
-    auto server = StartServer(options, data);
+    auto server = StartServer(options, data, options.serverCpus);
     HttpClient client(server->Port());
     for (const char* child : {"contribution", "balance"}) {
         std::vector<Duration> samples;
@@ -446,7 +455,7 @@ int Run(const Options& options) {
     Servers servers;
     for (int i = 0; i < options.processes; ++i) {
         folders.push_back(std::make_unique<TempDir>());
-        servers.push_back(StartServer(options, *folders.back()));
+        servers.push_back(StartServer(options, *folders.back(), ProcessCpus(options, i)));
     }
     const ServerProcess& server = *servers.front();
     HttpClient setup(server.Port());
@@ -508,8 +517,10 @@ int Run(const Options& options) {
         ReportWatchCost(cost, ServerCores(options));
     }
     if (servers.size() > 1) {
-        fmt::print("{} server processes on one database, the connections taking turns\n",
-                   servers.size());
+        fmt::print(
+            "{} server processes on one database, each on its share of the CPUs, the connections "
+            "taking turns\n",
+            servers.size());
     }
     ReportLoad(anchor ? " with watchers" : "", phase, connections);
     if (anchor) {
@@ -550,7 +561,8 @@ int main(int argc, char** argv) {
         "p50 X ms p99 Y ms"};
     Options options;
     app.add_option("--connections", options.connections,
-                   "contributing connections, each calling as several players in turn")
+                   "contributing connections, each calling as several players in turn; with "
+                   "--processes, the total over all the processes")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
     app.add_option("--watchers", options.watchers, "counter watchers held open during the load")
@@ -572,7 +584,8 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->check(CLI::Range(0, CPU_SETSIZE - 1));
     app.add_option("--processes", options.processes,
-                   "server processes sharing the --postgres database, each on the --cpus")
+                   "server processes sharing the --postgres database, the --cpus split evenly "
+                   "among them (2,3,8,9 with 2 processes: 2,3 and 8,9)")
         ->capture_default_str()
         ->check(CLI::Range(1, 16));
     app.add_option("--players", options.players,
@@ -582,6 +595,13 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     if (options.processes > 1 && !options.postgresUrl) {
         fmt::print(stderr, "bench_server_load: --processes needs --postgres\n");
+        return 2;
+    }
+    if (options.serverCpus.size() % static_cast<std::size_t>(options.processes) != 0) {
+        fmt::print(stderr,
+                   "bench_server_load: the {} CPUs of --cpus do not split evenly among {} "
+                   "processes\n",
+                   options.serverCpus.size(), options.processes);
         return 2;
     }
 

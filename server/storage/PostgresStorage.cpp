@@ -21,9 +21,6 @@ constexpr std::string_view CHANNEL = "frogjump_changes";
 constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
 constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
 constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
-// How often a group of calls in flight looks whether its commit is answered while the next
-// group's calls queue.
-constexpr auto QUEUE_POLL = std::chrono::microseconds(200);
 
 // The group's calls start from the counter the last commit left, unless the group fetched a
 // larger one: other processes add to it too, and only an operator lowers it, alone.
@@ -211,7 +208,9 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
                         group.CounterLeft()};
         // The next group opens once the callers answered last come back, or when the commit
         // is answered, whichever is first.
-        while (!Connection(connection).Answering() && !WaitForQueued(size, QUEUE_POLL)) {
+        PostgresConnection& committing = Connection(connection);
+        while (!committing.Answering() &&
+               !WaitForQueuedOrReadable(size, PQsocket(committing.Native()))) {
         }
         batch = TakeQueued();
     }

@@ -1,5 +1,8 @@
 #include "server/storage/SqlStorage.h"
 
+#include <poll.h>
+
+#include <array>
 #include <chrono>
 
 #include "server/Log.h"
@@ -32,6 +35,7 @@ void SqlStorage::Close() {
         _closing = true;
     }
     _queueChanged.notify_all();
+    _queueSignal.Raise();
     if (_writerThread.joinable()) {
         _writerThread.join();
     }
@@ -68,6 +72,10 @@ void SqlStorage::Write(WriteFunction write, WriteDone done) {
         if (!_closing) {
             _queue.push_back({std::move(write), std::move(done)});
             _queueChanged.notify_one();
+            if (_wakeAt != 0 && _queue.size() >= _wakeAt) {
+                _wakeAt = 0;
+                _queueSignal.Raise();
+            }
             return;
         }
     }
@@ -133,10 +141,21 @@ std::vector<SqlStorage::PendingWrite> SqlStorage::TakeQueued() {
     return batch;
 }
 
-bool SqlStorage::WaitForQueued(std::size_t count, std::chrono::microseconds timeout) {
-    std::unique_lock lock(_queueMutex);
-    return _queueChanged.wait_for(lock, timeout,
-                                  [&] { return _closing || _queue.size() >= count; });
+bool SqlStorage::WaitForQueuedOrReadable(std::size_t count, int socket) {
+    {
+        std::lock_guard lock(_queueMutex);
+        if (_closing || _queue.size() >= count) {
+            return true;
+        }
+        _wakeAt = count;
+    }
+    std::array<pollfd, 2> waited{pollfd{_queueSignal.Descriptor(), POLLIN, 0},
+                                 pollfd{socket, POLLIN, 0}};
+    poll(waited.data(), waited.size(), -1);  // an error on the socket is for its reader
+    std::lock_guard lock(_queueMutex);
+    _wakeAt = 0;
+    _queueSignal.Clear();
+    return _closing || _queue.size() >= count;
 }
 
 void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/storage/EventSignal.h"
 #include "server/storage/SqlConnection.h"
 #include "server/storage/SqlTree.h"
 #include "server/storage/Storage.h"
@@ -77,8 +78,9 @@ class SqlStorage : public Storage {
     virtual void RunBatch(std::vector<PendingWrite> batch);
     // What has been queued since the batch was taken, without waiting.
     std::vector<PendingWrite> TakeQueued();
-    // Waits up to `timeout` for at least `count` writes to be queued; whether they are.
-    bool WaitForQueued(std::size_t count, std::chrono::microseconds timeout);
+    // Waits until at least `count` writes are queued or `socket` can be read, whichever comes
+    // first; whether the writes are queued (or the storage closes).
+    bool WaitForQueuedOrReadable(std::size_t count, int socket);
     // Hands the outcomes to the writes (see SetDelivery) and the changes to AfterCommit.
     void Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutcome> outcomes,
                  ChangeSet changes);
@@ -95,6 +97,9 @@ class SqlStorage : public Storage {
     std::condition_variable _queueChanged;
     std::vector<PendingWrite> _queue;
     bool _closing = false;
+    // Signalled once the queue holds `_wakeAt` writes, for a writer that waits on a socket too.
+    EventSignal _queueSignal;
+    std::size_t _wakeAt = 0;
     Delivery _delivery;
 
     std::mutex _readersMutex;

@@ -134,6 +134,40 @@ constexpr std::string_view WAITING_FOR_A_PLAYER =
 constexpr std::string_view OPEN = "state = 'idle in transaction'";
 constexpr std::string_view REFUSED = "state = 'idle in transaction (aborted)'";
 
+// A storage on a database of its own whose players' table another connection holds, so that a
+// group's changes wait for it until Release.
+struct HeldPlayersTable {
+    HeldPlayersTable() {
+        holder.Query("BEGIN", {});
+        holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
+    }
+    // Waits until `count` of the other connections are as `condition` says.
+    void WaitFor(std::string_view condition, std::int64_t count = 1) {
+        WaitForConnections(database.Url(), PQbackendPID(holder.Native()), condition, count);
+    }
+    void Release() { holder.Query("COMMIT", {}); }
+
+    PostgresDatabase database;
+    PostgresStorage storage{database.Url()};
+    PostgresConnection holder{database.Url()};
+};
+
+// A call queued while the group before waits for its commit wakes the writer at once: the next
+// group opens on the other connection before that commit is answered, and both are answered.
+TEST(PostgresStorageTest, CallQueuedWhileACommitIsInFlightOpensTheNextGroup) {
+    HeldPlayersTable held;
+    QueuedWrites writes(held.storage);
+    writes.Queue(ContributeCall("ann", 5));
+    held.WaitFor(WAITING_FOR_A_TABLE);
+    writes.Queue(ContributeCall("bob", 7));
+    held.WaitFor(OPEN);
+    held.Release();
+
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 12);
+    held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 12); });
+}
+
 // A refused write alone in its group, which queues `next` the first time it runs (before its
 // group is sent).
 WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> next) {
@@ -153,25 +187,20 @@ WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> n
 // while the refused group runs one call at a time on the writer's, then opened again, and its
 // calls answer the counter after them.
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
-    PostgresDatabase database;
-    PostgresStorage storage(database.Url());
     // The first group's changes wait for the players' table until the next group is open.
-    PostgresConnection holder(database.Url());
-    holder.Query("BEGIN", {});
-    holder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
-    QueuedWrites writes(storage);
+    HeldPlayersTable held;
+    QueuedWrites writes(held.storage);
     // Alone in the first group of the batch, which goes to the writer's connection; the next
     // group, as large, opens at once on the other one.
     writes.Queue(RefusedQueueing(writes, {ContributeCall("carol", 8), ContributeCall("dave", 1)}));
-    const int own = PQbackendPID(holder.Native());
-    WaitForConnections(database.Url(), own, WAITING_FOR_A_TABLE, 1);
-    WaitForConnections(database.Url(), own, OPEN, 1);
-    holder.Query("COMMIT", {});
+    held.WaitFor(WAITING_FOR_A_TABLE);
+    held.WaitFor(OPEN);
+    held.Release();
 
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 8);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 9);
-    storage.Read([&](TreeReader& reader) {
+    held.storage.Read([&](TreeReader& reader) {
         EXPECT_EQ(reader.Meta("totalSeconds"), 9);
         EXPECT_EQ(reader.Player("dave").value().contribution, 1);
     });
@@ -180,22 +209,17 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwn
 // The same when the refusal comes while the next group still waits for its players' locks,
 // its rows not yet read.
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupOpensFailsOnlyItsOwnCall) {
-    PostgresDatabase database;
-    PostgresStorage storage(database.Url());
-    PostgresConnection tableHolder(database.Url());
-    tableHolder.Query("BEGIN", {});
-    tableHolder.Query("LOCK TABLE players IN EXCLUSIVE MODE", {});
-    PostgresConnection playerHolder(database.Url());
+    HeldPlayersTable held;
+    PostgresConnection playerHolder(held.database.Url());
     playerHolder.Query("BEGIN", {});
     playerHolder.Query("SELECT pg_advisory_xact_lock(71512, $1)",
                        {std::int64_t{PlayerLockKey("carol")}});
-    QueuedWrites writes(storage);
+    QueuedWrites writes(held.storage);
     writes.Queue(RefusedQueueing(writes, {ContributeCall("carol", 8), ContributeCall("dave", 1)}));
-    const int own = PQbackendPID(tableHolder.Native());
-    WaitForConnections(database.Url(), own, WAITING_FOR_A_TABLE, 1);
-    WaitForConnections(database.Url(), own, WAITING_FOR_A_PLAYER, 1);
-    tableHolder.Query("COMMIT", {});
-    WaitForConnections(database.Url(), own, REFUSED, 1);
+    held.WaitFor(WAITING_FOR_A_TABLE);
+    held.WaitFor(WAITING_FOR_A_PLAYER);
+    held.Release();
+    held.WaitFor(REFUSED);
     // Time for the writer to read the refusal while the next group still waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     playerHolder.Query("COMMIT", {});
@@ -203,7 +227,7 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupOpensFailsOnlyItsOwnC
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 8);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 9);
-    storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 9); });
+    held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 9); });
 }
 
 }  // namespace
