@@ -4,7 +4,9 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/PostgresDatabase.h"
@@ -22,6 +24,15 @@ class PostgresServerTest : public ::testing::Test {
     ServerProcess a{dataA.Path(), {"--postgres", database.Url()}};
     ServerProcess b{dataB.Path(), {"--postgres", database.Url()}};
     HttpClient clientA{a.Port()};
+
+    // Players P0, P1, ... signed up through process A.
+    std::vector<TestPlayer> SignUpPlayers(int count) {
+        std::vector<TestPlayer> players;
+        for (int i = 0; i < count; ++i) {
+            players.push_back(SignUp(clientA, "P" + std::to_string(i)));
+        }
+        return players;
+    }
 };
 
 // A contribution through one process reaches a watcher of the other.
@@ -86,10 +97,7 @@ std::int64_t Field(HttpClient& client, const std::string& path) {
 TEST_F(PostgresServerTest, WatcherOfTheOtherProcessSeesTheLastValueOfABurst) {
     constexpr int PLAYERS = 4;
     constexpr int CALLS = 25;
-    std::vector<TestPlayer> players;
-    for (int i = 0; i < PLAYERS; ++i) {
-        players.push_back(SignUp(clientA, "P" + std::to_string(i)));
-    }
+    std::vector<TestPlayer> players = SignUpPlayers(PLAYERS);
     EventStream watch(b.Port(), "/v1/db/totalSeconds");
     ASSERT_EQ(watch.NextValue(std::chrono::seconds(10)), 0);
     std::vector<std::thread> threads;
@@ -120,10 +128,7 @@ TEST_F(PostgresServerTest, WatcherOfTheOtherProcessSeesTheLastValueOfABurst) {
 TEST_F(PostgresServerTest, CallsOfBothProcessesOnTheSamePlayersLoseNoUpdate) {
     constexpr int PLAYERS = 4;
     constexpr int CALLS = 40;
-    std::vector<TestPlayer> players;
-    for (int i = 0; i < PLAYERS; ++i) {
-        players.push_back(SignUp(clientA, "P" + std::to_string(i)));
-    }
+    std::vector<TestPlayer> players = SignUpPlayers(PLAYERS);
     std::mutex mutex;
     std::map<std::string, std::int64_t> given;  // acknowledged seconds per player
     std::atomic<int> refused = 0;
