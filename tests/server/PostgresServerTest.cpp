@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,7 +30,7 @@ class PostgresServerTest : public ::testing::Test {
     std::vector<TestPlayer> SignUpPlayers(int count) {
         std::vector<TestPlayer> players;
         for (int i = 0; i < count; ++i) {
-            players.push_back(SignUp(clientA, "P" + std::to_string(i)));
+            players.push_back(SignUp(clientA, fmt::format("P{}", i)));
         }
         return players;
     }
