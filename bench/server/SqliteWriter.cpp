@@ -1,10 +1,11 @@
 // The SQLite writer's CPU per "contribute", without HTTP: the calls the server queues (checked
 // session, earning allowance, counter) run through the storage in groups of a given size, and
 // the plain writer of the same statements runs with the same group size in the same run as its
-// anchor. `bench_sqlite_writer [calls per group] [seconds]`, pinned with taskset.
+// anchor. `bench_sqlite_writer --group N --seconds S`, pinned with taskset.
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -121,8 +122,21 @@ StorageResult RunStorage(server::Storage& storage, const std::vector<Player>& pl
 
 int main(int argc, char** argv) {
     using namespace frogjump;
-    int group = argc > 1 ? std::stoi(argv[1]) : 28;
-    auto duration = std::chrono::seconds(argc > 2 ? std::stoi(argv[2]) : 5);
+    CLI::App app{
+        "bench_sqlite_writer: the SQLite writer's CPU per contribute without HTTP, against a plain "
+        "writer of the same statements with the same group size in the same run"};
+    int group = 28;
+    int seconds = 5;
+    app.add_option("--group", group,
+                   "calls per group (the server groups about 28 at 64 "
+                   "connections)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--seconds", seconds, "length of each of the two runs")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 3600));
+    CLI11_PARSE(app, argc, argv);
+    auto duration = std::chrono::seconds(seconds);
     std::atomic<bool> stop = false;
     server::testing::TempDir storageDir;
     auto storage = server::OpenStorage(storageDir.Path(), std::nullopt);
