@@ -5,6 +5,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -229,16 +230,16 @@ class SilentWatcher {
         asio::write(_socket, asio::buffer(request));
     }
 
-    // Reads what has come; true when the server has closed the connection behind it.
+    // Reads what has come; true when the server has closed the connection behind it, false
+    // when nothing comes for 10 s. (recv itself, since asio's reads wait past SO_RCVTIMEO.)
     bool ReadToEnd() {
         timeval timeout{10, 0};
         setsockopt(_socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         char buffer[65536];
-        boost::system::error_code error;
-        while (!error) {
-            _socket.read_some(asio::buffer(buffer), error);
+        ssize_t got = 0;
+        while ((got = recv(_socket.native_handle(), buffer, sizeof buffer, 0)) > 0) {
         }
-        return error == asio::error::eof || error == asio::error::connection_reset;
+        return got == 0 || errno == ECONNRESET;
     }
 
   private:
@@ -250,9 +251,11 @@ TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
     Start({"--watch-unsent-limit", "100000", "--watch-event-interval-ms", "1"});
     SilentWatcher silent(_server->Port(), "/v1/db/messages");
     TestPlayer ann = SignUp(*_client, "Ann");
-    // Each message (an event of its own, with the shortest interval) makes the watched value
-    // longer: enough to fill the socket's buffers, then to pass the bound.
-    for (int i = 0; i < 150; ++i) {
+    // Each message makes the watched value longer: enough to fill the socket's buffers, then,
+    // over the events that follow, to pass the bound. A busy hub folds several messages into
+    // one event, so the messages go on until the drop is logged.
+    const std::string dropped = "dropped a slow watcher at 127.0.0.1";
+    for (int i = 0; i < 3000 && _server->Output().find(dropped) == std::string::npos; ++i) {
         ASSERT_EQ(
             _client
                 ->Call("addMessage", {{"text", std::string(200, 'a' + i % 26)}, {"push", false}},
@@ -263,7 +266,7 @@ TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
     EXPECT_TRUE(silent.ReadToEnd());
     EXPECT_TRUE(Watch("/v1/db/messages")->NextValue(seconds(10)));
     EXPECT_EQ(_server->Stop(), 0);
-    EXPECT_NE(_server->Output().find("dropped a slow watcher at 127.0.0.1"), std::string::npos);
+    EXPECT_NE(_server->Output().find(dropped), std::string::npos);
 }
 
 struct ThreadPriority {
