@@ -128,7 +128,6 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
         std::move(connection), _strand, _limits.unsentBytes, [this, key, id = topic.id, client] {
             asio::post(_strand, [this, key, id, client] { Forget(key, id, client); });
         });
-    watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
     topic.watchers.push_back(watcher);
     ++topic.liveWatchers;
     ClientUse& use = _clients[client];
@@ -136,6 +135,9 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
     ++use.topics[key];
     ++_watcherCount;
     CountWatches();
+    // Last: the first value may be written at once, and a client that has it sees the watch
+    // counted.
+    watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
 }
 
 void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::string& client) {
