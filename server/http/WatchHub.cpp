@@ -283,6 +283,8 @@ void WatchHub::DropTopic(const std::string& key, const protocol::CallError& refu
     auto cancel = Shared(protocol::CancelEvent(refusal.status, refusal.what()));
     auto topic = _topics.find(key);
     ForEachWatcher(topic->second, [&](Watcher& watcher) { watcher.Close(cancel); });
+    std::erase_if(_ending, [](const std::weak_ptr<Watcher>& weak) { return weak.expired(); });
+    _ending.insert(_ending.end(), topic->second.watchers.begin(), topic->second.watchers.end());
     _topics.erase(topic);
     CountWatches();
 }
@@ -320,6 +322,11 @@ void WatchHub::Close() {
         _deliveries.clear();
         for (auto& [key, topic] : _topics) {
             ForEachWatcher(topic, [](Watcher& watcher) { watcher.Close(); });
+        }
+        for (const auto& weak : _ending) {
+            if (auto watcher = weak.lock()) {
+                watcher->Close();
+            }
         }
     });
 }

@@ -101,6 +101,8 @@ class WatchHub {
     ChangeCoalescer _coalescer;
     boost::asio::steady_timer _readTimer;  // when the coalesced changes are read
     std::unordered_map<std::string, Topic> _topics;
+    // Watchers of dropped topics that still hand over their last event: a stop closes them too.
+    std::vector<std::weak_ptr<Watcher>> _ending;
     std::unordered_map<std::string, ClientUse> _clients;
     std::int64_t _watcherCount = 0;
     std::uint64_t _nextTopicId = 0;

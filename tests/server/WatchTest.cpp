@@ -230,6 +230,13 @@ class SilentWatcher {
         asio::write(_socket, asio::buffer(request));
     }
 
+    // The first bytes the server has sent, read once.
+    std::string ReadSome() {
+        char buffer[1024];
+        ssize_t got = recv(_socket.native_handle(), buffer, sizeof buffer, 0);
+        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    }
+
     // Reads what has come; true when the server has closed the connection behind it, false
     // when nothing comes for 10 s. (recv itself, since asio's reads wait past SO_RCVTIMEO.)
     bool ReadToEnd() {
@@ -267,6 +274,26 @@ TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
     EXPECT_TRUE(Watch("/v1/db/messages")->NextValue(seconds(10)));
     EXPECT_EQ(_server->Stop(), 0);
     EXPECT_NE(_server->Output().find(dropped), std::string::npos);
+}
+
+// A watch that ends while its reader is stalled still waits to hand over its last event; the
+// server's stop must not wait for that reader.
+TEST_F(WatchTest, ServerStopsWhileAnEndedWatchWaitsForAStalledReader) {
+    SeedPlayers(_data.Path(), protocol::MAX_WHOLE_CHILDREN);
+    Start();
+    SilentWatcher silent(_server->Port(), "/v1/db/users");
+    // The value of ten thousand players is far more than the socket buffers hold, so its write
+    // stays under way.
+    ASSERT_TRUE(silent.ReadSome().starts_with("HTTP/1.1 200"));
+    auto reader = Watch("/v1/db/users");
+    ASSERT_TRUE(reader->NextValue(seconds(30)));
+
+    TestPlayer one = SignUp(*_client, "late");
+    _client->Call("updateBalance", {{"value", 1}, {"testUid", one.uid}}, one.sessionToken);
+    EXPECT_FALSE(reader->NextValue(seconds(30)));
+    ASSERT_TRUE(reader->Ended()) << "the watch has ended for every watcher of it";
+
+    EXPECT_EQ(_server->Stop(), 0);
 }
 
 struct ThreadPriority {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,20 @@ namespace frogjump::server::testing {
 namespace {
 
 constexpr auto START_TIMEOUT = std::chrono::seconds(30);
+// A server that has not stopped by then hangs: it is killed, and Stop() says so.
+constexpr auto STOP_TIMEOUT = std::chrono::seconds(30);
+
+// True when the process has ended within `timeout`.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds timeout) {
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0) {
+        throw std::runtime_error("pidfd_open failed for the server under test");
+    }
+    pollfd ended{pidFd, POLLIN, 0};
+    int ready = poll(&ended, 1, static_cast<int>(timeout.count()));
+    close(pidFd);
+    return ready == 1;
+}
 
 }  // namespace
 
@@ -114,6 +129,10 @@ int ServerProcess::Wait() {
 
 int ServerProcess::Stop() {
     kill(_pid, SIGTERM);
+    if (!EndsWithin(_pid, STOP_TIMEOUT)) {
+        Kill();
+        return STOP_TIMED_OUT;
+    }
     return Wait();
 }
 

@@ -28,8 +28,10 @@ class ServerProcess {
     // Everything the server has written to standard output so far.
     std::string Output() const;
 
-    // SIGTERM, then waits; the exit status.
+    // SIGTERM, then waits (bounded); the exit status, or STOP_TIMED_OUT when the server had to be
+    // killed.
     int Stop();
+    static constexpr int STOP_TIMED_OUT = -1;
     // SIGKILL, then waits.
     void Kill();
 
