@@ -4,7 +4,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
-#include <boost/function_output_iterator.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 #include <boost/geometry.hpp>
 #include <utility>
 
