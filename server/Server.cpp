@@ -41,12 +41,13 @@ int CpuCount() {
     return std::max(1, CPU_COUNT(&cpus));
 }
 
-// Request handlers on all CPUs but one: the storage's writer is a busy thread of its own, and
-// every durable answer waits for it. A handler thread on its CPU as well makes it wait for its
-// turn, which delays the whole group it is committing (on 2 CPUs, one handler thread answers
-// more calls per second than two).
-int HandlerThreadCount() {
-    return std::max(1, CpuCount() - 1);
+// With SQLite, request handlers on all CPUs but one: the SQLite writer is a busy thread of its own
+// in this process, and every durable answer waits for it. A handler thread on its CPU as well
+// makes it wait for its turn, which delays the whole group it is committing (on 2 CPUs, one
+// handler thread answers more calls per second than two). PostgreSQL's writer mostly waits for
+// the database, so there the handlers take every CPU.
+int HandlerThreadCount(bool sqlite) {
+    return sqlite ? std::max(1, CpuCount() - 1) : CpuCount();
 }
 
 std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options,
@@ -144,7 +145,7 @@ void RunServer(const ServerOptions& options) {
     if (options.tls) {
         tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
     }
-    int threads = HandlerThreadCount();
+    int threads = HandlerThreadCount(!options.postgresUrl);
     asio::io_context io(threads);
     Listener listener(io,
                       asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
