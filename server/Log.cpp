@@ -15,19 +15,35 @@ namespace {
 
 constexpr auto GATHER_TIME = std::chrono::milliseconds(2);
 
-// 2026-01-31T12:34:56.789Z
-std::string UtcNow() {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900,
-                       utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                       milliseconds);
-}
+// Appends the time as 2026-01-31T12:34:56.789Z. The text up to the second is the same for every
+// line within it, so it is formatted once a second rather than once a line.
+class UtcStamp {
+  public:
+    void AppendTo(std::string& out) {
+        auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        std::time_t seconds = milliseconds / 1000;
+        if (seconds != _second) {
+            std::tm utc{};
+            gmtime_r(&seconds, &utc);
+            _secondText =
+                fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.", utc.tm_year + 1900,
+                            utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+            _second = seconds;
+        }
+        auto millisecond = static_cast<int>(milliseconds % 1000);
+        out += _secondText;
+        out += static_cast<char>('0' + millisecond / 100);
+        out += static_cast<char>('0' + millisecond / 10 % 10);
+        out += static_cast<char>('0' + millisecond % 10);
+        out += 'Z';
+    }
+
+  private:
+    std::time_t _second = -1;
+    std::string _secondText;
+};
 
 class LogWriter {
   public:
@@ -43,12 +59,16 @@ class LogWriter {
     }
 
     void Add(std::string_view line) {
-        std::string stamped = fmt::format("{} {}\n", UtcNow(), line);
+        // Stamped and queued under the lock, in one copy: the lines stay in the order of their
+        // times, and each line is copied once.
         std::lock_guard lock(_mutex);
         if (_pending.empty()) {
             _wake.notify_one();  // otherwise the writer is busy and takes this line next
         }
-        _pending += stamped;
+        _stamp.AppendTo(_pending);
+        _pending += ' ';
+        _pending += line;
+        _pending += '\n';
     }
 
   private:
@@ -74,6 +94,7 @@ class LogWriter {
     std::mutex _mutex;
     std::condition_variable _wake;
     std::string _pending;
+    UtcStamp _stamp;  // under the mutex
     bool _stopping = false;
     std::thread _thread;
 };

@@ -32,13 +32,22 @@ namespace {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
-// As many threads as the CPUs this process may run on (taskset narrows them).
-int ThreadCount() {
+// The CPUs this process may run on (taskset narrows them).
+int CpuCount() {
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof(cpus), &cpus) != 0) {
         return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
     return std::max(1, CPU_COUNT(&cpus));
+}
+
+// With SQLite, request handlers on all CPUs but one: the SQLite writer is a busy thread of its own
+// in this process, and every durable answer waits for it. A handler thread on its CPU as well
+// makes it wait for its turn, which delays the whole group it is committing (on 2 CPUs, one
+// handler thread answers more calls per second than two). PostgreSQL's writer mostly waits for
+// the database, so there the handlers take every CPU.
+int HandlerThreadCount(bool sqlite) {
+    return sqlite ? std::max(1, CpuCount() - 1) : CpuCount();
 }
 
 std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options,
@@ -136,7 +145,7 @@ void RunServer(const ServerOptions& options) {
     if (options.tls) {
         tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
     }
-    int threads = ThreadCount();
+    int threads = HandlerThreadCount(!options.postgresUrl);
     asio::io_context io(threads);
     Listener listener(io,
                       asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
@@ -190,11 +199,11 @@ void RunServer(const ServerOptions& options) {
         LogLine(fmt::format("the game in a browser: {}://{}/play/ (from {})",
                             tls ? "https" : "http", address, options.webRoot.string()));
     }
-    LogLine(
-        fmt::format("frogjump-server listening on {} ({}) with {} threads, storage {}, up to {} "
-                    "live watches",
-                    address, tls ? "HTTPS" : "HTTP", threads,
-                    options.postgresUrl ? "PostgreSQL" : "SQLite", watchLimits.watchers));
+    LogLine(fmt::format(
+        "frogjump-server listening on {} ({}) with {} handler threads, storage {}, up to {} "
+        "live watches",
+        address, tls ? "HTTPS" : "HTTP", threads, options.postgresUrl ? "PostgreSQL" : "SQLite",
+        watchLimits.watchers));
     std::vector<std::thread> pool;
     pool.push_back(StartWatchThread([&watchIo] { RunHandlers(watchIo); }));
     for (int i = 1; i < threads; ++i) {

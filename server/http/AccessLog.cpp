@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "protocol/Json.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
@@ -12,21 +15,42 @@ namespace {
 // Longer paths are cut: the line must stay readable, and the start shows what was asked.
 constexpr std::size_t LOGGED_PATH_BYTES = 256;
 
+// Into a std::string or a fmt::memory_buffer, which share this form of append.
+template <typename Out>
+void Append(Out& out, std::string_view text) {
+    out.append(text.data(), text.data() + text.size());
+}
+
+bool IsPrintable(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte < 0x7F;
+}
+
 // Bytes that could break the line or fool a reader of the log are written as %XX.
-std::string Printable(std::string_view text) {
-    std::string printable;
-    for (char c : text.substr(0, LOGGED_PATH_BYTES)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x20 && byte < 0x7F) {
-            printable += c;
+template <typename Out>
+void AppendPrintable(Out& out, std::string_view text) {
+    std::string_view shown = text.substr(0, LOGGED_PATH_BYTES);
+    if (shown.empty()) {
+        out.push_back('-');
+        return;
+    }
+    for (char c : shown) {
+        if (IsPrintable(c)) {
+            out.push_back(c);
         } else {
-            printable += fmt::format("%{:02X}", byte);
+            fmt::format_to(std::back_inserter(out), "%{:02X}", static_cast<unsigned char>(c));
         }
     }
     if (text.size() > LOGGED_PATH_BYTES) {
-        printable += "...";
+        Append(out, "...");
     }
-    return printable.empty() ? "-" : printable;
+}
+
+std::string Printable(std::string_view text) {
+    std::string printable;
+    printable.reserve(std::min(text.size(), LOGGED_PATH_BYTES) + 3);
+    AppendPrintable(printable, text);
+    return printable;
 }
 
 }  // namespace
@@ -39,15 +63,20 @@ void AccessNote::Write(unsigned status, std::string_view uid, std::string_view r
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _arrived);
     Metrics::Shared().CountRequest(_endpoint, status, elapsed.count() / 1000, refusal);
-    std::string line = fmt::format("{} {} {} {:.1f}ms", _method, _path, status, elapsed.count());
+    // One buffer on the stack for the whole line: this runs for every request.
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), "{} {} {} {:.1f}ms", _method, _path, status,
+                   elapsed.count());
     if (!uid.empty()) {
-        line += fmt::format(" uid={}", Printable(uid));
+        Append(line, " uid=");
+        AppendPrintable(line, uid);
     }
     if (!reason.empty()) {
         // As a JSON string: quoted, with line breaks and bytes that are not UTF-8 escaped.
-        line += " reason=" + protocol::DumpJson(protocol::Json(std::string(reason)));
+        Append(line, " reason=");
+        Append(line, protocol::DumpJson(protocol::Json(std::string(reason))));
     }
-    LogLine(line);
+    LogLine(std::string_view(line.data(), line.size()));
 }
 
 }  // namespace frogjump::server

@@ -6,16 +6,15 @@ namespace beast = boost::beast;
 namespace ssl = boost::asio::ssl;
 using boost::asio::ip::tcp;
 
-Connection::Connection(tcp::socket socket)
-    : _stream(std::in_place_type<beast::tcp_stream>, std::move(socket)) {}
+Connection::Connection(TcpSocket socket)
+    : _stream(std::in_place_type<TcpStream>, std::move(socket)) {}
 
-Connection::Connection(tcp::socket socket, ssl::context& tls)
+Connection::Connection(TcpSocket socket, ssl::context& tls)
     : _stream(std::in_place_type<TlsStream>, std::move(socket), tls) {}
 
-beast::tcp_stream& Connection::Tcp() {
-    return std::visit(
-        [](auto& stream) -> beast::tcp_stream& { return beast::get_lowest_layer(stream); },
-        _stream);
+TcpStream& Connection::Tcp() {
+    return std::visit([](auto& stream) -> TcpStream& { return beast::get_lowest_layer(stream); },
+                      _stream);
 }
 
 std::size_t Connection::WriteNow(boost::asio::const_buffer buffer,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <functional>
 #include <utility>
@@ -10,14 +12,20 @@
 
 namespace frogjump::server {
 
+// A connection's executor, named by its own type: asio's type-erased executor would allocate
+// each time an operation takes it (several times per request).
+using ConnectionExecutor = boost::asio::strand<boost::asio::io_context::executor_type>;
+using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, ConnectionExecutor>;
+using TcpSocket = TcpStream::socket_type;
+
 // One accepted connection, over plain TCP or over TLS. Sessions and watchers read and write it
 // as a stream without knowing which it is; only the handshake and the goodbye differ.
 class Connection {
   public:
-    using executor_type = boost::beast::tcp_stream::executor_type;
+    using executor_type = ConnectionExecutor;
 
-    explicit Connection(boost::asio::ip::tcp::socket socket);
-    Connection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls);
+    explicit Connection(TcpSocket socket);
+    Connection(TcpSocket socket, boost::asio::ssl::context& tls);
 
     executor_type get_executor() { return Tcp().get_executor(); }
 
@@ -44,8 +52,8 @@ class Connection {
     std::size_t WriteNow(boost::asio::const_buffer buffer, boost::system::error_code& error);
 
     // The TCP layer, under the TLS one if any: its timeouts bound every operation.
-    boost::beast::tcp_stream& Tcp();
-    boost::asio::ip::tcp::socket& Socket() { return Tcp().socket(); }
+    TcpStream& Tcp();
+    TcpSocket& Socket() { return Tcp().socket(); }
 
     // The TLS handshake, within `timeout`; at once without TLS. The caller keeps the
     // connection alive until `done` runs.
@@ -56,9 +64,9 @@ class Connection {
     void Finish(std::chrono::steady_clock::duration timeout, std::function<void()> done);
 
   private:
-    using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+    using TlsStream = boost::beast::ssl_stream<TcpStream>;
 
-    std::variant<boost::beast::tcp_stream, TlsStream> _stream;
+    std::variant<TcpStream, TlsStream> _stream;
 };
 
 }  // namespace frogjump::server

@@ -14,7 +14,7 @@ using asio::ip::tcp;
 
 // The address the per-client limits count under. One IPv6 subscriber is handed a whole /64,
 // so its addresses count as one.
-std::string ClientOf(const tcp::socket& socket) {
+std::string ClientOf(const TcpSocket& socket) {
     boost::system::error_code error;
     asio::ip::address address = socket.remote_endpoint(error).address();
     if (error) {
@@ -38,10 +38,10 @@ HttpServer::HttpServer(Listener& listener, Api& api, WatchHub& hub, asio::ssl::c
     : _listener(listener), _api(api), _hub(hub), _tls(tls), _webFiles(webFiles) {}
 
 void HttpServer::Start() {
-    _listener.Start([this](tcp::socket socket) { Open(std::move(socket)); });
+    _listener.Start([this](TcpSocket socket) { Open(std::move(socket)); });
 }
 
-void HttpServer::Open(tcp::socket socket) {
+void HttpServer::Open(TcpSocket socket) {
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     std::string client = ClientOf(socket);

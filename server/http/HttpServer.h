@@ -27,7 +27,7 @@ class HttpServer {
     void Stop();
 
   private:
-    void Open(boost::asio::ip::tcp::socket socket);
+    void Open(TcpSocket socket);
     void Forget(HttpSession* session);
 
     Listener& _listener;

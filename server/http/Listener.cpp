@@ -43,7 +43,7 @@ void Listener::Start(Accepted accepted) {
 
 void Listener::Accept() {
     _acceptor.async_accept(
-        asio::make_strand(_io), [this](const boost::system::error_code& error, tcp::socket socket) {
+        asio::make_strand(_io), [this](const boost::system::error_code& error, TcpSocket socket) {
             if (error == asio::error::operation_aborted || !_acceptor.is_open()) {
                 return;
             }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "server/http/Connection.h"
+
 namespace frogjump::server {
 
 // A listening socket that accepts connections one after another until it is closed, each on a
@@ -13,7 +15,7 @@ namespace frogjump::server {
 // before it tries again.
 class Listener {
   public:
-    using Accepted = std::function<void(boost::asio::ip::tcp::socket)>;
+    using Accepted = std::function<void(TcpSocket)>;
 
     // Listens on `endpoint` now, on a strand of `io`.
     Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint);

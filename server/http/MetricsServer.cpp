@@ -20,7 +20,7 @@ constexpr const char* TEXT_FORMAT = "text/plain; version=0.0.4; charset=utf-8";
 // One scrape: a request, its answer, the end of the connection.
 class Scrape : public std::enable_shared_from_this<Scrape> {
   public:
-    explicit Scrape(tcp::socket socket) : _stream(std::move(socket)) {}
+    explicit Scrape(TcpSocket socket) : _stream(std::move(socket)) {}
 
     void Start() {
         _stream.expires_after(SCRAPE_TIMEOUT);
@@ -52,7 +52,7 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
                           });
     }
 
-    beast::tcp_stream _stream;
+    TcpStream _stream;
     beast::flat_buffer _buffer;
     http::request<http::empty_body> _request;
     http::response<http::string_body> _response;
@@ -63,8 +63,7 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
 MetricsServer::MetricsServer(Listener& listener) : _listener(listener) {}
 
 void MetricsServer::Start() {
-    _listener.Start(
-        [](tcp::socket socket) { std::make_shared<Scrape>(std::move(socket))->Start(); });
+    _listener.Start([](TcpSocket socket) { std::make_shared<Scrape>(std::move(socket))->Start(); });
 }
 
 void MetricsServer::Stop() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/server/ServerFixture.h"
@@ -127,6 +131,45 @@ TEST_F(HostileRequestTest, AccessLogHasStatusReasonAndCallerButNoToken) {
     EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
     EXPECT_EQ(log.find(ann.sessionToken), std::string::npos) << log;
     EXPECT_EQ(log.find('\xff'), std::string::npos) << log;
+}
+
+TEST_F(HostileRequestTest, AccessLogCutsALongPath) {
+    Send(Get("/v1/db/" + std::string(300, 'a')));
+    EXPECT_EQ(_server->Stop(), 0);
+    std::string log = _server->Output();
+    // The first 256 bytes of the path, then the mark of the cut.
+    EXPECT_NE(log.find("GET /v1/db/" + std::string(249, 'a') + "... "), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string(250, 'a')), std::string::npos) << log;
+}
+
+// As the log stamps it, to the second: 2026-01-31T12:34:56.
+std::string UtcSecond(std::chrono::system_clock::time_point time) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return text;
+}
+
+TEST_F(HostileRequestTest, EveryLogLineStartsWithItsUtcTimeToTheMillisecond) {
+    auto before = std::chrono::system_clock::now();
+    Send(Get("/v1/health"));
+    EXPECT_EQ(_server->Stop(), 0);
+    auto after = std::chrono::system_clock::now();
+    std::istringstream lines(_server->Output());
+    const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \S.*)");
+    bool sawRequest = false;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+        if (line.find(" GET /v1/health 200 ") != std::string::npos) {
+            sawRequest = true;
+            std::string second = line.substr(0, 19);
+            EXPECT_LE(UtcSecond(before), second) << line;
+            EXPECT_GE(UtcSecond(after), second) << line;
+        }
+    }
+    EXPECT_TRUE(sawRequest) << _server->Output();
 }
 
 }  // namespace

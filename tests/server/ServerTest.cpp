@@ -215,6 +215,41 @@ TEST_F(ServerTest, ConcurrentClientsContributionsAllCount) {
     EXPECT_EQ(Read("/users/" + players[5].uid + "/contribution"), CALLS * (CALLS + 1) / 2);
 }
 
+// The calls of many connections are committed together and answered together: each answer must
+// still go to the connection that asked, which a balance set to a value of its own shows.
+TEST_F(ServerTest, EachConnectionGetsItsOwnAnswerFromASharedCommit) {
+    constexpr int CLIENTS = 32;
+    constexpr int CALLS = 40;
+    std::vector<TestPlayer> players;
+    for (int i = 0; i < CLIENTS; ++i) {
+        players.push_back(SignUp(*_client, fmt::format("own{}", i)));
+    }
+    std::vector<std::string> wrong(CLIENTS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < CLIENTS; ++i) {
+        threads.emplace_back([&, i] {
+            HttpClient client(_server->Port());
+            for (int call = 1; call <= CALLS && wrong[i].empty(); ++call) {
+                int balance = i * 100 + call;
+                HttpAnswer answer =
+                    client.Call("updateBalance", {{"value", balance}, {"testUid", players[i].uid}},
+                                players[i].sessionToken);
+                if (answer.status != 200 || answer.body != Json{{"result", balance}}) {
+                    wrong[i] =
+                        fmt::format("{} {} for {}", answer.status, answer.body.dump(), balance);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < CLIENTS; ++i) {
+        EXPECT_EQ(wrong[i], "") << "connection " << i;
+        EXPECT_EQ(Read("/users/" + players[i].uid + "/balance"), i * 100 + CALLS);
+    }
+}
+
 TEST_F(ServerTest, WatcherSeesAnotherClientsChange) {
     EventStream watch(_server->Port(), "/v1/db/totalSeconds");
     EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 0);
