@@ -151,10 +151,10 @@ bool PostgresStorage::RollBack(int connection) {
 }
 
 // Groups of calls take turns on two connections: while one group commits, the next takes its
-// locks and fetches its rows; its calls run once the commit before is answered, from the
-// counter that commit left, so that each call answers the counter as it stands after it.
-// Whatever cannot go this way (other writes, a row nobody fetched, a failure) lands the group
-// in flight and runs the slow way.
+// locks, fetches its rows, runs its calls from the counter that commit will leave (so that each
+// call answers the counter as it stands after it) and sends their changes; its own commit goes
+// once the commit before is answered. Whatever cannot go this way (other writes, a row nobody
+// fetched, a failure) lands the group in flight and runs the slow way.
 void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     std::optional<Flight> flight;
     std::optional<std::int64_t> counter;  // as the last commit left it
@@ -184,31 +184,29 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
             RollBack(connection);
             break;
         }
-        if (!rows || !Land(flight, counter, connection)) {
+        if (!rows) {
             continue;  // its group was rolled back: open it again
         }
-        StartFromCounter(*rows, counter);
-        GroupCache group(std::move(*rows));
-        std::vector<WriteOutcome> outcomes;
-        try {
-            for (const PendingWrite& write : batch) {
-                outcomes.push_back(group.Run(write.write));
-            }
-            PostgresConnection& sql = Connection(connection);
-            SendGroupChanges(sql, group);
-            BeforeCommit(sql, group.Changes());
-            sql.Send("COMMIT", {});
-            sql.Sync();
-        } catch (const std::runtime_error&) {  // GroupMiss or StorageError
-            RollBack(connection);
+        // The calls start from the counter the commit in flight will leave; when that commit
+        // fails, the group is rolled back and opened again.
+        StartFromCounter(*rows, flight && flight->counterLeft ? flight->counterLeft : counter);
+        std::optional<Flight> next = SendCalls(connection, batch, std::move(*rows));
+        if (!next) {
             break;
         }
-        std::size_t size = batch.size();
-        flight = Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
-                        group.CounterLeft()};
+        if (!Land(flight, counter, connection)) {
+            batch = std::move(next->batch);  // rolled back: open it again
+            continue;
+        }
+        if (!Commit(*next)) {
+            batch = std::move(next->batch);
+            break;
+        }
+        std::size_t size = next->batch.size();
+        flight = std::move(next);
         // The next group opens once the callers answered last come back, or when the commit
         // is answered, whichever is first.
-        PostgresConnection& committing = Connection(connection);
+        PostgresConnection& committing = Connection(flight->connection);
         while (!committing.Answering() &&
                !WaitForQueuedOrReadable(size, PQsocket(committing.Native()))) {
         }
@@ -217,6 +215,44 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     Land(flight, counter, std::nullopt);
     if (!batch.empty()) {
         SqlStorage::RunBatch(std::move(batch));
+    }
+}
+
+// Runs the calls of `batch` from `rows` and sends their changes on `connection`, so that the
+// database runs them at once; the commit is for Commit. nullopt when that failed and the group
+// was rolled back; the batch is left as it was then.
+std::optional<PostgresStorage::Flight> PostgresStorage::SendCalls(int connection,
+                                                                  std::vector<PendingWrite>& batch,
+                                                                  GroupRows rows) {
+    GroupCache group(std::move(rows));
+    std::vector<WriteOutcome> outcomes;
+    try {
+        for (const PendingWrite& write : batch) {
+            outcomes.push_back(group.Run(write.write));
+        }
+        PostgresConnection& sql = Connection(connection);
+        SendGroupChanges(sql, group);
+        sql.Push();
+    } catch (const std::runtime_error&) {  // GroupMiss or StorageError
+        RollBack(connection);
+        return std::nullopt;
+    }
+    return Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
+                  group.CounterLeft()};
+}
+
+// Sends the commit of a group whose changes were sent. False when that failed and the group
+// was rolled back.
+bool PostgresStorage::Commit(Flight& group) {
+    try {
+        PostgresConnection& sql = Connection(group.connection);
+        BeforeCommit(sql, group.changes);
+        sql.Send("COMMIT", {});
+        sql.Sync();
+        return true;
+    } catch (const StorageError&) {
+        RollBack(group.connection);
+        return false;
     }
 }
 

@@ -131,7 +131,6 @@ constexpr std::string_view WAITING_FOR_A_TABLE =
     "wait_event_type = 'Lock' AND wait_event = 'relation'";
 constexpr std::string_view WAITING_FOR_A_PLAYER =
     "wait_event_type = 'Lock' AND wait_event = 'advisory'";
-constexpr std::string_view OPEN = "state = 'idle in transaction'";
 constexpr std::string_view REFUSED = "state = 'idle in transaction (aborted)'";
 
 // A storage on a database of its own whose players' table another connection holds, so that a
@@ -153,14 +152,15 @@ struct HeldPlayersTable {
 };
 
 // A call queued while the group before waits for its commit wakes the writer at once: the next
-// group opens on the other connection before that commit is answered, and both are answered.
+// group opens on the other connection and sends its changes before that commit is answered
+// (they wait for the players' table too), and both are answered.
 TEST(PostgresStorageTest, CallQueuedWhileACommitIsInFlightOpensTheNextGroup) {
     HeldPlayersTable held;
     QueuedWrites writes(held.storage);
     writes.Queue(ContributeCall("ann", 5));
     held.WaitFor(WAITING_FOR_A_TABLE);
     writes.Queue(ContributeCall("bob", 7));
-    held.WaitFor(OPEN);
+    held.WaitFor(WAITING_FOR_A_TABLE, 2);
     held.Release();
 
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
@@ -183,18 +183,17 @@ WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> n
     };
 }
 
-// The same while the next group is already open on the other connection: it is rolled back
-// while the refused group runs one call at a time on the writer's, then opened again, and its
-// calls answer the counter after them.
+// The same while the next group has already sent its changes on the other connection: it is
+// rolled back while the refused group runs one call at a time on the writer's, then opened
+// again, and its calls answer the counter after them, each counted once.
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
-    // The first group's changes wait for the players' table until the next group is open.
+    // Both groups' changes wait for the players' table.
     HeldPlayersTable held;
     QueuedWrites writes(held.storage);
     // Alone in the first group of the batch, which goes to the writer's connection; the next
     // group, as large, opens at once on the other one.
     writes.Queue(RefusedQueueing(writes, {ContributeCall("carol", 8), ContributeCall("dave", 1)}));
-    held.WaitFor(WAITING_FOR_A_TABLE);
-    held.WaitFor(OPEN);
+    held.WaitFor(WAITING_FOR_A_TABLE, 2);
     held.Release();
 
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
