@@ -21,6 +21,9 @@ constexpr std::string_view CHANNEL = "frogjump_changes";
 constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
 constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
 constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
+// The writer waits for the database most of the time, and each wait is on the way of every
+// call of its group: it takes a CPU back from the threads answering the calls at once.
+constexpr std::uint64_t WRITER_SLICE_NS = 100'000;
 
 // The group's calls start from the counter the last commit left, unless the group fetched a
 // larger one: other processes add to it too, and only an operator lowers it, alone.
@@ -40,7 +43,7 @@ void StartFromCounter(GroupRows& rows, std::optional<std::int64_t> committed) {
 }  // namespace
 
 PostgresStorage::PostgresStorage(std::string url) : _url(std::move(url)) {
-    Start();
+    Start(WRITER_SLICE_NS);
     _listener = std::thread([this] { ListenLoop(); });
 }
 
@@ -54,6 +57,14 @@ void PostgresStorage::Close() {
     if (_listener.joinable()) {
         _listener.join();
     }
+}
+
+// The rows a write reads are learnt here, on the caller's thread, rather than on the writer's,
+// where every call of a group would wait for them.
+void PostgresStorage::Write(WriteFunction write, WriteDone done) {
+    auto keys = std::make_shared<KeyRecorder>();
+    bool together = keys->Learn(write);
+    Queue({std::move(write), std::move(done), together ? std::move(keys) : nullptr});
 }
 
 std::unique_ptr<SqlConnection> PostgresStorage::Connect() {
@@ -97,14 +108,11 @@ ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
     for (std::size_t next = 0; next < batch.size();) {
         KeyRecorder keys;
         std::vector<std::size_t> run;
-        bool together = keys.Learn(batch[next].write);
-        run.push_back(next++);
-        for (; next < batch.size(); ++next) {
-            KeyRecorder own;
-            if (own.Learn(batch[next].write) != together) {
-                break;
+        bool together = batch[next].keys != nullptr;
+        for (; next < batch.size() && (batch[next].keys != nullptr) == together; ++next) {
+            if (together) {
+                keys.Add(*batch[next].keys);
             }
-            keys.Add(own);
             run.push_back(next);
         }
         std::optional<ChangeSet> ran;
@@ -161,10 +169,10 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     while (!batch.empty()) {
         KeyRecorder keys;
         bool together = std::all_of(batch.begin(), batch.end(), [&](const PendingWrite& write) {
-            KeyRecorder own;
-            bool keeps = own.Learn(write.write);
-            keys.Add(own);
-            return keeps;
+            if (write.keys) {
+                keys.Add(*write.keys);
+            }
+            return write.keys != nullptr;
         });
         if (!together) {
             break;

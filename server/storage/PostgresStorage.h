@@ -29,6 +29,7 @@ class PostgresStorage : public SqlStorage {
     explicit PostgresStorage(std::string url);
     ~PostgresStorage() override;
 
+    void Write(WriteFunction write, WriteDone done) override;
     void Close() override;
 
   protected:

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "server/TreeReads.h"
+#include "server/storage/KeyRecorder.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/PostgresGroup.h"
 #include "server/storage/PostgresStorage.h"
@@ -168,17 +169,19 @@ TEST(PostgresStorageTest, CallQueuedWhileACommitIsInFlightOpensTheNextGroup) {
     held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 12); });
 }
 
-// A refused write alone in its group, which queues `next` the first time it runs (before its
-// group is sent).
+// A refused write alone in its group, which queues `next` the first time it runs for real, not
+// while the rows it reads are learnt (before its group is sent).
 WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> next) {
     auto once = std::make_shared<std::once_flag>();
     return [&writes, refused = ContributeCall(UnindexableKey(), 6), once,
             next = std::move(next)](TreeWriter& writer) {
-        std::call_once(*once, [&] {
-            for (const WriteFunction& write : next) {
-                writes.Queue(write);
-            }
-        });
+        if (dynamic_cast<KeyRecorder*>(&writer) == nullptr) {
+            std::call_once(*once, [&] {
+                for (const WriteFunction& write : next) {
+                    writes.Queue(write);
+                }
+            });
+        }
         return refused(writer);
     };
 }
