@@ -232,5 +232,23 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupOpensFailsOnlyItsOwnC
     held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 9); });
 }
 
+// The same when the next group waits for the lock of a player that the refused group holds
+// too: the refusal frees it, the next group is rolled back and opened again, and the shared
+// player's call, refused as well, fails alone.
+TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupWaitsForItsLockFailsOnlyItsOwnCall) {
+    HeldPlayersTable held;
+    QueuedWrites writes(held.storage);
+    std::string shared = UnindexableKey();
+    writes.Queue(RefusedQueueing(writes, {ContributeCall(shared, 1), ContributeCall("dave", 1)}));
+    held.WaitFor(WAITING_FOR_A_TABLE);
+    held.WaitFor(WAITING_FOR_A_PLAYER);
+    held.Release();
+
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 1);
+    held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 1); });
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing
