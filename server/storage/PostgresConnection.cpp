@@ -85,6 +85,7 @@ void PostgresConnection::Send(std::string_view sql, const std::vector<SqlParam>&
         throw StorageError(std::string("cannot send a statement: ") + PQerrorMessage(_connection));
     }
     _owed.push_back(true);
+    _unsynced = true;
 }
 
 void PostgresConnection::Flush() {
@@ -116,8 +117,15 @@ std::vector<std::vector<SqlRow>> PostgresConnection::Exchange() {
 }
 
 void PostgresConnection::Sync() {
+    _unsynced = false;
     if (PQpipelineSync(_connection) != 1) {
         // What was sent is still owed, so that Results reports the failure.
+        _sendFailure = std::string("cannot send to PostgreSQL: ") + PQerrorMessage(_connection);
+    }
+}
+
+void PostgresConnection::Push() {
+    if (!_sendFailure && PQflush(_connection) != 0) {
         _sendFailure = std::string("cannot send to PostgreSQL: ") + PQerrorMessage(_connection);
     }
 }
@@ -128,6 +136,9 @@ bool PostgresConnection::Answering() {
 }
 
 std::vector<std::vector<SqlRow>> PostgresConnection::Results() {
+    if (_unsynced) {
+        Sync();  // the database answers nothing before it
+    }
     if (_sendFailure) {
         _owed.clear();
         for (const std::string& sql : _preparing) {

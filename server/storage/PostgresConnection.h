@@ -25,9 +25,12 @@ class PostgresConnection : public SqlConnection {
     // the first failure; the database skips what was sent after it.
     std::vector<std::vector<SqlRow>> Exchange();
     // Exchange in two steps, so that the thread can do other work while the database runs what
-    // was sent: Sync sends it all, Results waits for it.
+    // was sent: Sync sends it all, Results waits for it (and syncs what was not).
     void Sync();
     std::vector<std::vector<SqlRow>> Results();
+    // Sends what was queued so that the database runs it at once, without waiting for its
+    // answers: they come with those of the next Sync.
+    void Push();
     // Whether the database has begun to answer what was synced.
     bool Answering();
     // Whether answers to statements sent are still to be read.
@@ -47,6 +50,8 @@ class PostgresConnection : public SqlConnection {
     std::vector<std::string> _preparing;
     // Results the pipeline owes, in order: true for a statement's, false for a preparation's.
     std::vector<bool> _owed;
+    // Whether statements were sent since the last Sync.
+    bool _unsynced = false;
     std::optional<std::string> _sendFailure;
 };
 

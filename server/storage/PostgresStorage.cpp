@@ -21,6 +21,9 @@ constexpr std::string_view CHANNEL = "frogjump_changes";
 constexpr std::string_view SCHEMA_LOCK = "SELECT pg_advisory_lock(71510)";
 constexpr std::string_view SCHEMA_UNLOCK = "SELECT pg_advisory_unlock(71510)";
 constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
+// The writer waits for the database most of the time, and each wait is on the way of every
+// call of its group: it takes a CPU back from the threads answering the calls at once.
+constexpr std::uint64_t WRITER_SLICE_NS = 100'000;
 
 // The group's calls start from the counter the last commit left, unless the group fetched a
 // larger one: other processes add to it too, and only an operator lowers it, alone.
@@ -40,7 +43,7 @@ void StartFromCounter(GroupRows& rows, std::optional<std::int64_t> committed) {
 }  // namespace
 
 PostgresStorage::PostgresStorage(std::string url) : _url(std::move(url)) {
-    Start();
+    Start(WRITER_SLICE_NS);
     _listener = std::thread([this] { ListenLoop(); });
 }
 
@@ -54,6 +57,14 @@ void PostgresStorage::Close() {
     if (_listener.joinable()) {
         _listener.join();
     }
+}
+
+// The rows a write reads are learnt here, on the caller's thread, rather than on the writer's,
+// where every call of a group would wait for them.
+void PostgresStorage::Write(WriteFunction write, WriteDone done) {
+    auto keys = std::make_shared<KeyRecorder>();
+    bool together = keys->Learn(write);
+    Queue({std::move(write), std::move(done), together ? std::move(keys) : nullptr});
 }
 
 std::unique_ptr<SqlConnection> PostgresStorage::Connect() {
@@ -97,14 +108,11 @@ ChangeSet PostgresStorage::RunGroup(const std::vector<PendingWrite>& batch,
     for (std::size_t next = 0; next < batch.size();) {
         KeyRecorder keys;
         std::vector<std::size_t> run;
-        bool together = keys.Learn(batch[next].write);
-        run.push_back(next++);
-        for (; next < batch.size(); ++next) {
-            KeyRecorder own;
-            if (own.Learn(batch[next].write) != together) {
-                break;
+        bool together = batch[next].keys != nullptr;
+        for (; next < batch.size() && (batch[next].keys != nullptr) == together; ++next) {
+            if (together) {
+                keys.Add(*batch[next].keys);
             }
-            keys.Add(own);
             run.push_back(next);
         }
         std::optional<ChangeSet> ran;
@@ -151,20 +159,20 @@ bool PostgresStorage::RollBack(int connection) {
 }
 
 // Groups of calls take turns on two connections: while one group commits, the next takes its
-// locks and fetches its rows; its calls run once the commit before is answered, from the
-// counter that commit left, so that each call answers the counter as it stands after it.
-// Whatever cannot go this way (other writes, a row nobody fetched, a failure) lands the group
-// in flight and runs the slow way.
+// locks, fetches its rows, runs its calls from the counter that commit will leave (so that each
+// call answers the counter as it stands after it) and sends their changes; its own commit goes
+// once the commit before is answered. Whatever cannot go this way (other writes, a row nobody
+// fetched, a failure) lands the group in flight and runs the slow way.
 void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     std::optional<Flight> flight;
     std::optional<std::int64_t> counter;  // as the last commit left it
     while (!batch.empty()) {
         KeyRecorder keys;
         bool together = std::all_of(batch.begin(), batch.end(), [&](const PendingWrite& write) {
-            KeyRecorder own;
-            bool keeps = own.Learn(write.write);
-            keys.Add(own);
-            return keeps;
+            if (write.keys) {
+                keys.Add(*write.keys);
+            }
+            return write.keys != nullptr;
         });
         if (!together) {
             break;
@@ -184,31 +192,29 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
             RollBack(connection);
             break;
         }
-        if (!rows || !Land(flight, counter, connection)) {
+        if (!rows) {
             continue;  // its group was rolled back: open it again
         }
-        StartFromCounter(*rows, counter);
-        GroupCache group(std::move(*rows));
-        std::vector<WriteOutcome> outcomes;
-        try {
-            for (const PendingWrite& write : batch) {
-                outcomes.push_back(group.Run(write.write));
-            }
-            PostgresConnection& sql = Connection(connection);
-            SendGroupChanges(sql, group);
-            BeforeCommit(sql, group.Changes());
-            sql.Send("COMMIT", {});
-            sql.Sync();
-        } catch (const std::runtime_error&) {  // GroupMiss or StorageError
-            RollBack(connection);
+        // The calls start from the counter the commit in flight will leave; when that commit
+        // fails, the group is rolled back and opened again.
+        StartFromCounter(*rows, flight && flight->counterLeft ? flight->counterLeft : counter);
+        std::optional<Flight> next = SendCalls(connection, batch, std::move(*rows));
+        if (!next) {
             break;
         }
-        std::size_t size = batch.size();
-        flight = Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
-                        group.CounterLeft()};
+        if (!Land(flight, counter, connection)) {
+            batch = std::move(next->batch);  // rolled back: open it again
+            continue;
+        }
+        if (!Commit(*next)) {
+            batch = std::move(next->batch);
+            break;
+        }
+        std::size_t size = next->batch.size();
+        flight = std::move(next);
         // The next group opens once the callers answered last come back, or when the commit
         // is answered, whichever is first.
-        PostgresConnection& committing = Connection(connection);
+        PostgresConnection& committing = Connection(flight->connection);
         while (!committing.Answering() &&
                !WaitForQueuedOrReadable(size, PQsocket(committing.Native()))) {
         }
@@ -217,6 +223,44 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
     Land(flight, counter, std::nullopt);
     if (!batch.empty()) {
         SqlStorage::RunBatch(std::move(batch));
+    }
+}
+
+// Runs the calls of `batch` from `rows` and sends their changes on `connection`, so that the
+// database runs them at once; the commit is for Commit. nullopt when that failed and the group
+// was rolled back; the batch is left as it was then.
+std::optional<PostgresStorage::Flight> PostgresStorage::SendCalls(int connection,
+                                                                  std::vector<PendingWrite>& batch,
+                                                                  GroupRows rows) {
+    GroupCache group(std::move(rows));
+    std::vector<WriteOutcome> outcomes;
+    try {
+        for (const PendingWrite& write : batch) {
+            outcomes.push_back(group.Run(write.write));
+        }
+        PostgresConnection& sql = Connection(connection);
+        SendGroupChanges(sql, group);
+        sql.Push();
+    } catch (const std::runtime_error&) {  // GroupMiss or StorageError
+        RollBack(connection);
+        return std::nullopt;
+    }
+    return Flight{connection, std::move(batch), std::move(outcomes), group.Changes(),
+                  group.CounterLeft()};
+}
+
+// Sends the commit of a group whose changes were sent. False when that failed and the group
+// was rolled back.
+bool PostgresStorage::Commit(Flight& group) {
+    try {
+        PostgresConnection& sql = Connection(group.connection);
+        BeforeCommit(sql, group.changes);
+        sql.Send("COMMIT", {});
+        sql.Sync();
+        return true;
+    } catch (const StorageError&) {
+        RollBack(group.connection);
+        return false;
     }
 }
 

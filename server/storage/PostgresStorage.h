@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "server/storage/GroupCache.h"
 #include "server/storage/KeyRecorder.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/SqlStorage.h"
@@ -28,6 +29,7 @@ class PostgresStorage : public SqlStorage {
     explicit PostgresStorage(std::string url);
     ~PostgresStorage() override;
 
+    void Write(WriteFunction write, WriteDone done) override;
     void Close() override;
 
   protected:
@@ -42,7 +44,7 @@ class PostgresStorage : public SqlStorage {
     void RunBatch(std::vector<PendingWrite> batch) override;
 
   private:
-    // A group of calls whose changes and commit are sent, the answer not yet read.
+    // A group of calls whose changes (and then commit) are sent, the answers not yet read.
     struct Flight {
         int connection = 0;
         std::vector<PendingWrite> batch;
@@ -52,8 +54,9 @@ class PostgresStorage : public SqlStorage {
     };
 
     PostgresConnection& Connection(int which);
-    std::optional<Flight> Open(int connection, std::vector<PendingWrite>& batch,
-                               const KeyRecorder& keys, std::optional<std::int64_t> counter);
+    std::optional<Flight> SendCalls(int connection, std::vector<PendingWrite>& batch,
+                                    GroupRows rows);
+    bool Commit(Flight& group);
     bool LandWhileOpening(PostgresConnection& opening, std::optional<Flight>& flight,
                           std::optional<std::int64_t>& counter);
     bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,

@@ -7,6 +7,7 @@
 
 #include "server/Log.h"
 #include "server/Metrics.h"
+#include "server/ThreadScheduling.h"
 
 namespace frogjump::server {
 
@@ -22,11 +23,16 @@ SqlStorage::~SqlStorage() {
     Close();
 }
 
-void SqlStorage::Start() {
+void SqlStorage::Start(std::uint64_t writerSliceNs) {
     _writer = Connect();
     CreateSchema(*_writer);
     LookForForeignChanges(*_writer);  // the starting point
-    _writerThread = std::thread([this] { WriterLoop(); });
+    _writerThread = std::thread([this, writerSliceNs] {
+        if (writerSliceNs != 0) {
+            ScheduleThisThread(0, writerSliceNs);  // without it, only later
+        }
+        WriterLoop();
+    });
 }
 
 void SqlStorage::Close() {
@@ -67,10 +73,14 @@ void SqlStorage::ReturnReader(std::unique_ptr<SqlConnection> connection) {
 }
 
 void SqlStorage::Write(WriteFunction write, WriteDone done) {
+    Queue({std::move(write), std::move(done), nullptr});
+}
+
+void SqlStorage::Queue(PendingWrite write) {
     {
         std::lock_guard lock(_queueMutex);
         if (!_closing) {
-            _queue.push_back({std::move(write), std::move(done)});
+            _queue.push_back(std::move(write));
             _queueChanged.notify_one();
             if (_wakeAt != 0 && _queue.size() >= _wakeAt) {
                 _wakeAt = 0;
@@ -79,7 +89,7 @@ void SqlStorage::Write(WriteFunction write, WriteDone done) {
             return;
         }
     }
-    done(protocol::CallError(Status::Unavailable, "the server is shutting down"));
+    write.done(protocol::CallError(Status::Unavailable, "the server is shutting down"));
 }
 
 void SqlStorage::SetDelivery(Delivery delivery) {

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "server/storage/EventSignal.h"
+#include "server/storage/KeyRecorder.h"
 #include "server/storage/SqlConnection.h"
 #include "server/storage/SqlTree.h"
 #include "server/storage/Storage.h"
@@ -32,12 +34,19 @@ class SqlStorage : public Storage {
     struct PendingWrite {
         WriteFunction write;
         WriteDone done;
+        // The rows it reads, learnt as it was queued, where the dialect runs writes that keep to
+        // their players' rows together (see KeyRecorder); null for the other writes.
+        std::shared_ptr<const KeyRecorder> keys;
     };
 
     SqlStorage() = default;
 
-    // Called by the derived constructor once it can make connections.
-    void Start();
+    // Queues a write for the writer thread.
+    void Queue(PendingWrite write);
+    // Called by the derived constructor once it can make connections. A writer that spends
+    // most of its time waiting for the database may ask for a short slice of CPU (see
+    // ScheduleThisThread), so that it goes on at once when an answer comes.
+    void Start(std::uint64_t writerSliceNs = 0);
     void NotifyListeners(ChangeSet changes);
 
     virtual std::unique_ptr<SqlConnection> Connect() = 0;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "server/TreeReads.h"
+#include "server/storage/KeyRecorder.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/PostgresGroup.h"
 #include "server/storage/PostgresStorage.h"
@@ -131,7 +132,6 @@ constexpr std::string_view WAITING_FOR_A_TABLE =
     "wait_event_type = 'Lock' AND wait_event = 'relation'";
 constexpr std::string_view WAITING_FOR_A_PLAYER =
     "wait_event_type = 'Lock' AND wait_event = 'advisory'";
-constexpr std::string_view OPEN = "state = 'idle in transaction'";
 constexpr std::string_view REFUSED = "state = 'idle in transaction (aborted)'";
 
 // A storage on a database of its own whose players' table another connection holds, so that a
@@ -153,14 +153,15 @@ struct HeldPlayersTable {
 };
 
 // A call queued while the group before waits for its commit wakes the writer at once: the next
-// group opens on the other connection before that commit is answered, and both are answered.
+// group opens on the other connection and sends its changes before that commit is answered
+// (they wait for the players' table too), and both are answered.
 TEST(PostgresStorageTest, CallQueuedWhileACommitIsInFlightOpensTheNextGroup) {
     HeldPlayersTable held;
     QueuedWrites writes(held.storage);
     writes.Queue(ContributeCall("ann", 5));
     held.WaitFor(WAITING_FOR_A_TABLE);
     writes.Queue(ContributeCall("bob", 7));
-    held.WaitFor(OPEN);
+    held.WaitFor(WAITING_FOR_A_TABLE, 2);
     held.Release();
 
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
@@ -168,33 +169,34 @@ TEST(PostgresStorageTest, CallQueuedWhileACommitIsInFlightOpensTheNextGroup) {
     held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 12); });
 }
 
-// A refused write alone in its group, which queues `next` the first time it runs (before its
-// group is sent).
+// A refused write alone in its group, which queues `next` the first time it runs for real, not
+// while the rows it reads are learnt (before its group is sent).
 WriteFunction RefusedQueueing(QueuedWrites& writes, std::vector<WriteFunction> next) {
     auto once = std::make_shared<std::once_flag>();
     return [&writes, refused = ContributeCall(UnindexableKey(), 6), once,
             next = std::move(next)](TreeWriter& writer) {
-        std::call_once(*once, [&] {
-            for (const WriteFunction& write : next) {
-                writes.Queue(write);
-            }
-        });
+        if (dynamic_cast<KeyRecorder*>(&writer) == nullptr) {
+            std::call_once(*once, [&] {
+                for (const WriteFunction& write : next) {
+                    writes.Queue(write);
+                }
+            });
+        }
         return refused(writer);
     };
 }
 
-// The same while the next group is already open on the other connection: it is rolled back
-// while the refused group runs one call at a time on the writer's, then opened again, and its
-// calls answer the counter after them.
+// The same while the next group has already sent its changes on the other connection: it is
+// rolled back while the refused group runs one call at a time on the writer's, then opened
+// again, and its calls answer the counter after them, each counted once.
 TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupIsOpenFailsOnlyItsOwnCall) {
-    // The first group's changes wait for the players' table until the next group is open.
+    // Both groups' changes wait for the players' table.
     HeldPlayersTable held;
     QueuedWrites writes(held.storage);
     // Alone in the first group of the batch, which goes to the writer's connection; the next
     // group, as large, opens at once on the other one.
     writes.Queue(RefusedQueueing(writes, {ContributeCall("carol", 8), ContributeCall("dave", 1)}));
-    held.WaitFor(WAITING_FOR_A_TABLE);
-    held.WaitFor(OPEN);
+    held.WaitFor(WAITING_FOR_A_TABLE, 2);
     held.Release();
 
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
@@ -228,6 +230,24 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupOpensFailsOnlyItsOwnC
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 8);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 9);
     held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 9); });
+}
+
+// The same when the next group waits for the lock of a player that the refused group holds
+// too: the refusal frees it, the next group is rolled back and opened again, and the shared
+// player's call, refused as well, fails alone.
+TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupWaitsForItsLockFailsOnlyItsOwnCall) {
+    HeldPlayersTable held;
+    QueuedWrites writes(held.storage);
+    std::string shared = UnindexableKey();
+    writes.Queue(RefusedQueueing(writes, {ContributeCall(shared, 1), ContributeCall("dave", 1)}));
+    held.WaitFor(WAITING_FOR_A_TABLE);
+    held.WaitFor(WAITING_FOR_A_PLAYER);
+    held.Release();
+
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(0)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 1);
+    held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 1); });
 }
 
 }  // namespace

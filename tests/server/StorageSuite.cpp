@@ -14,6 +14,7 @@
 #include "server/IdempotencyKeys.h"
 #include "server/TreeReads.h"
 #include "server/auth/Sessions.h"
+#include "server/storage/KeyRecorder.h"
 
 namespace frogjump::server::testing {
 namespace {
@@ -55,8 +56,11 @@ std::vector<std::string> KeysOf(const Json& list) {
 std::promise<void> HoldWriter(Storage& storage) {
     std::promise<void> open;
     storage.Write(
-        [gate = open.get_future().share()](TreeWriter&) {
-            gate.wait();
+        [gate = open.get_future().share()](TreeWriter& writer) {
+            // Not while a storage learns the rows it reads, on the thread that queues it.
+            if (dynamic_cast<KeyRecorder*>(&writer) == nullptr) {
+                gate.wait();
+            }
             return Json();
         },
         [](WriteOutcome) {});
