@@ -38,7 +38,10 @@ Json Unwrapped(Json value) {
 }
 
 Json AsResult(Json value) {
-    return Json{{"result", std::move(value)}};
+    // Not Json{{"result", value}}: an initializer list builds, and copies, a pair array first.
+    Json result = Json::object();
+    result.emplace("result", std::move(value));
+    return result;
 }
 
 Json BodyOf(const HttpRequest& request) {
@@ -265,7 +268,8 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& 
             inner(std::move(answer));
         };
     }
-    write = Sessions::Checked(std::move(write), std::move(tokenHash), *caller, _clock.NowSeconds());
+    write = Sessions::Checked(std::move(write), std::move(tokenHash), std::move(*caller),
+                              _clock.NowSeconds());
     _storage.Write(std::move(write), Answered(std::move(call), AsResult));
 }
 
