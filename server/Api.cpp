@@ -33,35 +33,15 @@ ApiReply RateLimitedReply(std::int64_t seconds) {
     return reply;
 }
 
-// Hands a durable write's outcome to the caller, the answer wrapped by `wrap`.
-WriteDone Answer(Reply reply, std::function<Json(Json)> wrap) {
-    return [reply = std::move(reply), wrap = std::move(wrap)](WriteOutcome outcome) {
-        if (auto* error = std::get_if<protocol::CallError>(&outcome)) {
-            reply(ErrorReply(error->status, error->what()));
-        } else {
-            reply({200, wrap(std::get<Json>(std::move(outcome)))});
-        }
-    };
-}
-
 Json Unwrapped(Json value) {
     return value;
 }
 
-// The same reply, naming `uid` as the caller in the access log.
-Reply WithCaller(Reply reply, std::string uid) {
-    return [reply = std::move(reply), uid = std::move(uid)](ApiReply answer) {
-        answer.uid = uid;
-        reply(std::move(answer));
-    };
-}
-
-// The same reply, naming the endpoint that answered for the metrics.
-Reply WithEndpoint(Reply reply, std::string_view endpoint) {
-    return [reply = std::move(reply), endpoint](ApiReply answer) {
-        answer.endpoint = endpoint;
-        reply(std::move(answer));
-    };
+Json AsResult(Json value) {
+    // Not Json{{"result", value}}: an initializer list builds, and copies, a pair array first.
+    Json result = Json::object();
+    result.emplace("result", std::move(value));
+    return result;
 }
 
 Json BodyOf(const HttpRequest& request) {
@@ -125,6 +105,23 @@ bool Serves(http::verb endpointMethod, http::verb method) {
 
 }  // namespace
 
+void Api::Call::Answer(ApiReply answer) const {
+    answer.endpoint = endpoint;
+    answer.uid = uid;
+    reply(std::move(answer));
+}
+
+// Hands a durable write's outcome to the caller, the answer wrapped by `wrap`.
+WriteDone Api::Answered(Call call, Json (*wrap)(Json)) {
+    return [call = std::move(call), wrap](WriteOutcome outcome) {
+        if (auto* error = std::get_if<protocol::CallError>(&outcome)) {
+            call.Answer(ErrorReply(error->status, error->what()));
+        } else {
+            call.Answer({200, wrap(std::get<Json>(std::move(outcome)))});
+        }
+    };
+}
+
 const std::vector<Api::Endpoint> Api::ENDPOINTS = {
     {"home", http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, nullptr},
     {"health", http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, Needs::Nothing,
@@ -158,21 +155,23 @@ Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
       _newAccounts(limits.newAccounts) {}
 
 void Api::Handle(const HttpRequest& request, const std::string& client, Reply reply) {
+    Call call{std::move(reply)};
     try {
-        Route(request, client, reply);
+        Route(request, client, call);
     } catch (const protocol::CallError& error) {
-        reply(ErrorReply(error.status, error.what()));
+        call.Answer(ErrorReply(error.status, error.what()));
     } catch (const StorageError& error) {
         Metrics::Shared().CountStorageError();
-        reply(ErrorReply(Status::Unavailable, std::string("storage failed: ") + error.what()));
+        call.Answer(
+            ErrorReply(Status::Unavailable, std::string("storage failed: ") + error.what()));
     } catch (const std::exception& error) {
-        reply(ErrorReply(Status::Internal, error.what()));
+        call.Answer(ErrorReply(Status::Internal, error.what()));
     } catch (...) {
-        reply(ErrorReply(Status::Internal, "the request failed unexpectedly"));
+        call.Answer(ErrorReply(Status::Internal, "the request failed unexpectedly"));
     }
 }
 
-void Api::Route(const HttpRequest& request, const std::string& client, Reply& reply) {
+void Api::Route(const HttpRequest& request, const std::string& client, Call& call) {
     std::string_view target = Std(request.target());
     std::vector<std::string_view> allowed;
     for (const Endpoint& endpoint : ENDPOINTS) {
@@ -181,16 +180,16 @@ void Api::Route(const HttpRequest& request, const std::string& client, Reply& re
             continue;
         }
         if (Serves(endpoint.method, request.method())) {
-            reply = WithEndpoint(std::move(reply), endpoint.name);
+            call.endpoint = endpoint.name;
             std::int64_t wait =
                 endpoint.limiter == nullptr
                     ? 0
                     : (this->*endpoint.limiter).SecondsToWait(client, RateLimiter::Clock::now());
             if (wait > 0) {
-                reply(RateLimitedReply(wait));
+                call.Answer(RateLimitedReply(wait));
                 return;
             }
-            (this->*endpoint.handle)(request, *rest, reply);
+            (this->*endpoint.handle)(request, *rest, call);
             return;
         }
         allowed.push_back(Std(http::to_string(endpoint.method)));
@@ -200,7 +199,7 @@ void Api::Route(const HttpRequest& request, const std::string& client, Reply& re
     }
     std::string what = fmt::format("{} {}", Std(request.method_string()), PathOf(target));
     if (allowed.empty()) {
-        reply(ErrorReply(Status::NotFound, "no endpoint " + what));
+        call.Answer(ErrorReply(Status::NotFound, "no endpoint " + what));
         return;
     }
     std::string allow = fmt::format("{}", fmt::join(allowed, ", "));
@@ -209,7 +208,7 @@ void Api::Route(const HttpRequest& request, const std::string& client, Reply& re
                    fmt::format("{} is not served; the methods here: {}", what, allow));
     refusal.status = 405;
     refusal.headers.emplace_back("Allow", allow);
-    reply(std::move(refusal));
+    call.Answer(std::move(refusal));
 }
 
 bool Api::Available(Needs needs) const {
@@ -224,32 +223,32 @@ bool Api::Available(Needs needs) const {
     return true;
 }
 
-void Api::HomePage(const HttpRequest&, std::string_view, Reply& reply) {
+void Api::HomePage(const HttpRequest&, std::string_view, Call& call) {
     ApiReply page{200, Json()};
     page.mediaType = "text/html; charset=utf-8";
     page.text = std::string(server::HomePage());
-    reply(std::move(page));
+    call.Answer(std::move(page));
 }
 
-void Api::Health(const HttpRequest&, std::string_view, Reply& reply) {
-    reply({200, {{"status", "available"}}});
+void Api::Health(const HttpRequest&, std::string_view, Call& call) {
+    call.Answer({200, {{"status", "available"}}});
 }
 
-void Api::ReadTree(const HttpRequest&, std::string_view target, Reply& reply) {
+void Api::ReadTree(const HttpRequest&, std::string_view target, Call& call) {
     TreeQuery query = ParseTreeQuery(target);
     Json value;
     _storage.Read([&](TreeReader& reader) { value = server::ReadTree(reader, query); });
-    reply({200, std::move(value)});
+    call.Answer({200, std::move(value)});
 }
 
-void Api::CallFunction(const HttpRequest& request, std::string_view name, Reply& reply) {
+void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& call) {
     std::string tokenHash = Sessions::HashOf(BearerToken(request));
     std::optional<SessionRecord> caller = _sessions.Remembered(tokenHash, _clock.NowSeconds());
     if (!caller) {
         throw protocol::CallError(Status::Unauthenticated,
                                   "the session token is unknown or has expired");
     }
-    reply = WithCaller(std::move(reply), caller->uid);
+    call.uid = caller->uid;
     Json body = BodyOf(request);
     auto data = body.find("data");
     if (data == body.end()) {
@@ -260,21 +259,21 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Reply&
     std::string key =
         CheckedIdempotencyKey(Std(request[std::string(protocol::IDEMPOTENCY_KEY_HEADER)]));
     if (!key.empty()) {
-        // Refuses a repeat in flight before `reply` is handed on: Handle answers the refusal.
+        // Refuses a repeat in flight before `call` is handed on: Handle answers the refusal.
         _keys.Begin(caller->uid, key);
         write = IdempotencyKeys::Once(std::move(write), caller->uid, key, name, *data, now);
-        reply = [this, uid = caller->uid, key, inner = std::move(reply)](ApiReply answer) {
+        call.reply = [this, uid = caller->uid, key,
+                      inner = std::move(call.reply)](ApiReply answer) {
             _keys.End(uid, key);
             inner(std::move(answer));
         };
     }
-    write = Sessions::Checked(std::move(write), std::move(tokenHash), *caller, _clock.NowSeconds());
-    _storage.Write(std::move(write), Answer(std::move(reply), [](Json result) {
-                       return Json{{"result", std::move(result)}};
-                   }));
+    write = Sessions::Checked(std::move(write), std::move(tokenHash), std::move(*caller),
+                              _clock.NowSeconds());
+    _storage.Write(std::move(write), Answered(std::move(call), AsResult));
 }
 
-void Api::SignIn(const HttpRequest& request, std::string_view, Reply& reply) {
+void Api::SignIn(const HttpRequest& request, std::string_view, Call& call) {
     Json body = BodyOf(request);
     auto token = body.find("idToken");
     if (token == body.end() || !token->is_string()) {
@@ -284,31 +283,31 @@ void Api::SignIn(const HttpRequest& request, std::string_view, Reply& reply) {
     if (!protocol::IsAvatarUrl(identity.picture)) {
         identity.picture.clear();  // every client would download it: keep no photo instead
     }
-    reply = WithCaller(std::move(reply), identity.subject);
+    call.uid = identity.subject;
     WriteFunction write = Sessions::NewSession(identity, _clock.NowSeconds());
-    _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+    _storage.Write(std::move(write), Answered(std::move(call), Unwrapped));
 }
 
-void Api::NewAccount(const HttpRequest& request, std::string_view, Reply& reply) {
+void Api::NewAccount(const HttpRequest& request, std::string_view, Call& call) {
     WriteFunction write = _devIdp->NewAccount(BodyOf(request));
-    _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+    _storage.Write(std::move(write), Answered(std::move(call), Unwrapped));
 }
 
-void Api::IssueIdToken(const HttpRequest& request, std::string_view, Reply& reply) {
-    reply({200, _devIdp->IssueIdToken(BodyOf(request), _clock.NowSeconds())});
+void Api::IssueIdToken(const HttpRequest& request, std::string_view, Call& call) {
+    call.Answer({200, _devIdp->IssueIdToken(BodyOf(request), _clock.NowSeconds())});
 }
 
-void Api::Jwks(const HttpRequest&, std::string_view, Reply& reply) {
-    reply({200, _devIdp->Jwks()});
+void Api::Jwks(const HttpRequest&, std::string_view, Call& call) {
+    call.Answer({200, _devIdp->Jwks()});
 }
 
-void Api::SignOut(const HttpRequest& request, std::string_view, Reply& reply) {
+void Api::SignOut(const HttpRequest& request, std::string_view, Call& call) {
     WriteFunction write = Sessions::EndSession(BearerToken(request));
-    _storage.Write(std::move(write), Answer(std::move(reply), Unwrapped));
+    _storage.Write(std::move(write), Answered(std::move(call), Unwrapped));
 }
 
 // {"seconds": N}: the server's clock moves on by N seconds; answers {"now"} in seconds.
-void Api::AdvanceTestClock(const HttpRequest& request, std::string_view, Reply& reply) {
+void Api::AdvanceTestClock(const HttpRequest& request, std::string_view, Call& call) {
     Json body = BodyOf(request);
     auto seconds = body.contains("seconds") ? protocol::AsInt64(body["seconds"]) : std::nullopt;
     if (!seconds || *seconds < 0 || *seconds > 100LL * 365 * 24 * 60 * 60) {
@@ -316,7 +315,7 @@ void Api::AdvanceTestClock(const HttpRequest& request, std::string_view, Reply& 
                                   "\"seconds\" must be a whole number from 0 to a century");
     }
     _clock.Advance(*seconds * 1000);
-    reply({200, {{"now", _clock.NowSeconds()}}});
+    call.Answer({200, {{"now", _clock.NowSeconds()}}});
 }
 
 }  // namespace frogjump::server

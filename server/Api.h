@@ -60,7 +60,16 @@ class Api {
     // What an endpoint is served with: some exist only with the development identity provider
     // or, for tests, the movable clock.
     enum class Needs { Nothing, DevIdp, TestClock };
-    using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Reply& reply);
+    // A request's answer on its way to `reply`, named by the endpoint that answers and the
+    // signed-in caller for the metrics and the access log: both are known before the answer is.
+    struct Call {
+        Reply reply;
+        std::string_view endpoint = {};
+        std::string uid = {};
+
+        void Answer(ApiReply answer) const;
+    };
+    using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Call& call);
     struct Endpoint {
         std::string_view name;  // for the metrics
         boost::beast::http::verb method;
@@ -73,18 +82,21 @@ class Api {
     };
     static const std::vector<Endpoint> ENDPOINTS;
 
-    void Route(const HttpRequest& request, const std::string& client, Reply& reply);
+    // Hands a durable write's outcome to `call`, the answer wrapped by `wrap`.
+    static WriteDone Answered(Call call, protocol::Json (*wrap)(protocol::Json));
+
+    void Route(const HttpRequest& request, const std::string& client, Call& call);
     bool Available(Needs needs) const;
-    void HomePage(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void Health(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void ReadTree(const HttpRequest& request, std::string_view target, Reply& reply);
-    void CallFunction(const HttpRequest& request, std::string_view name, Reply& reply);
-    void SignIn(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void NewAccount(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void IssueIdToken(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void Jwks(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void SignOut(const HttpRequest& request, std::string_view rest, Reply& reply);
-    void AdvanceTestClock(const HttpRequest& request, std::string_view rest, Reply& reply);
+    void HomePage(const HttpRequest& request, std::string_view rest, Call& call);
+    void Health(const HttpRequest& request, std::string_view rest, Call& call);
+    void ReadTree(const HttpRequest& request, std::string_view target, Call& call);
+    void CallFunction(const HttpRequest& request, std::string_view name, Call& call);
+    void SignIn(const HttpRequest& request, std::string_view rest, Call& call);
+    void NewAccount(const HttpRequest& request, std::string_view rest, Call& call);
+    void IssueIdToken(const HttpRequest& request, std::string_view rest, Call& call);
+    void Jwks(const HttpRequest& request, std::string_view rest, Call& call);
+    void SignOut(const HttpRequest& request, std::string_view rest, Call& call);
+    void AdvanceTestClock(const HttpRequest& request, std::string_view rest, Call& call);
 
     Storage& _storage;
     Sessions& _sessions;

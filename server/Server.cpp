@@ -171,7 +171,8 @@ void RunServer(const ServerOptions& options) {
     if (!options.webRoot.empty()) {
         webFiles.emplace(options.webRoot, options.version);
     }
-    HttpServer http(listener, api, hub, tls ? &*tls : nullptr, webFiles ? &*webFiles : nullptr);
+    HttpServer http(listener, api, hub, tls ? &*tls : nullptr, webFiles ? &*webFiles : nullptr,
+                    std::chrono::seconds(options.limits.idleSeconds));
     std::optional<Listener> metricsListener;
     std::optional<MetricsServer> metrics;
     if (options.metricsListen) {

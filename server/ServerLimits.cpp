@@ -14,7 +14,7 @@ struct LimitOption {
     std::string_view what;
 };
 
-const std::array<LimitOption, 10> OPTIONS{
+const std::array<LimitOption, 11> OPTIONS{
     {{"--sign-ins-per-minute", [](ServerLimits& l) -> auto& {return l.signIn.perMinute;
 }  // namespace
 , "sign-ins a client address may make a minute"
@@ -30,6 +30,10 @@ const std::array<LimitOption, 10> OPTIONS{
 , {"--account-burst", [](ServerLimits& l) -> auto& {return l.newAccounts.burst;
 }
 , "development accounts a client address may create at once"
+}
+, {"--idle-timeout-seconds", [](ServerLimits& l) -> auto& {return l.idleSeconds;
+}
+, "seconds a connection may wait between requests, or leave an answer unread, before it is closed"
 }
 , {"--max-watch-topics", [](ServerLimits& l) -> auto& {return l.watch.topics;
 }

@@ -33,6 +33,8 @@ struct ServerLimits {
     // while keeping one address from filling the session table.
     Rate signIn{60, 60};
     Rate newAccounts{20, 60};
+    // A connection that asks nothing, or leaves its answer unread, this long is closed.
+    std::int64_t idleSeconds = 120;
     WatchLimits watch;
 };
 

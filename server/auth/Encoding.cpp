@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -49,20 +50,25 @@ std::optional<std::string> Base64UrlDecode(std::string_view text) {
 }
 
 std::string Sha256Hex(std::string_view text) {
-    // Fetched once: EVP_sha256() makes every digest look its implementation up again, and a
+    // Fetched once, and one context per thread kept between digests: EVP_sha256() looks its
+    // implementation up on every digest and EVP_Digest allocates a context for each, while a
     // session token is hashed on every call.
     static EVP_MD* const SHA256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    static thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(
+        EVP_MD_CTX_new(), EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (SHA256 == nullptr ||
-        !EVP_Digest(text.data(), text.size(), digest, &length, SHA256, nullptr)) {
+    if (SHA256 == nullptr || context == nullptr ||
+        !EVP_DigestInit_ex2(context.get(), SHA256, nullptr) ||
+        !EVP_DigestUpdate(context.get(), text.data(), text.size()) ||
+        !EVP_DigestFinal_ex(context.get(), digest, &length)) {
         throw std::runtime_error("SHA-256 failed");
     }
     static constexpr char HEX[] = "0123456789abcdef";
-    std::string hex;
+    std::string hex(2 * length, '\0');
     for (unsigned int i = 0; i < length; ++i) {
-        hex += HEX[digest[i] >> 4];
-        hex += HEX[digest[i] & 15];
+        hex[2 * i] = HEX[digest[i] >> 4];
+        hex[2 * i + 1] = HEX[digest[i] & 15];
     }
     return hex;
 }

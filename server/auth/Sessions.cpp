@@ -94,9 +94,9 @@ std::optional<SessionRecord> Sessions::Remembered(const std::string& tokenHash,
     return session;
 }
 
-WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash,
-                                const SessionRecord& session, std::int64_t nowSeconds) {
-    return [write = std::move(write), hash = std::move(tokenHash), session,
+WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash, SessionRecord session,
+                                std::int64_t nowSeconds) {
+    return [write = std::move(write), hash = std::move(tokenHash), session = std::move(session),
             nowSeconds](TreeWriter& writer) {
         auto check = [&] {
             std::optional<SessionRecord> stored = writer.Session(hash);

@@ -42,8 +42,8 @@ class Sessions {
     // `write`, refused (UNAUTHENTICATED) unless the token's session is still `session` and live
     // at `nowSeconds` when it runs. The check comes after `write` within the same transaction,
     // so that a group learns every row the call reads.
-    static WriteFunction Checked(WriteFunction write, std::string tokenHash,
-                                 const SessionRecord& session, std::int64_t nowSeconds);
+    static WriteFunction Checked(WriteFunction write, std::string tokenHash, SessionRecord session,
+                                 std::int64_t nowSeconds);
 
     static constexpr std::int64_t REMEMBER_SECONDS = 60;
     static constexpr std::size_t MAX_REMEMBERED = 100'000;

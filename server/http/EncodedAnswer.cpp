@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "server/Api.h"
 
 namespace frogjump::server {
@@ -9,9 +11,15 @@ namespace {
 
 namespace http = boost::beast::http;
 
+// Room for the status line and the usual fields, so that the head grows in one allocation.
+constexpr std::size_t HEAD_BYTES = 160;
+
 std::string StatusLine(unsigned status) {
-    return fmt::format("HTTP/1.1 {} {}\r\n", status,
-                       Std(http::obsolete_reason(http::int_to_status(status))));
+    std::string line;
+    line.reserve(HEAD_BYTES);
+    fmt::format_to(std::back_inserter(line), "HTTP/1.1 {} {}\r\n", status,
+                   Std(http::obsolete_reason(http::int_to_status(status))));
+    return line;
 }
 
 void AddField(std::string& head, std::string_view name, std::string_view value) {
@@ -39,7 +47,7 @@ EncodedAnswer EncodeAnswer(unsigned status, std::string_view mediaType,
     if (!keepAlive) {
         AddField(head, "Connection", "close");
     }
-    AddField(head, "Content-Length", fmt::format("{}", body.size()));
+    AddField(head, "Content-Length", fmt::format_int(body.size()).c_str());
     return Finished(std::move(head), std::move(body), keepAlive, headOnly);
 }
 

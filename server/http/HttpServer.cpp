@@ -34,8 +34,13 @@ std::string ClientOf(const TcpSocket& socket) {
 }  // namespace
 
 HttpServer::HttpServer(Listener& listener, Api& api, WatchHub& hub, asio::ssl::context* tls,
-                       const StaticFiles* webFiles)
-    : _listener(listener), _api(api), _hub(hub), _tls(tls), _webFiles(webFiles) {}
+                       const StaticFiles* webFiles, std::chrono::steady_clock::duration idleTimeout)
+    : _listener(listener),
+      _api(api),
+      _hub(hub),
+      _tls(tls),
+      _webFiles(webFiles),
+      _idleTimeout(idleTimeout) {}
 
 void HttpServer::Start() {
     _listener.Start([this](TcpSocket socket) { Open(std::move(socket)); });
@@ -47,12 +52,12 @@ void HttpServer::Open(TcpSocket socket) {
     std::string client = ClientOf(socket);
     Connection connection =
         _tls != nullptr ? Connection(std::move(socket), *_tls) : Connection(std::move(socket));
-    std::shared_ptr<HttpSession> session(
-        new HttpSession(std::move(connection), std::move(client), _api, _hub, _webFiles),
-        [this](HttpSession* ended) {
-            Forget(ended);
-            delete ended;
-        });
+    std::shared_ptr<HttpSession> session(new HttpSession(std::move(connection), std::move(client),
+                                                         _api, _hub, _webFiles, _idleTimeout),
+                                         [this](HttpSession* ended) {
+                                             Forget(ended);
+                                             delete ended;
+                                         });
     {
         std::lock_guard lock(_sessionsMutex);
         _sessions.emplace(session.get(), session);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/ssl/context.hpp>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -18,9 +19,9 @@ namespace frogjump::server {
 class HttpServer {
   public:
     // `tls` is null for plain HTTP, `webFiles` when no browser build is served; they and
-    // `listener` outlive the server.
+    // `listener` outlive the server. A connection idle for `idleTimeout` is closed.
     HttpServer(Listener& listener, Api& api, WatchHub& hub, boost::asio::ssl::context* tls,
-               const StaticFiles* webFiles);
+               const StaticFiles* webFiles, std::chrono::steady_clock::duration idleTimeout);
 
     void Start();
     // Callable from any thread.
@@ -35,6 +36,7 @@ class HttpServer {
     WatchHub& _hub;
     boost::asio::ssl::context* _tls;
     const StaticFiles* _webFiles;
+    std::chrono::steady_clock::duration _idleTimeout;
     std::mutex _sessionsMutex;
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> _sessions;
 };

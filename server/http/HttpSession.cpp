@@ -22,8 +22,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using protocol::Status;
 
-// A client that keeps a connection open without asking anything is dropped after this.
-constexpr auto IDLE_TIMEOUT = std::chrono::seconds(120);
 // A TLS handshake, or its goodbye, that takes longer than this is given up.
 constexpr auto TLS_TIMEOUT = std::chrono::seconds(30);
 
@@ -48,13 +46,16 @@ std::string ErrorField(const ApiReply& reply, const char* name) {
 }  // namespace
 
 HttpSession::HttpSession(Connection connection, std::string client, Api& api, WatchHub& hub,
-                         const StaticFiles* webFiles)
+                         const StaticFiles* webFiles,
+                         std::chrono::steady_clock::duration idleTimeout)
     : _stream(std::move(connection)),
       _executor(_stream.get_executor()),
       _client(std::move(client)),
       _api(api),
       _hub(hub),
-      _webFiles(webFiles) {}
+      _webFiles(webFiles),
+      _idleTimeout(idleTimeout),
+      _idleTimer(_executor) {}
 
 void HttpSession::Start() {
     asio::dispatch(_executor, [self = shared_from_this()] {
@@ -81,6 +82,7 @@ void HttpSession::OnHandshake(const boost::system::error_code& error) {
         _stream.Tcp().close();
         return;
     }
+    _stream.Tcp().expires_never();  // the idle deadline bounds the requests from here on
     ReadRequest();
 }
 
@@ -92,7 +94,7 @@ void HttpSession::ReadRequest() {
     _parser.emplace();
     _parser->header_limit(protocol::MAX_HEADER_BYTES);
     _parser->body_limit(protocol::MAX_BODY_BYTES);
-    _stream.Tcp().expires_after(IDLE_TIMEOUT);
+    MoveIdleDeadline();
     http::async_read(_stream, _buffer, *_parser,
                      [self = shared_from_this()](const beast::error_code& error, std::size_t) {
                          self->OnRead(error);
@@ -167,6 +169,8 @@ void HttpSession::Watch(const HttpRequest& request) {
         return;
     }
     _stream.Tcp().expires_never();
+    _idleDeadline = std::chrono::steady_clock::time_point::max();  // the watch hub's from here
+    _idleTimer.cancel();
     _note.SetEndpoint("watch");
     _hub.Watch(std::move(_stream), std::move(query), _client, _note);
 }
@@ -217,6 +221,36 @@ void HttpSession::OnWritten(const beast::error_code& error, bool keepAlive) {
         return;
     }
     ReadRequest();
+}
+
+// Arms the timer only when it is not waiting already: one that fires before a deadline moved on
+// waits again for the new one.
+void HttpSession::MoveIdleDeadline() {
+    _idleDeadline = std::chrono::steady_clock::now() + _idleTimeout;
+    if (!_idleTimerArmed) {
+        WaitForIdleDeadline();
+    }
+}
+
+void HttpSession::WaitForIdleDeadline() {
+    _idleTimerArmed = true;
+    _idleTimer.expires_at(_idleDeadline);
+    // A weak hold: a session that has ended is not kept alive until its deadline.
+    _idleTimer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->_idleTimerArmed = false;
+        if (error || self->_idleDeadline == std::chrono::steady_clock::time_point::max()) {
+            return;
+        }
+        if (std::chrono::steady_clock::now() < self->_idleDeadline) {
+            self->WaitForIdleDeadline();
+            return;
+        }
+        self->_stream.Tcp().close();  // the read or write waiting on it ends with an error
+    });
 }
 
 }  // namespace frogjump::server

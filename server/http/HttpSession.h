@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/basic_waitable_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
@@ -23,9 +24,10 @@ namespace frogjump::server {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
     // `client` names the peer's address for the per-client limits; `webFiles` is null when the
-    // server serves no browser build.
+    // server serves no browser build. The connection closes once it waits `idleTimeout` for a
+    // request, or for its answer to be read.
     HttpSession(Connection connection, std::string client, Api& api, WatchHub& hub,
-                const StaticFiles* webFiles);
+                const StaticFiles* webFiles, std::chrono::steady_clock::duration idleTimeout);
 
     void Start();
     // Closes the connection now when it waits for a request, else after the answer in flight.
@@ -43,6 +45,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void SendFile(const HttpRequest& request, bool keepAlive);
     void Send();
     void OnWritten(const boost::beast::error_code& error, bool keepAlive);
+    void MoveIdleDeadline();
+    void WaitForIdleDeadline();
 
     Connection _stream;
     // The connection's strand; it outlives the hand-over of the stream to the watch hub.
@@ -51,6 +55,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Api& _api;
     WatchHub& _hub;
     const StaticFiles* _webFiles;
+    // One timer per connection for its idle deadline, which each request only moves on: the
+    // stream's own timeouts arm and cancel a timer for every read and every write.
+    std::chrono::steady_clock::duration _idleTimeout;
+    std::chrono::steady_clock::time_point _idleDeadline;
+    boost::asio::basic_waitable_timer<std::chrono::steady_clock,
+                                      boost::asio::wait_traits<std::chrono::steady_clock>,
+                                      Connection::executor_type>
+        _idleTimer;
+    bool _idleTimerArmed = false;
     boost::beast::flat_buffer _buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     EncodedAnswer _answer;  // the answer in flight

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <ctime>
 #include <regex>
@@ -170,6 +173,69 @@ TEST_F(HostileRequestTest, EveryLogLineStartsWithItsUtcTimeToTheMillisecond) {
         }
     }
     EXPECT_TRUE(sawRequest) << _server->Output();
+}
+
+// What a client reads on its connection within `wait`, and whether the server closed it.
+struct Received {
+    std::string text;
+    bool closed = false;
+};
+
+Received ReadFor(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds wait) {
+    Received received;
+    auto start = std::chrono::steady_clock::now();
+    auto end = start + wait;
+    for (auto now = start; now < end; now = std::chrono::steady_clock::now()) {
+        pollfd ready{socket.native_handle(), POLLIN, 0};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        if (poll(&ready, 1, static_cast<int>(left.count()) + 1) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        ssize_t got = recv(socket.native_handle(), buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            received.closed = true;
+            break;
+        }
+        received.text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return received;
+}
+
+// A client that keeps a connection without asking anything is dropped at the idle timeout,
+// counted from its last request; a watch is the watch hub's and stays open.
+TEST(IdleConnectionTest, IsClosedAtTheIdleTimeoutUnlessItWatches) {
+    using namespace std::chrono_literals;
+    TempDir data;
+    ServerProcess server(data.Path(), {"--idle-timeout-seconds", "1"});
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* answer;  // what the server sends before the timeout
+        bool closed;
+    };
+    const Case CASES[] = {
+        {"silent", "", "", true},
+        {"asked once", "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", "200 OK", true},
+        {"watching",
+         "GET /v1/db/totalSeconds HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n",
+         "data:", false},
+    };
+    for (const Case& c : CASES) {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.Port()});
+        auto start = std::chrono::steady_clock::now();
+        boost::asio::write(socket, boost::asio::buffer(c.request));
+        Received received = ReadFor(socket, 4s);
+        EXPECT_EQ(received.closed, c.closed) << c.what;
+        EXPECT_NE(received.text.find(c.answer), std::string::npos)
+            << c.what << ": " << received.text;
+        if (received.closed) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << c.what;
+        }
+    }
+    EXPECT_EQ(HttpClient(server.Port()).Get("/v1/health").status, 200u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
+#include "server/auth/Encoding.h"
 #include "server/storage/SqliteConnection.h"
 #include "tests/server/ServerFixture.h"
 
@@ -28,6 +30,27 @@ class SessionsTest : public ::testing::Test {
     ServerProcess _server{_data.Path(), {"--test-clock"}};
     HttpClient _client{_server.Port()};
 };
+
+// Tokens are stored by their hash: the digest must stay the standard one from call to call and
+// on every thread, since each thread keeps its own digest context between calls.
+TEST(TokenHashTest, IsTheStandardSha256OnEveryCallAndThread) {
+    const std::pair<std::string, std::string> CASES[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    };
+    auto hashAll = [&] {
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [text, hex] : CASES) {
+                EXPECT_EQ(Sha256Hex(text), hex) << "of \"" << text << "\"";
+            }
+        }
+    };
+    hashAll();
+    std::thread other(hashAll);
+    other.join();
+}
 
 TEST_F(SessionsTest, ASignedOutTokenIsRefusedOnTheNextCall) {
     TestPlayer ann = SignUp(_client, "Ann");
