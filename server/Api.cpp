@@ -243,7 +243,7 @@ void Api::ReadTree(const HttpRequest&, std::string_view target, Call& call) {
 
 void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& call) {
     std::string tokenHash = Sessions::HashOf(BearerToken(request));
-    std::optional<SessionRecord> caller = _sessions.Remembered(tokenHash, _clock.NowSeconds());
+    SharedSession caller = _sessions.Remembered(tokenHash, _clock.NowSeconds());
     if (!caller) {
         throw protocol::CallError(Status::Unauthenticated,
                                   "the session token is unknown or has expired");
@@ -255,7 +255,7 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& 
         throw protocol::CallError(Status::InvalidArgument, "the body must hold \"data\"");
     }
     std::int64_t now = _clock.NowMilliseconds();
-    WriteFunction write = PrepareCall(name, *data, *caller, now);
+    WriteFunction write = PrepareCall(name, *data, caller, now);
     std::string key =
         CheckedIdempotencyKey(Std(request[std::string(protocol::IDEMPOTENCY_KEY_HEADER)]));
     if (!key.empty()) {
@@ -268,7 +268,7 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& 
             inner(std::move(answer));
         };
     }
-    write = Sessions::Checked(std::move(write), std::move(tokenHash), std::move(*caller),
+    write = Sessions::Checked(std::move(write), std::move(tokenHash), std::move(caller),
                               _clock.NowSeconds());
     _storage.Write(std::move(write), Answered(std::move(call), AsResult));
 }

@@ -15,42 +15,44 @@ using protocol::Status;
 }
 
 PlayerRecord PlayerOrNew(TreeWriter& writer, const SessionRecord& caller) {
-    return writer.Player(caller.uid)
-        .value_or(PlayerRecord{caller.uid, caller.displayName, caller.photoUrl, 0, 0});
+    if (std::optional<PlayerRecord> stored = writer.Player(caller.uid)) {
+        return std::move(*stored);
+    }
+    return PlayerRecord{caller.uid, caller.displayName, caller.photoUrl, 0, 0};
 }
 
-WriteFunction Contribute(const Json& data, const SessionRecord& caller, std::int64_t now) {
+WriteFunction Contribute(const Json& data, SharedSession caller, std::int64_t now) {
     std::int64_t amount = protocol::ReadAmount(data);
-    protocol::CheckOwnRecord(data, caller.uid);
-    return [amount, caller, now](TreeWriter& writer) -> Json {
+    protocol::CheckOwnRecord(data, caller->uid);
+    return [amount, caller = std::move(caller), now](TreeWriter& writer) -> Json {
         auto stored = writer.Meta("totalSeconds");
         auto total = stored ? protocol::AsInt64(*stored) : std::int64_t{0};
         if (!total) {
             Refuse(Status::Internal, "\"/totalSeconds\" does not hold an integer");
         }
         std::int64_t newTotal = protocol::AddSeconds(*total, amount, "the shared counter");
-        PlayerRecord player = PlayerOrNew(writer, caller);
+        PlayerRecord player = PlayerOrNew(writer, *caller);
         // The seconds given beyond the stored balance are the run's, not yet banked.
         if (amount > player.balance) {
-            SpendAllowance(writer, caller.uid, amount - player.balance, now);
+            SpendAllowance(writer, caller->uid, amount - player.balance, now);
         }
         player.contribution =
             protocol::AddSeconds(player.contribution, amount, "the player's contribution");
         player.balance = 0;
         writer.PutMeta("totalSeconds", newTotal);
         writer.PutPlayer(player);
-        writer.AddContribution(caller.uid, amount, now);
+        writer.AddContribution(caller->uid, amount, now);
         return newTotal;
     };
 }
 
-WriteFunction UpdateBalance(const Json& data, const SessionRecord& caller, std::int64_t now) {
+WriteFunction UpdateBalance(const Json& data, SharedSession caller, std::int64_t now) {
     std::int64_t balance = protocol::ReadAmount(data);
-    protocol::CheckOwnRecord(data, caller.uid);
-    return [balance, caller, now](TreeWriter& writer) -> Json {
-        PlayerRecord player = PlayerOrNew(writer, caller);
+    protocol::CheckOwnRecord(data, caller->uid);
+    return [balance, caller = std::move(caller), now](TreeWriter& writer) -> Json {
+        PlayerRecord player = PlayerOrNew(writer, *caller);
         if (balance > player.balance) {
-            SpendAllowance(writer, caller.uid, balance - player.balance, now);
+            SpendAllowance(writer, caller->uid, balance - player.balance, now);
         }
         player.balance = balance;
         writer.PutPlayer(player);
@@ -58,26 +60,26 @@ WriteFunction UpdateBalance(const Json& data, const SessionRecord& caller, std::
     };
 }
 
-WriteFunction AddMessage(const Json& data, const SessionRecord& caller, std::int64_t now) {
+WriteFunction AddMessage(const Json& data, SharedSession caller, std::int64_t now) {
     std::string text = protocol::ReadMessageText(data);
-    return [text = std::move(text), caller, now](TreeWriter& writer) -> Json {
-        writer.AddMessage(caller.uid, text, now);
+    return [text = std::move(text), caller = std::move(caller), now](TreeWriter& writer) -> Json {
+        writer.AddMessage(caller->uid, text, now);
         return {{"text", text}};
     };
 }
 
 }  // namespace
 
-WriteFunction PrepareCall(std::string_view name, const Json& data, const SessionRecord& caller,
+WriteFunction PrepareCall(std::string_view name, const Json& data, SharedSession caller,
                           std::int64_t nowMilliseconds) {
     protocol::CheckCall(name, data);
     if (name == "contribute") {
-        return Contribute(data, caller, nowMilliseconds);
+        return Contribute(data, std::move(caller), nowMilliseconds);
     }
     if (name == "updateBalance") {
-        return UpdateBalance(data, caller, nowMilliseconds);
+        return UpdateBalance(data, std::move(caller), nowMilliseconds);
     }
-    return AddMessage(data, caller, nowMilliseconds);
+    return AddMessage(data, std::move(caller), nowMilliseconds);
 }
 
 }  // namespace frogjump::server

@@ -12,7 +12,7 @@ namespace frogjump::server {
 // Checks a call of a callable function and returns the write that carries it out; the write
 // throws protocol::CallError when the stored data refuse it (an overflow), undoing everything.
 // Throws protocol::CallError for an unknown function or a malformed payload.
-WriteFunction PrepareCall(std::string_view name, const protocol::Json& data,
-                          const SessionRecord& caller, std::int64_t nowMilliseconds);
+WriteFunction PrepareCall(std::string_view name, const protocol::Json& data, SharedSession caller,
+                          std::int64_t nowMilliseconds);
 
 }  // namespace frogjump::server

@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 using protocol::Json;
 using server::SessionRecord;
 using server::Sessions;
+using server::SharedSession;
 
 // Enough players that none runs out of seconds to give within a run.
 constexpr int PLAYERS = 512;
@@ -46,7 +47,7 @@ std::int64_t NowMilliseconds() {
 
 struct Player {
     std::string tokenHash;
-    SessionRecord session;
+    SharedSession session;
 };
 
 std::vector<Player> SignInPlayers(server::Storage& storage) {
@@ -54,11 +55,13 @@ std::vector<Player> SignInPlayers(server::Storage& storage) {
     std::int64_t expiresAt = NowMilliseconds() / 1000 + Sessions::LIFETIME_SECONDS;
     for (int i = 0; i < PLAYERS; ++i) {
         std::string uid = fmt::format("player{}", i);
-        players.push_back({Sessions::HashOf("token of " + uid), {uid, uid, "", expiresAt}});
+        players.push_back(
+            {Sessions::HashOf("token of " + uid),
+             std::make_shared<const SessionRecord>(SessionRecord{uid, uid, "", expiresAt})});
     }
     server::WriteAndWait(storage, [&](server::TreeWriter& writer) {
         for (const Player& player : players) {
-            writer.PutSession(player.tokenHash, player.session);
+            writer.PutSession(player.tokenHash, *player.session);
         }
         return Json();
     });
@@ -68,7 +71,7 @@ std::vector<Player> SignInPlayers(server::Storage& storage) {
 // A call as the server queues it: one second given by `player`.
 server::WriteFunction Contribute(const Player& player) {
     std::int64_t now = NowMilliseconds();
-    Json data = {{"value", 1}, {"testUid", player.session.uid}};
+    Json data = {{"value", 1}, {"testUid", player.session->uid}};
     return Sessions::Checked(server::PrepareCall("contribute", data, player.session, now),
                              player.tokenHash, player.session, now / 1000);
 }

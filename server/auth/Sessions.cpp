@@ -71,36 +71,36 @@ std::optional<SessionRecord> Sessions::Find(const std::string& tokenHash, std::i
     return session;
 }
 
-std::optional<SessionRecord> Sessions::Remembered(const std::string& tokenHash,
-                                                  std::int64_t nowSeconds) {
+SharedSession Sessions::Remembered(const std::string& tokenHash, std::int64_t nowSeconds) {
     {
         std::lock_guard lock(_mutex);
         auto seen = _seen.find(tokenHash);
         if (seen != _seen.end() && nowSeconds - seen->second.at < REMEMBER_SECONDS &&
-            seen->second.session.expiresAt > nowSeconds) {
+            seen->second.session->expiresAt > nowSeconds) {
             return seen->second.session;
         }
     }
-    std::optional<SessionRecord> session = Find(tokenHash, nowSeconds);
+    std::optional<SessionRecord> found = Find(tokenHash, nowSeconds);
     std::lock_guard lock(_mutex);
-    if (!session) {
+    if (!found) {
         _seen.erase(tokenHash);
-        return std::nullopt;
+        return nullptr;
     }
     if (_seen.size() >= MAX_REMEMBERED) {
         _seen.clear();  // each is looked up again once: rare, and nothing is wrong meanwhile
     }
-    _seen.insert_or_assign(tokenHash, Seen{*session, nowSeconds});
+    auto session = std::make_shared<const SessionRecord>(std::move(*found));
+    _seen.insert_or_assign(tokenHash, Seen{session, nowSeconds});
     return session;
 }
 
-WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash, SessionRecord session,
+WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash, SharedSession session,
                                 std::int64_t nowSeconds) {
     return [write = std::move(write), hash = std::move(tokenHash), session = std::move(session),
             nowSeconds](TreeWriter& writer) {
         auto check = [&] {
             std::optional<SessionRecord> stored = writer.Session(hash);
-            if (!stored || !SameSession(*stored, session) || stored->expiresAt <= nowSeconds) {
+            if (!stored || !SameSession(*stored, *session) || stored->expiresAt <= nowSeconds) {
                 RefuseSession();
             }
         };

@@ -35,14 +35,14 @@ class Sessions {
     // What the database keeps of a token, and what Remembered and Checked take: hashed once
     // per call.
     static std::string HashOf(const std::string& token);
-    // The live session of a token (nullopt when unknown or expired), from what this process
-    // saw of the token in the last REMEMBER_SECONDS, so that a call need not wait for the
-    // database before its write; the write then checks it.
-    std::optional<SessionRecord> Remembered(const std::string& tokenHash, std::int64_t nowSeconds);
+    // The live session of a token (null when unknown or expired), from what this process saw
+    // of the token in the last REMEMBER_SECONDS, so that a call need not wait for the database
+    // before its write; the write then checks it.
+    SharedSession Remembered(const std::string& tokenHash, std::int64_t nowSeconds);
     // `write`, refused (UNAUTHENTICATED) unless the token's session is still `session` and live
     // at `nowSeconds` when it runs. The check comes after `write` within the same transaction,
     // so that a group learns every row the call reads.
-    static WriteFunction Checked(WriteFunction write, std::string tokenHash, SessionRecord session,
+    static WriteFunction Checked(WriteFunction write, std::string tokenHash, SharedSession session,
                                  std::int64_t nowSeconds);
 
     static constexpr std::int64_t REMEMBER_SECONDS = 60;
@@ -53,7 +53,7 @@ class Sessions {
     std::optional<SessionRecord> Find(const std::string& tokenHash, std::int64_t nowSeconds);
 
     struct Seen {
-        SessionRecord session;
+        SharedSession session;
         std::int64_t at = 0;
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace frogjump::server {
@@ -33,6 +34,9 @@ struct SessionRecord {
     std::string photoUrl;
     std::int64_t expiresAt = 0;  // seconds since the epoch
 };
+
+// A caller's session as a call's writes hold it: shared by them, not copied into each.
+using SharedSession = std::shared_ptr<const SessionRecord>;
 
 // The stored answer of a function call made with an idempotency key.
 struct StoredAnswer {

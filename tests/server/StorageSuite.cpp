@@ -28,8 +28,9 @@ Json Read(Storage& storage, const std::string& target) {
     return value;
 }
 
-SessionRecord Caller(const std::string& uid) {
-    return {uid, "Name " + uid, "http://p/" + uid, 0};
+SharedSession Caller(const std::string& uid) {
+    return std::make_shared<const SessionRecord>(
+        SessionRecord{uid, "Name " + uid, "http://p/" + uid, 0});
 }
 
 Json Call(Storage& storage, const std::string& function, const Json& data, const std::string& uid) {
@@ -176,7 +177,7 @@ std::vector<WriteOutcome> WriteTogether(Storage& storage, std::vector<WriteFunct
 
 WriteFunction PutSession(const std::string& tokenHash) {
     return [tokenHash](TreeWriter& writer) -> Json {
-        writer.PutSession(tokenHash, Caller("ann"));
+        writer.PutSession(tokenHash, *Caller("ann"));
         return tokenHash;
     };
 }
@@ -296,9 +297,10 @@ TEST_P(StorageSuite, CallsOfOnePlayerInAGroupEachSeeTheOneBefore) {
 // before the check is undone; the calls before and after them still count.
 TEST_P(StorageSuite, SessionEndedInTheGroupRefusesTheLaterCallsAndUndoesTheirWrites) {
     const std::string token = "ann's token";
-    const SessionRecord session{"ann", "Ann", "", 100};
+    const auto session =
+        std::make_shared<const SessionRecord>(SessionRecord{"ann", "Ann", "", 100});
     WriteAndWait(*_storage, [&](TreeWriter& writer) {
-        writer.PutSession(Sessions::HashOf(token), session);
+        writer.PutSession(Sessions::HashOf(token), *session);
         return Json();
     });
     auto asAnn = [&](std::int64_t seconds) {
