@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <charconv>
+#include <limits>
+
 namespace frogjump::server {
 namespace {
 
@@ -14,6 +18,23 @@ constexpr int BUSY_TIMEOUT_MS = 10000;
 void StopMemoryStatistics() {
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;  // SQLITE_MISUSE when SQLite was started before: the counts stay on
+}
+
+// A column as text, as SQLite writes it. An integer is written here: SQLite would allocate a
+// buffer for its text on every read.
+std::optional<std::string> ColumnText(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) == SQLITE_INTEGER) {
+        std::array<char, std::numeric_limits<std::int64_t>::digits10 + 3> digits;
+        auto end = std::to_chars(digits.begin(), digits.end(),
+                                 static_cast<std::int64_t>(sqlite3_column_int64(statement, column)))
+                       .ptr;
+        return std::string(digits.begin(), end);
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) {
+        return std::nullopt;
+    }
+    return std::string(text, sqlite3_column_bytes(statement, column));
 }
 
 }  // namespace
@@ -91,13 +112,7 @@ std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
         std::vector<std::optional<std::string>> values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
-            const auto* text =
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            if (text) {
-                values.emplace_back(std::in_place, text, sqlite3_column_bytes(statement, column));
-            } else {
-                values.emplace_back(std::nullopt);
-            }
+            values.push_back(ColumnText(statement, column));
         }
         rows.emplace_back(std::move(values));
     }
