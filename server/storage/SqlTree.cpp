@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -43,6 +44,31 @@ CREATE TABLE IF NOT EXISTS idp_accounts (
 )";
 
 constexpr std::string_view PLAYER_COLUMNS = "uid, display_name, avatar_url, balance, contribution";
+
+// The columns of a player's row that an update may change, in the order of their parameters.
+constexpr std::array<std::string_view, 4> PLAYER_UPDATABLE = {"display_name", "avatar_url",
+                                                              "balance", "contribution"};
+
+// The UPDATE of the columns whose bits are set in `changed` (bit i: PLAYER_UPDATABLE[i]), the
+// uid last; each built once rather than on every update.
+const std::string& PlayerUpdate(unsigned changed) {
+    static const auto statements = [] {
+        std::array<std::string, 1U << PLAYER_UPDATABLE.size()> built;
+        for (unsigned set = 1; set < built.size(); ++set) {
+            std::vector<std::string> assignments;
+            for (std::size_t column = 0; column < PLAYER_UPDATABLE.size(); ++column) {
+                if (set & (1U << column)) {
+                    assignments.push_back(
+                        fmt::format("{} = ${}", PLAYER_UPDATABLE[column], assignments.size() + 1));
+                }
+            }
+            built[set] = fmt::format("UPDATE players SET {} WHERE uid = ${}",
+                                     fmt::join(assignments, ", "), assignments.size() + 1);
+        }
+        return built;
+    }();
+    return statements[changed];
+}
 
 // Child keys of numbered tables: zero-padded so that key order is insertion order.
 std::string KeyOf(std::int64_t id) {
@@ -183,9 +209,9 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
 }
 
 std::optional<PlayerRecord> SqlTree::Player(const std::string& uid) {
-    _playerRead = FirstOf(
-        _sql.Query(fmt::format("SELECT {} FROM players WHERE uid = $1", PLAYER_COLUMNS), {uid}),
-        PlayerOf);
+    static const std::string PLAYER_BY_UID =
+        fmt::format("SELECT {} FROM players WHERE uid = $1", PLAYER_COLUMNS);
+    _playerRead = FirstOf(_sql.Query(PLAYER_BY_UID, {uid}), PlayerOf);
     return _playerRead;
 }
 
@@ -283,25 +309,24 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
              player.contribution});
         return;
     }
-    std::vector<std::string> assignments;
+    unsigned changed = 0;
     std::vector<SqlParam> params;
-    auto assign = [&](std::string_view column, bool changed, SqlParam value) {
-        if (changed) {
-            params.push_back(std::move(value));
-            assignments.push_back(fmt::format("{} = ${}", column, params.size()));
+    params.reserve(PLAYER_UPDATABLE.size() + 1);
+    auto assign = [&](unsigned column, bool differs, const auto& value) {
+        if (differs) {
+            changed |= 1U << column;
+            params.push_back(value);
         }
     };
-    assign("display_name", player.displayName != stored->displayName, player.displayName);
-    assign("avatar_url", player.avatarUrl != stored->avatarUrl, player.avatarUrl);
-    assign("balance", player.balance != stored->balance, player.balance);
-    assign("contribution", player.contribution != stored->contribution, player.contribution);
-    if (assignments.empty()) {
+    assign(0, player.displayName != stored->displayName, player.displayName);
+    assign(1, player.avatarUrl != stored->avatarUrl, player.avatarUrl);
+    assign(2, player.balance != stored->balance, player.balance);
+    assign(3, player.contribution != stored->contribution, player.contribution);
+    if (!changed) {
         return;
     }
     params.push_back(player.uid);
-    Write(fmt::format("UPDATE players SET {} WHERE uid = ${}", fmt::join(assignments, ", "),
-                      params.size()),
-          params);
+    Write(PlayerUpdate(changed), params);
 }
 
 void SqlTree::AddContribution(const std::string& uid, std::int64_t contribution, std::int64_t at) {

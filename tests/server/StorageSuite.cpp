@@ -244,6 +244,34 @@ TEST_P(StorageSuite, UndoneReadOfAChangedRowDoesNotShapeTheNextWriteOfIt) {
     EXPECT_EQ(Read(*_storage, "/users/ann/contribution"), 6);
 }
 
+// A row read back and written again with any set of its columns changed holds every change,
+// and nothing else moves.
+TEST_P(StorageSuite, PlayerWrittenAfterItsReadKeepsEachChangedColumn) {
+    const PlayerRecord before{"ann", "a", "http://p/a", 1, 2};
+    for (unsigned changed = 0; changed < 16; ++changed) {
+        PlayerRecord after = before;
+        if (changed & 1U)
+            after.displayName = "Ann " + std::to_string(changed);
+        if (changed & 2U)
+            after.avatarUrl = "http://p/" + std::to_string(changed);
+        if (changed & 4U)
+            after.balance = 100 + changed;
+        if (changed & 8U)
+            after.contribution = 200 + changed;
+        PutPlayer(*_storage, before);
+        WriteAndWait(*_storage, [&](TreeWriter& writer) {
+            writer.Player("ann");
+            writer.PutPlayer(after);
+            return Json();
+        });
+        Json stored = Read(*_storage, "/users/ann");
+        EXPECT_EQ(stored.at("displayName"), after.displayName) << "changed " << changed;
+        EXPECT_EQ(stored.at("avatarUrl"), after.avatarUrl) << "changed " << changed;
+        EXPECT_EQ(stored.at("balance"), after.balance) << "changed " << changed;
+        EXPECT_EQ(stored.at("contribution"), after.contribution) << "changed " << changed;
+    }
+}
+
 namespace {
 
 Json ContributeData(const std::string& uid, std::int64_t seconds) {
