@@ -68,7 +68,7 @@ void PostgresConnection::Send(std::string_view sql, const std::vector<SqlParam>&
     for (const SqlParam& param : params) {
         texts.push_back(std::holds_alternative<std::int64_t>(param)
                             ? std::to_string(std::get<std::int64_t>(param))
-                            : std::get<std::string>(param));
+                            : std::string(std::get<std::string_view>(param)));
     }
     std::vector<const char*> values;
     for (const std::string& text : texts) {

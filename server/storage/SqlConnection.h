@@ -16,7 +16,10 @@ class StorageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-using SqlParam = std::variant<std::int64_t, std::string>;
+// A statement's parameter. A text is only viewed: it must outlive the Query or Send it is
+// passed to (each connection copies what it keeps), so that a call's keys are not copied for
+// every statement.
+using SqlParam = std::variant<std::int64_t, std::string_view>;
 
 class SqlRow {
   public:

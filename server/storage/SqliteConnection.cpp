@@ -89,8 +89,9 @@ std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
         int index = static_cast<int>(i) + 1;
-        const auto* text = std::get_if<std::string>(&params[i]);
-        int result = text ? sqlite3_bind_text(statement, index, text->data(),
+        const auto* text = std::get_if<std::string_view>(&params[i]);
+        // An empty view may hold no pointer, which SQLite would take for NULL.
+        int result = text ? sqlite3_bind_text(statement, index, text->empty() ? "" : text->data(),
                                               static_cast<int>(text->size()), SQLITE_STATIC)
                           : sqlite3_bind_int64(statement, index, std::get<std::int64_t>(params[i]));
         if (result != SQLITE_OK) {
