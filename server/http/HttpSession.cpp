@@ -168,7 +168,6 @@ void HttpSession::Watch(const HttpRequest& request) {
                request.keep_alive());
         return;
     }
-    _stream.Tcp().expires_never();
     _idleDeadline = std::chrono::steady_clock::time_point::max();  // the watch hub's from here
     _idleTimer.cancel();
     _note.SetEndpoint("watch");
