@@ -9,6 +9,11 @@ GroupCache::GroupCache(GroupRows rows)
     _meta.rows.insert(rows.meta.begin(), rows.meta.end());
     _players.rows.insert(rows.players.begin(), rows.players.end());
     _allowances.rows.insert(rows.allowances.begin(), rows.allowances.end());
+    for (const auto& [uid, allowance] : rows.allowances) {
+        if (allowance) {
+            _storedAllowances.insert(uid);
+        }
+    }
     _answers.rows.insert(rows.answers.begin(), rows.answers.end());
     if (auto counter = _meta.rows.find("totalSeconds"); counter != _meta.rows.end()) {
         _counterGiven = counter->second;
@@ -88,10 +93,10 @@ std::vector<PlayerRecord> GroupCache::ChangedPlayers() const {
     return players;
 }
 
-std::vector<std::pair<std::string, AllowanceRecord>> GroupCache::ChangedAllowances() const {
-    std::vector<std::pair<std::string, AllowanceRecord>> allowances;
+std::vector<GroupCache::AllowanceChange> GroupCache::ChangedAllowances() const {
+    std::vector<AllowanceChange> allowances;
     for (const std::string& uid : _allowances.changed) {
-        allowances.emplace_back(uid, *_allowances.rows.at(uid));
+        allowances.push_back({uid, *_allowances.rows.at(uid), _storedAllowances.count(uid) > 0});
     }
     return allowances;
 }

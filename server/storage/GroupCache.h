@@ -49,7 +49,12 @@ class GroupCache : public TreeWriter {
 
     ChangeSet Changes() const { return _changes; }
     std::vector<PlayerRecord> ChangedPlayers() const;
-    std::vector<std::pair<std::string, AllowanceRecord>> ChangedAllowances() const;
+    struct AllowanceChange {
+        std::string uid;
+        AllowanceRecord now;
+        bool stored = false;  // fetched as present
+    };
+    std::vector<AllowanceChange> ChangedAllowances() const;
     struct NewContribution {
         std::string uid;
         std::int64_t contribution = 0;
@@ -113,6 +118,7 @@ class GroupCache : public TreeWriter {
     Table<std::string, PlayerRecord> _players;
     Table<std::string, AllowanceRecord> _allowances;
     Table<GroupRows::AnswerKey, GroupRows::Answer> _answers;
+    std::set<std::string> _storedAllowances;  // fetched as present
     std::map<std::string, std::optional<SessionRecord>> _sessions;
     std::set<std::string> _locked;
     std::optional<protocol::Json> _counterGiven;

@@ -71,6 +71,36 @@ std::optional<protocol::Json> JsonOf(const std::string& name, const std::string&
     return value;
 }
 
+// A stored allowance is updated: an UPDATE finds the row without the probe for a conflict and
+// the row lock an upsert writes first. A new one is inserted, and overwritten if another
+// connection inserted it meanwhile, as a single call would.
+void SendAllowances(PostgresConnection& sql,
+                    const std::vector<GroupCache::AllowanceChange>& allowances) {
+    for (bool stored : {true, false}) {
+        std::vector<std::string> uids;
+        std::vector<std::int64_t> milliseconds;
+        std::vector<std::int64_t> at;
+        for (const GroupCache::AllowanceChange& change : allowances) {
+            if (change.stored == stored) {
+                uids.push_back(change.uid);
+                milliseconds.push_back(change.now.milliseconds);
+                at.push_back(change.now.at);
+            }
+        }
+        if (uids.empty()) {
+            continue;
+        }
+        sql.Send(stored ? "UPDATE allowances SET milliseconds = changed.milliseconds, "
+                          "at = changed.at FROM unnest($1::text[], $2::int8[], $3::int8[]) "
+                          "AS changed (uid, milliseconds, at) WHERE allowances.uid = changed.uid"
+                        : "INSERT INTO allowances (uid, milliseconds, at) "
+                          "SELECT * FROM unnest($1::text[], $2::int8[], $3::int8[]) "
+                          "ON CONFLICT (uid) DO UPDATE SET milliseconds = excluded.milliseconds, "
+                          "at = excluded.at",
+                 {TextArray(uids), NumberArray(milliseconds), NumberArray(at)});
+    }
+}
+
 }  // namespace
 
 std::int32_t PlayerLockKey(const std::string& uid) {
@@ -84,94 +114,111 @@ std::int32_t PlayerLockKey(const std::string& uid) {
 
 std::optional<GroupRows> OpenGroup(PostgresConnection& sql, const KeyRecorder& keys,
                                    const std::function<bool()>& meanwhile) {
-    sql.Send("BEGIN", {});
-    sql.Send(SHARED_WRITE_LOCK, {});
-    std::vector<std::int32_t> locks = LockKeys(keys.Locked());
-    if (!locks.empty()) {
-        sql.Send(PLAYER_LOCKS, {NumberArray(locks)});
-    }
-    // Each fetch comes after the locks: it sees what the group before committed. A table no
-    // write asks about is not fetched.
-    std::vector<int> position;         // of each fetch among the results; -1 when not fetched
-    int sent = locks.empty() ? 2 : 3;  // after BEGIN, the write lock and the players' locks
-    auto fetch = [&](std::string_view query, const std::vector<SqlParam>& params, bool asked) {
-        position.push_back(asked ? sent++ : -1);
+    // The fetches' tables, in the order of `fetched` below.
+    enum Table : std::size_t {
+        META,
+        COUNTER_PARTS,
+        PLAYERS,
+        ALLOWANCES,
+        ANSWERS,
+        SESSIONS,
+        TABLES
+    };
+    std::array<int, TABLES> position;  // of each fetch among the results; -1 when not fetched
+    position.fill(-1);
+    int sent = 0;
+    auto send = [&](std::string_view query, const std::vector<SqlParam>& params) {
+        sql.Send(query, params);
+        return sent++;
+    };
+    // A table no write asks about is not fetched.
+    auto fetch = [&](Table table, std::string_view query, const std::vector<SqlParam>& params,
+                     bool asked) {
         if (asked) {
-            sql.Send(query, params);
+            position[table] = send(query, params);
         }
     };
     auto uids = [](const std::set<std::string>& set) {
         return TextArray(Column(set, [](const std::string& uid) { return uid; }));
     };
-    fetch("SELECT name, value FROM meta", {}, true);
-    fetch(SqlTree::COUNTER_PARTS, {}, true);
+    send("BEGIN", {});
+    send(SHARED_WRITE_LOCK, {});
+    // What only the writes that hold the write lock for themselves change is fetched before the
+    // players' locks: while those wait for the commit of the group before, the database fetches
+    // these already.
+    fetch(META, "SELECT name, value FROM meta", {}, true);
+    fetch(COUNTER_PARTS, SqlTree::COUNTER_PARTS, {}, true);
     // One index lookup per key asked for: a join or `= ANY` lets the planner scan a small
     // table whole, which costs far more than its statistics say once updates have bloated it
     // (LIMIT 1 keeps the lookup from being flattened into such a join).
-    fetch(
-        "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
-        "display_name, avatar_url, balance, contribution FROM players WHERE players.uid = "
-        "asked.uid LIMIT 1) AS found",
-        {uids(keys.Players())}, !keys.Players().empty());
-    fetch(
-        "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
-        "milliseconds, at FROM allowances WHERE allowances.uid = asked.uid LIMIT 1) AS found",
-        {uids(keys.Allowances())}, !keys.Allowances().empty());
-    fetch(
-        "SELECT found.* FROM unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key), "
-        "LATERAL (SELECT uid, idempotency_key, request_hash, answer, at FROM answers WHERE "
-        "answers.uid = asked.uid AND answers.idempotency_key = asked.idempotency_key LIMIT 1) "
-        "AS found",
-        {TextArray(Column(keys.Answers(), [](const auto& key) { return key.first; })),
-         TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))},
-        !keys.Answers().empty());
-    fetch(
-        "SELECT found.* FROM unnest($1::text[]) AS asked (token_hash), LATERAL (SELECT "
-        "token_hash, uid, display_name, photo_url, expires_at FROM sessions WHERE "
-        "sessions.token_hash = asked.token_hash LIMIT 1) AS found",
-        {uids(keys.Sessions())}, !keys.Sessions().empty());
+    fetch(SESSIONS,
+          "SELECT found.* FROM unnest($1::text[]) AS asked (token_hash), LATERAL (SELECT "
+          "token_hash, uid, display_name, photo_url, expires_at FROM sessions WHERE "
+          "sessions.token_hash = asked.token_hash LIMIT 1) AS found",
+          {uids(keys.Sessions())}, !keys.Sessions().empty());
+    std::vector<std::int32_t> locks = LockKeys(keys.Locked());
+    if (!locks.empty()) {
+        send(PLAYER_LOCKS, {NumberArray(locks)});
+    }
+    // The players' rows after their locks: they show what the group before committed.
+    fetch(PLAYERS,
+          "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
+          "display_name, avatar_url, balance, contribution FROM players WHERE players.uid = "
+          "asked.uid LIMIT 1) AS found",
+          {uids(keys.Players())}, !keys.Players().empty());
+    fetch(ALLOWANCES,
+          "SELECT found.* FROM unnest($1::text[]) AS asked (uid), LATERAL (SELECT uid, "
+          "milliseconds, at FROM allowances WHERE allowances.uid = asked.uid LIMIT 1) AS found",
+          {uids(keys.Allowances())}, !keys.Allowances().empty());
+    fetch(ANSWERS,
+          "SELECT found.* FROM unnest($1::text[], $2::text[]) AS asked (uid, idempotency_key), "
+          "LATERAL (SELECT uid, idempotency_key, request_hash, answer, at FROM answers WHERE "
+          "answers.uid = asked.uid AND answers.idempotency_key = asked.idempotency_key LIMIT 1) "
+          "AS found",
+          {TextArray(Column(keys.Answers(), [](const auto& key) { return key.first; })),
+           TextArray(Column(keys.Answers(), [](const auto& key) { return key.second; }))},
+          !keys.Answers().empty());
     sql.Sync();
     if (meanwhile && !meanwhile()) {
         return std::nullopt;
     }
     std::vector<std::vector<SqlRow>> results = sql.Results();
     const std::vector<SqlRow> none;
-    // meta, counter parts, players, allowances, answers, sessions
-    auto fetched = [&](std::size_t table) -> const std::vector<SqlRow>& {
+    auto fetched = [&](Table table) -> const std::vector<SqlRow>& {
         return position[table] < 0 ? none : results.at(position[table]);
     };
 
     GroupRows rows;
     rows.locked = keys.Locked();
-    for (const SqlRow& row : fetched(0)) {
+    for (const SqlRow& row : fetched(META)) {
         rows.meta.emplace(row.Text(0), JsonOf(row.Text(0), row.Text(1)));
     }
     std::optional<protocol::Json>& counter = rows.meta["totalSeconds"];
-    counter = SqlTree::WithCounterParts(counter, fetched(1).at(0).Int(0));
+    counter = SqlTree::WithCounterParts(counter, fetched(COUNTER_PARTS).at(0).Int(0));
     for (const std::string& uid : keys.Players()) {
         rows.players.emplace(uid, std::nullopt);
     }
-    for (const SqlRow& row : fetched(2)) {
+    for (const SqlRow& row : fetched(PLAYERS)) {
         rows.players[row.Text(0)] =
             PlayerRecord{row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4)};
     }
     for (const std::string& uid : keys.Allowances()) {
         rows.allowances.emplace(uid, std::nullopt);
     }
-    for (const SqlRow& row : fetched(3)) {
+    for (const SqlRow& row : fetched(ALLOWANCES)) {
         rows.allowances[row.Text(0)] = AllowanceRecord{row.Int(1), row.Int(2)};
     }
     for (const GroupRows::AnswerKey& key : keys.Answers()) {
         rows.answers.emplace(key, std::nullopt);
     }
-    for (const SqlRow& row : fetched(4)) {
+    for (const SqlRow& row : fetched(ANSWERS)) {
         rows.answers[{row.Text(0), row.Text(1)}] =
             GroupRows::Answer{{row.Text(2), row.Text(3)}, row.Int(4)};
     }
     for (const std::string& hash : keys.Sessions()) {
         rows.sessions.emplace(hash, std::nullopt);
     }
-    for (const SqlRow& row : fetched(5)) {
+    for (const SqlRow& row : fetched(SESSIONS)) {
         rows.sessions[row.Text(0)] =
             SessionRecord{row.Text(1), row.Text(2), row.Text(3), row.Int(4)};
     }
@@ -200,22 +247,7 @@ void SendGroupChanges(PostgresConnection& sql, const GroupCache& group) {
              NumberArray(column([](const PlayerRecord& p) { return p.balance; })),
              NumberArray(column([](const PlayerRecord& p) { return p.contribution; }))});
     }
-    if (auto allowances = group.ChangedAllowances(); !allowances.empty()) {
-        std::vector<std::string> uids;
-        std::vector<std::int64_t> milliseconds;
-        std::vector<std::int64_t> at;
-        for (const auto& [uid, allowance] : allowances) {
-            uids.push_back(uid);
-            milliseconds.push_back(allowance.milliseconds);
-            at.push_back(allowance.at);
-        }
-        sql.Send(
-            "INSERT INTO allowances (uid, milliseconds, at) "
-            "SELECT * FROM unnest($1::text[], $2::int8[], $3::int8[]) "
-            "ON CONFLICT (uid) DO UPDATE SET milliseconds = excluded.milliseconds, "
-            "at = excluded.at",
-            {TextArray(uids), NumberArray(milliseconds), NumberArray(at)});
-    }
+    SendAllowances(sql, group.ChangedAllowances());
     if (const auto& contributions = group.NewContributions(); !contributions.empty()) {
         std::vector<std::string> uids;
         std::vector<std::int64_t> amounts;
