@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "server/TreeReads.h"
+#include "server/storage/GroupCache.h"
 #include "server/storage/KeyRecorder.h"
 #include "server/storage/PostgresConnection.h"
 #include "server/storage/PostgresGroup.h"
@@ -109,6 +110,62 @@ TEST(PostgresStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
         EXPECT_EQ(reader.Player("ann").value().contribution, 5);
         EXPECT_EQ(reader.Player("bob").value().contribution, 7);
         EXPECT_EQ(reader.Allowance(unindexable), std::nullopt);
+    });
+}
+
+// `write`, which, the first time it runs in its group (once the group's rows are fetched), lets
+// `meanwhile` change the database from elsewhere first.
+WriteFunction AfterTheFetch(WriteFunction write, std::function<void()> meanwhile) {
+    auto once = std::make_shared<std::once_flag>();
+    return [write = std::move(write), meanwhile = std::move(meanwhile), once](TreeWriter& writer) {
+        if (dynamic_cast<GroupCache*>(&writer) != nullptr) {
+            std::call_once(*once, meanwhile);
+        }
+        return write(writer);
+    };
+}
+
+// A stored allowance that an operator deletes between its group's fetch and its update stays
+// deleted, as if the delete came just after the group; the group's other changes are committed.
+TEST(PostgresStorageTest, AllowanceDeletedAfterItsGroupFetchedItStaysDeleted) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    PostgresConnection operatorSql(database.Url());
+    QueuedWrites writes(storage);
+    writes.Queue(ContributeCall("ann", 5));
+    ASSERT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    writes.Queue(AfterTheFetch(ContributeCall("ann", 5, 2000), [&] {
+        operatorSql.Query("DELETE FROM allowances WHERE uid = 'ann'", {});
+    }));
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 10);
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 10);
+        EXPECT_EQ(reader.Player("ann").value().contribution, 10);
+        EXPECT_EQ(reader.Allowance("ann"), std::nullopt);
+    });
+}
+
+// An allowance fetched as absent that another connection inserts before its group's changes
+// is overwritten by the group's, as by a call on its own: nothing of the call is lost.
+TEST(PostgresStorageTest, AllowanceInsertedAfterItsGroupFetchedItAsAbsentTakesTheGroupsValues) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    PostgresConnection operatorSql(database.Url());
+    QueuedWrites writes(storage);
+    writes.Queue(ContributeCall("carol", 5));  // the same call on a player left alone
+    ASSERT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    writes.Queue(AfterTheFetch(ContributeCall("bob", 5), [&] {
+        operatorSql.Query("INSERT INTO allowances (uid, milliseconds, at) VALUES ('bob', 1, 1)",
+                          {});
+    }));
+    EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(1)), 10);
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 10);
+        std::optional<AllowanceRecord> bob = reader.Allowance("bob");
+        std::optional<AllowanceRecord> carol = reader.Allowance("carol");
+        ASSERT_TRUE(bob && carol);
+        EXPECT_EQ(bob->milliseconds, carol->milliseconds);
+        EXPECT_EQ(bob->at, carol->at);
     });
 }
 
