@@ -57,6 +57,13 @@ std::string DumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string ResultText(const Json& value) {
+    std::string text = R"({"result":)";
+    text += DumpJson(value);
+    text += '}';
+    return text;
+}
+
 Json ErrorBody(Status status, std::string_view message) {
     return Json{{"error", {{"status", StatusName(status)}, {"message", message}}}};
 }

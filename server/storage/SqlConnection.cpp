@@ -21,7 +21,7 @@ std::int64_t SqlRow::Int(std::size_t column) const {
     return value;
 }
 
-void SqlConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
+void SqlConnection::Send(std::string_view sql, SqlParams params) {
     Query(sql, params);
 }
 

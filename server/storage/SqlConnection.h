@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +23,25 @@ class StorageError : public std::runtime_error {
 // every statement.
 using SqlParam = std::variant<std::int64_t, std::string_view>;
 
+// A statement's parameters, viewed rather than copied into a list of their own for every
+// statement: a braced list at the call lives until the statement returns.
+class SqlParams {
+  public:
+    SqlParams() = default;
+    SqlParams(std::initializer_list<SqlParam> params) : _params(params.begin(), params.size()) {}
+    SqlParams(std::span<const SqlParam> params) : _params(params) {}
+    SqlParams(const std::vector<SqlParam>& params) : _params(params) {}
+
+    auto begin() const { return _params.begin(); }
+    auto end() const { return _params.end(); }
+    std::size_t size() const { return _params.size(); }
+    bool empty() const { return _params.empty(); }
+    const SqlParam& operator[](std::size_t index) const { return _params[index]; }
+
+  private:
+    std::span<const SqlParam> _params;
+};
+
 class SqlRow {
   public:
     explicit SqlRow(std::vector<std::optional<std::string>> columns)
@@ -38,14 +59,13 @@ class SqlConnection {
   public:
     virtual ~SqlConnection() = default;
 
-    virtual std::vector<SqlRow> Query(std::string_view sql,
-                                      const std::vector<SqlParam>& params = {}) = 0;
+    virtual std::vector<SqlRow> Query(std::string_view sql, SqlParams params = {}) = 0;
     // Several statements without parameters.
     virtual void ExecuteScript(std::string_view sql) = 0;
     // A statement whose rows are not needed. A database on the other end of a network may get
     // it together with the next statement that waits (Query or Flush), which then reports its
     // failure.
-    virtual void Send(std::string_view sql, const std::vector<SqlParam>& params = {});
+    virtual void Send(std::string_view sql, SqlParams params = {});
     // Waits until every statement sent has run.
     virtual void Flush() {}
 };

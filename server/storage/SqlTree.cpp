@@ -168,7 +168,7 @@ void SqlTree::ReturnTo(Mark mark) {
     _playerRead.reset();
 }
 
-void SqlTree::Write(std::string_view sql, const std::vector<SqlParam>& params) {
+void SqlTree::Write(std::string_view sql, SqlParams params) {
     _sql.Send(sql, params);
     ++_writes;
 }
@@ -193,7 +193,7 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
     if (auto known = _meta.find(name); known != _meta.end()) {
         return known->second.value;
     }
-    auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {std::string(name)});
+    auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {name});
     std::optional<protocol::Json> value;
     if (!rows.empty()) {
         value = protocol::ParseJson(rows[0].Text(0));
@@ -310,12 +310,12 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
         return;
     }
     unsigned changed = 0;
-    std::vector<SqlParam> params;
-    params.reserve(PLAYER_UPDATABLE.size() + 1);
+    std::array<SqlParam, PLAYER_UPDATABLE.size() + 1> params;
+    std::size_t count = 0;
     auto assign = [&](unsigned column, bool differs, const auto& value) {
         if (differs) {
             changed |= 1U << column;
-            params.push_back(value);
+            params[count++] = value;
         }
     };
     assign(0, player.displayName != stored->displayName, player.displayName);
@@ -325,8 +325,8 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
     if (!changed) {
         return;
     }
-    params.push_back(player.uid);
-    Write(PlayerUpdate(changed), params);
+    params[count++] = player.uid;
+    Write(PlayerUpdate(changed), std::span<const SqlParam>(params.data(), count));
 }
 
 void SqlTree::AddContribution(const std::string& uid, std::int64_t contribution, std::int64_t at) {

@@ -81,7 +81,7 @@ class SqlTree : public TreeWriter {
 
   private:
     // Sends a statement that changes rows.
-    void Write(std::string_view sql, const std::vector<SqlParam>& params = {});
+    void Write(std::string_view sql, SqlParams params = {});
 
     SqlConnection& _sql;
     ChangeSet _changes = 0;

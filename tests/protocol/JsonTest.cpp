@@ -49,6 +49,16 @@ TEST(JsonTest, WritingTextThatIsNotUtf8ReplacesTheBadBytes) {
               "{\"error\":{\"message\":\"no \xef\xbf\xbd(\",\"status\":\"NOT_FOUND\"}}");
 }
 
+TEST(JsonTest, ResultTextIsTheDumpOfTheResultObject) {
+    for (const Json& value :
+         {Json(std::numeric_limits<std::int64_t>::min()), Json(nullptr), Json("a\xff\"\n"),
+          Json::parse(R"({"b":[1,{"c":true}],"a":"\u00e9"})"), Json::object(), Json::array()}) {
+        Json wrapped = Json::object();
+        wrapped["result"] = value;
+        EXPECT_EQ(ResultText(value), DumpJson(wrapped)) << DumpJson(value);
+    }
+}
+
 TEST(JsonTest, ErrorBodyAndPutEventHaveTheirWireShape) {
     EXPECT_EQ(ErrorBody(Status::PermissionDenied, "no"),
               (Json{{"error", {{"status", "PERMISSION_DENIED"}, {"message", "no"}}}}));
