@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <iterator>
 
 #include "protocol/Json.h"
@@ -46,17 +45,16 @@ void AppendPrintable(Out& out, std::string_view text) {
     }
 }
 
-std::string Printable(std::string_view text) {
-    std::string printable;
-    printable.reserve(std::min(text.size(), LOGGED_PATH_BYTES) + 3);
-    AppendPrintable(printable, text);
-    return printable;
-}
-
 }  // namespace
 
-AccessNote::AccessNote(std::string_view method, std::string_view target)
-    : _method(Printable(method)), _path(Printable(target.substr(0, target.find('?')))) {}
+void AccessNote::Arrived(std::string_view method, std::string_view target) {
+    _endpoint.clear();
+    _method.clear();
+    AppendPrintable(_method, method);
+    _path.clear();
+    AppendPrintable(_path, target.substr(0, target.find('?')));
+    _arrived = std::chrono::steady_clock::now();
+}
 
 void AccessNote::Write(unsigned status, std::string_view uid, std::string_view reason,
                        std::string_view refusal) const {
