@@ -48,6 +48,9 @@ class SqlRow {
         : _columns(std::move(columns)) {}
 
     const std::string& Text(std::size_t column) const;
+    // The column's text moved out of the row, for a row read once into a record: the row is
+    // left without it.
+    std::string TakeText(std::size_t column);
     std::int64_t Int(std::size_t column) const;
 
   private:
