@@ -36,7 +36,7 @@ std::vector<SqlRow> PostgresConnection::Collect(PGresult* raw) {
     std::vector<SqlRow> rows;
     int columns = PQnfields(raw);
     for (int row = 0; row < PQntuples(raw); ++row) {
-        std::vector<std::optional<std::string>> values;
+        SqlRow::Columns values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
             if (PQgetisnull(raw, row, column)) {

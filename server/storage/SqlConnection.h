@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -44,8 +45,10 @@ class SqlParams {
 
 class SqlRow {
   public:
-    explicit SqlRow(std::vector<std::optional<std::string>> columns)
-        : _columns(std::move(columns)) {}
+    // The texts of a row, nullopt for NULL; as many as the tree's rows have are kept in place.
+    using Columns = boost::container::small_vector<std::optional<std::string>, 5>;
+
+    explicit SqlRow(Columns columns) : _columns(std::move(columns)) {}
 
     const std::string& Text(std::size_t column) const;
     // The column's text moved out of the row, for a row read once into a record: the row is
@@ -54,7 +57,7 @@ class SqlRow {
     std::int64_t Int(std::size_t column) const;
 
   private:
-    std::vector<std::optional<std::string>> _columns;
+    Columns _columns;
 };
 
 // One database connection, used by one thread at a time. Statements take $1, $2... in order.

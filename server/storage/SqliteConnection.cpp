@@ -109,7 +109,7 @@ std::vector<SqlRow> SqliteConnection::Query(std::string_view sql, SqlParams para
             sqlite3_reset(statement);
             Fail("statement failed");
         }
-        std::vector<std::optional<std::string>> values;
+        SqlRow::Columns values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
             values.push_back(ColumnText(statement, column));
