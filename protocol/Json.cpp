@@ -1,5 +1,7 @@
 #include "protocol/Json.h"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 namespace frogjump::protocol {
@@ -59,7 +61,12 @@ std::string DumpJson(const Json& value) {
 
 std::string ResultText(const Json& value) {
     std::string text = R"({"result":)";
-    text += DumpJson(value);
+    // Most results are integers, written here without the serializer nlohmann sets up per dump.
+    if (auto number = AsInt64(value)) {
+        text += fmt::format_int(*number).c_str();
+    } else {
+        text += DumpJson(value);
+    }
     text += '}';
     return text;
 }

@@ -51,8 +51,10 @@ TEST(JsonTest, WritingTextThatIsNotUtf8ReplacesTheBadBytes) {
 
 TEST(JsonTest, ResultTextIsTheDumpOfTheResultObject) {
     for (const Json& value :
-         {Json(std::numeric_limits<std::int64_t>::min()), Json(nullptr), Json("a\xff\"\n"),
-          Json::parse(R"({"b":[1,{"c":true}],"a":"\u00e9"})"), Json::object(), Json::array()}) {
+         {Json(std::numeric_limits<std::int64_t>::min()), Json(0), Json(42),
+          Json(std::numeric_limits<std::uint64_t>::max()), Json(1.5), Json(nullptr),
+          Json("a\xff\"\n"), Json::parse(R"({"b":[1,{"c":true}],"a":"\u00e9"})"), Json::object(),
+          Json::array()}) {
         Json wrapped = Json::object();
         wrapped["result"] = value;
         EXPECT_EQ(ResultText(value), DumpJson(wrapped)) << DumpJson(value);
