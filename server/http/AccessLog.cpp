@@ -1,5 +1,6 @@
 #include "server/http/AccessLog.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <iterator>
@@ -61,10 +62,11 @@ void AccessNote::Write(unsigned status, std::string_view uid, std::string_view r
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _arrived);
     Metrics::Shared().CountRequest(_endpoint, status, elapsed.count() / 1000, refusal);
-    // One buffer on the stack for the whole line: this runs for every request.
+    // One buffer on the stack for the whole line, its format parsed when compiled: this runs
+    // for every request.
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), "{} {} {} {:.1f}ms", _method, _path, status,
-                   elapsed.count());
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {:.1f}ms"), _method, _path,
+                   status, elapsed.count());
     if (!uid.empty()) {
         Append(line, " uid=");
         AppendPrintable(line, uid);
