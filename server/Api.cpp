@@ -46,12 +46,13 @@ ApiReply AsResult(Json value) {
 }
 
 Json BodyOf(const HttpRequest& request) {
-    if (protocol::NestsDeeperThan(request.body(), protocol::MAX_JSON_DEPTH)) {
+    auto body = protocol::ParseJson(request.body());
+    // ParseJson refuses a body nested too deep as well; only a refused one is looked at again.
+    if (!body && protocol::NestsDeeperThan(request.body(), protocol::MAX_JSON_DEPTH)) {
         throw protocol::CallError(
             Status::InvalidArgument,
             fmt::format("the request body nests deeper than {} levels", protocol::MAX_JSON_DEPTH));
     }
-    auto body = protocol::ParseJson(request.body());
     if (!body || !body->is_object()) {
         throw protocol::CallError(Status::InvalidArgument,
                                   "the request body must be a JSON object");
