@@ -49,6 +49,12 @@ class SqlRow {
     using Columns = boost::container::small_vector<std::optional<std::string>, 5>;
 
     explicit SqlRow(Columns columns) : _columns(std::move(columns)) {}
+    // Moved without a throw (the columns move without allocating), so that a list of rows that
+    // grows moves them rather than copies them.
+    SqlRow(SqlRow&&) noexcept = default;
+    SqlRow& operator=(SqlRow&&) noexcept = default;
+    SqlRow(const SqlRow&) = default;
+    SqlRow& operator=(const SqlRow&) = default;
 
     const std::string& Text(std::size_t column) const;
     // The column's text moved out of the row, for a row read once into a record: the row is
