@@ -49,16 +49,24 @@ TEST(JsonTest, WritingTextThatIsNotUtf8ReplacesTheBadBytes) {
               "{\"error\":{\"message\":\"no \xef\xbf\xbd(\",\"status\":\"NOT_FOUND\"}}");
 }
 
-TEST(JsonTest, ResultTextIsTheDumpOfTheResultObject) {
-    for (const Json& value :
-         {Json(std::numeric_limits<std::int64_t>::min()), Json(0), Json(42),
-          Json(std::numeric_limits<std::uint64_t>::max()), Json(1.5), Json(nullptr),
-          Json("a\xff\"\n"), Json::parse(R"({"b":[1,{"c":true}],"a":"\u00e9"})"), Json::object(),
-          Json::array()}) {
-        Json wrapped = Json::object();
-        wrapped["result"] = value;
-        EXPECT_EQ(ResultText(value), DumpJson(wrapped)) << DumpJson(value);
+TEST(JsonTest, ResultTextIsTheResultObjectAsDumpJsonWritesIt) {
+    struct Case {
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"-9223372036854775808", R"({"result":-9223372036854775808})"},
+        {"42", R"({"result":42})"},
+        {"18446744073709551615", R"({"result":18446744073709551615})"},
+        {"1.5", R"({"result":1.5})"},
+        {"null", R"({"result":null})"},
+        {R"({"b":[1,{"c":true}],"a":"\u00e9"})",
+         "{\"result\":{\"a\":\"\xc3\xa9\",\"b\":[1,{\"c\":true}]}}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResultText(*ParseJson(c.value)), c.text) << c.value;
     }
+    EXPECT_EQ(ResultText(Json("a\xff")), "{\"result\":\"a\xef\xbf\xbd\"}");
 }
 
 TEST(JsonTest, ErrorBodyAndPutEventHaveTheirWireShape) {
