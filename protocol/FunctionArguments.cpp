@@ -56,7 +56,8 @@ void CheckOwnRecord(const Json& data, const std::string& callerUid) {
     if (!testUid.is_string()) {
         Refuse(Status::InvalidArgument, "\"testUid\" must be a string");
     }
-    if (testUid != callerUid) {
+    // Compared as text: comparing the value with a string would make a value of the string.
+    if (testUid.get_ref<const std::string&>() != callerUid) {
         Refuse(Status::PermissionDenied, "a player may change only their own record");
     }
 }

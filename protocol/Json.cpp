@@ -1,5 +1,7 @@
 #include "protocol/Json.h"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 namespace frogjump::protocol {
@@ -55,6 +57,18 @@ std::optional<std::int64_t> AsInt64(const Json& value) {
 
 std::string DumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string ResultText(const Json& value) {
+    std::string text = R"({"result":)";
+    // Most results are integers, written here without the serializer nlohmann sets up per dump.
+    if (auto number = AsInt64(value)) {
+        text += fmt::format_int(*number).c_str();
+    } else {
+        text += DumpJson(value);
+    }
+    text += '}';
+    return text;
 }
 
 Json ErrorBody(Status status, std::string_view message) {

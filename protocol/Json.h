@@ -37,4 +37,7 @@ std::string DumpJson(const Json& value);
 // {"error": {"status": ..., "message": ...}}
 Json ErrorBody(Status status, std::string_view message);
 
+// The text of {"result": value}, as DumpJson writes it.
+std::string ResultText(const Json& value);
+
 }  // namespace frogjump::protocol

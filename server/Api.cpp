@@ -33,24 +33,26 @@ ApiReply RateLimitedReply(std::int64_t seconds) {
     return reply;
 }
 
-Json Unwrapped(Json value) {
-    return value;
+ApiReply Unwrapped(Json value) {
+    return {200, std::move(value)};
 }
 
-Json AsResult(Json value) {
-    // Not Json{{"result", value}}: an initializer list builds, and copies, a pair array first.
-    Json result = Json::object();
-    result.emplace("result", std::move(value));
-    return result;
+// A call's answer is written as text at once, without an object built around its result.
+ApiReply AsResult(Json value) {
+    ApiReply reply{200, Json()};
+    reply.mediaType = "application/json";
+    reply.text = protocol::ResultText(value);
+    return reply;
 }
 
 Json BodyOf(const HttpRequest& request) {
-    if (protocol::NestsDeeperThan(request.body(), protocol::MAX_JSON_DEPTH)) {
+    auto body = protocol::ParseJson(request.body());
+    // ParseJson refuses a body nested too deep as well; only a refused one is looked at again.
+    if (!body && protocol::NestsDeeperThan(request.body(), protocol::MAX_JSON_DEPTH)) {
         throw protocol::CallError(
             Status::InvalidArgument,
             fmt::format("the request body nests deeper than {} levels", protocol::MAX_JSON_DEPTH));
     }
-    auto body = protocol::ParseJson(request.body());
     if (!body || !body->is_object()) {
         throw protocol::CallError(Status::InvalidArgument,
                                   "the request body must be a JSON object");
@@ -65,7 +67,7 @@ bool EqualsWithoutCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string BearerToken(const HttpRequest& request) {
+std::string_view BearerToken(const HttpRequest& request) {
     // The scheme is case-insensitive (RFC 9110); the token is everything after one space.
     constexpr std::string_view SCHEME = "Bearer";
     std::string_view header = Std(request[http::field::authorization]);
@@ -76,7 +78,7 @@ std::string BearerToken(const HttpRequest& request) {
             Status::Unauthenticated,
             "sign in first: the call needs an Authorization: Bearer session token");
     }
-    return std::string(header.substr(SCHEME.size() + 1));
+    return header.substr(SCHEME.size() + 1);
 }
 
 std::string_view PathOf(std::string_view target) {
@@ -105,19 +107,18 @@ bool Serves(http::verb endpointMethod, http::verb method) {
 
 }  // namespace
 
-void Api::Call::Answer(ApiReply answer) const {
+void Api::Call::Answer(ApiReply answer) {
     answer.endpoint = endpoint;
-    answer.uid = uid;
+    answer.uid = std::move(uid);
     reply(std::move(answer));
 }
 
-// Hands a durable write's outcome to the caller, the answer wrapped by `wrap`.
-WriteDone Api::Answered(Call call, Json (*wrap)(Json)) {
-    return [call = std::move(call), wrap](WriteOutcome outcome) {
+WriteDone Api::Answered(Call call, ApiReply (*reply)(Json)) {
+    return [call = std::move(call), reply](WriteOutcome outcome) mutable {
         if (auto* error = std::get_if<protocol::CallError>(&outcome)) {
             call.Answer(ErrorReply(error->status, error->what()));
         } else {
-            call.Answer({200, wrap(std::get<Json>(std::move(outcome)))});
+            call.Answer(reply(std::get<Json>(std::move(outcome))));
         }
     };
 }
@@ -302,7 +303,7 @@ void Api::Jwks(const HttpRequest&, std::string_view, Call& call) {
 }
 
 void Api::SignOut(const HttpRequest& request, std::string_view, Call& call) {
-    WriteFunction write = Sessions::EndSession(BearerToken(request));
+    WriteFunction write = Sessions::EndSession(std::string(BearerToken(request)));
     _storage.Write(std::move(write), Answered(std::move(call), Unwrapped));
 }
 

@@ -35,8 +35,8 @@ struct ApiReply {
     std::string uid = {};
     // The endpoint that answered, for the metrics; empty when none did.
     std::string endpoint = {};
-    // Set for a page rather than JSON: its media type and text.
-    std::string mediaType = {};
+    // Set for an answer written already rather than `body`: its media type (a constant) and text.
+    std::string_view mediaType = {};
     std::string text = {};
 };
 using Reply = std::function<void(ApiReply)>;
@@ -67,7 +67,8 @@ class Api {
         std::string_view endpoint = {};
         std::string uid = {};
 
-        void Answer(ApiReply answer) const;
+        // Once: the caller's uid moves into the answer.
+        void Answer(ApiReply answer);
     };
     using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Call& call);
     struct Endpoint {
@@ -82,8 +83,8 @@ class Api {
     };
     static const std::vector<Endpoint> ENDPOINTS;
 
-    // Hands a durable write's outcome to `call`, the answer wrapped by `wrap`.
-    static WriteDone Answered(Call call, protocol::Json (*wrap)(protocol::Json));
+    // Hands a durable write's outcome to `call`, a success as `reply` makes it.
+    static WriteDone Answered(Call call, ApiReply (*reply)(protocol::Json));
 
     void Route(const HttpRequest& request, const std::string& client, Call& call);
     bool Available(Needs needs) const;

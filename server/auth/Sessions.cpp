@@ -58,7 +58,7 @@ WriteFunction Sessions::RevokePlayer(const std::string& uid, std::int64_t nowSec
     };
 }
 
-std::string Sessions::HashOf(const std::string& token) {
+std::string Sessions::HashOf(std::string_view token) {
     return Sha256Hex(token);
 }
 

@@ -34,7 +34,7 @@ class Sessions {
 
     // What the database keeps of a token, and what Remembered and Checked take: hashed once
     // per call.
-    static std::string HashOf(const std::string& token);
+    static std::string HashOf(std::string_view token);
     // The live session of a token (null when unknown or expired), from what this process saw
     // of the token in the last REMEMBER_SECONDS, so that a call need not wait for the database
     // before its write; the write then checks it.

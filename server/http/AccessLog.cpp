@@ -1,8 +1,8 @@
 #include "server/http/AccessLog.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <iterator>
 
 #include "protocol/Json.h"
@@ -46,27 +46,27 @@ void AppendPrintable(Out& out, std::string_view text) {
     }
 }
 
-std::string Printable(std::string_view text) {
-    std::string printable;
-    printable.reserve(std::min(text.size(), LOGGED_PATH_BYTES) + 3);
-    AppendPrintable(printable, text);
-    return printable;
-}
-
 }  // namespace
 
-AccessNote::AccessNote(std::string_view method, std::string_view target)
-    : _method(Printable(method)), _path(Printable(target.substr(0, target.find('?')))) {}
+void AccessNote::Arrived(std::string_view method, std::string_view target) {
+    _endpoint.clear();
+    _method.clear();
+    AppendPrintable(_method, method);
+    _path.clear();
+    AppendPrintable(_path, target.substr(0, target.find('?')));
+    _arrived = std::chrono::steady_clock::now();
+}
 
 void AccessNote::Write(unsigned status, std::string_view uid, std::string_view reason,
                        std::string_view refusal) const {
     auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _arrived);
     Metrics::Shared().CountRequest(_endpoint, status, elapsed.count() / 1000, refusal);
-    // One buffer on the stack for the whole line: this runs for every request.
+    // One buffer on the stack for the whole line, its format parsed when compiled: this runs
+    // for every request.
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), "{} {} {} {:.1f}ms", _method, _path, status,
-                   elapsed.count());
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {:.1f}ms"), _method, _path,
+                   status, elapsed.count());
     if (!uid.empty()) {
         Append(line, " uid=");
         AppendPrintable(line, uid);

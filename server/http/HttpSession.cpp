@@ -103,7 +103,7 @@ void HttpSession::ReadRequest() {
 
 void HttpSession::OnRead(const beast::error_code& error) {
     const HttpRequest& request = _parser->get();
-    _note = AccessNote(Std(request.method_string()), Std(request.target()));
+    _note.Arrived(Std(request.method_string()), Std(request.target()));
     _head = false;
     if (error) {
         if (auto answer = BadRequestAnswer(error, request)) {

@@ -36,7 +36,7 @@ std::vector<SqlRow> PostgresConnection::Collect(PGresult* raw) {
     std::vector<SqlRow> rows;
     int columns = PQnfields(raw);
     for (int row = 0; row < PQntuples(raw); ++row) {
-        std::vector<std::optional<std::string>> values;
+        SqlRow::Columns values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
             if (PQgetisnull(raw, row, column)) {
@@ -53,13 +53,12 @@ std::vector<SqlRow> PostgresConnection::Collect(PGresult* raw) {
 
 // Every statement goes through libpq's pipeline: those sent without waiting travel with the next
 // one that waits, in one exchange.
-std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
-                                              const std::vector<SqlParam>& params) {
+std::vector<SqlRow> PostgresConnection::Query(std::string_view sql, SqlParams params) {
     Send(sql, params);
     return std::move(Exchange().back());
 }
 
-void PostgresConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
+void PostgresConnection::Send(std::string_view sql, SqlParams params) {
     if (_owed.empty() && PQenterPipelineMode(_connection) != 1) {
         throw StorageError(std::string("cannot start a pipeline: ") + PQerrorMessage(_connection));
     }

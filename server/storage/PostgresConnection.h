@@ -17,9 +17,9 @@ class PostgresConnection : public SqlConnection {
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-    std::vector<SqlRow> Query(std::string_view sql, const std::vector<SqlParam>& params) override;
+    std::vector<SqlRow> Query(std::string_view sql, SqlParams params) override;
     void ExecuteScript(std::string_view sql) override;
-    void Send(std::string_view sql, const std::vector<SqlParam>& params) override;
+    void Send(std::string_view sql, SqlParams params) override;
     void Flush() override;
     // Waits for every statement sent and returns the rows of each, in the order sent. Throws
     // the first failure; the database skips what was sent after it.

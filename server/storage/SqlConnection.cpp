@@ -1,6 +1,7 @@
 #include "server/storage/SqlConnection.h"
 
 #include <charconv>
+#include <utility>
 
 namespace frogjump::server {
 
@@ -9,6 +10,11 @@ const std::string& SqlRow::Text(std::size_t column) const {
         throw StorageError("column " + std::to_string(column) + " is missing or null");
     }
     return *_columns[column];
+}
+
+std::string SqlRow::TakeText(std::size_t column) {
+    Text(column);  // throws when it is missing
+    return *std::exchange(_columns[column], std::nullopt);
 }
 
 std::int64_t SqlRow::Int(std::size_t column) const {
@@ -21,7 +27,7 @@ std::int64_t SqlRow::Int(std::size_t column) const {
     return value;
 }
 
-void SqlConnection::Send(std::string_view sql, const std::vector<SqlParam>& params) {
+void SqlConnection::Send(std::string_view sql, SqlParams params) {
     Query(sql, params);
 }
 

@@ -84,16 +84,17 @@ std::optional<std::int64_t> IdOf(const std::string& key) {
     return id;
 }
 
-PlayerRecord PlayerOf(const SqlRow& row) {
-    return {row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4)};
+// Each row is read once, so the records take its texts rather than copy them.
+PlayerRecord PlayerOf(SqlRow& row) {
+    return {row.TakeText(0), row.TakeText(1), row.TakeText(2), row.Int(3), row.Int(4)};
 }
 
-ContributionRecord ContributionOf(const SqlRow& row) {
-    return {KeyOf(row.Int(0)), row.Text(1), row.Int(2), row.Int(3)};
+ContributionRecord ContributionOf(SqlRow& row) {
+    return {KeyOf(row.Int(0)), row.TakeText(1), row.Int(2), row.Int(3)};
 }
 
-MessageRecord MessageOf(const SqlRow& row) {
-    return {KeyOf(row.Int(0)), row.Text(1), row.Text(2), row.Int(3)};
+MessageRecord MessageOf(SqlRow& row) {
+    return {KeyOf(row.Int(0)), row.TakeText(1), row.TakeText(2), row.Int(3)};
 }
 
 // ORDER BY for a ranked read. The column comes from the caller's allow-list, never from a
@@ -107,9 +108,10 @@ std::string OrderClause(const Ordering& ordering, std::string_view keyColumn) {
 
 // The rows as records, in ascending order.
 template <typename Make>
-auto RecordsOf(const std::vector<SqlRow>& rows, const Ordering& ordering, Make make) {
+auto RecordsOf(std::vector<SqlRow> rows, const Ordering& ordering, Make make) {
     std::vector<decltype(make(rows.front()))> records;
-    for (const SqlRow& row : rows) {
+    records.reserve(rows.size());
+    for (SqlRow& row : rows) {
         records.push_back(make(row));
     }
     if (ordering.fromEnd) {
@@ -120,20 +122,19 @@ auto RecordsOf(const std::vector<SqlRow>& rows, const Ordering& ordering, Make m
 
 // The one row of a lookup by key as a record, if there is one.
 template <typename Make>
-auto FirstOf(const std::vector<SqlRow>& rows, Make make)
-    -> std::optional<decltype(make(rows.front()))> {
+auto FirstOf(std::vector<SqlRow> rows, Make make) -> std::optional<decltype(make(rows.front()))> {
     if (rows.empty()) {
         return std::nullopt;
     }
     return make(rows.front());
 }
 
-SessionRecord SessionOf(const SqlRow& row) {
-    return {row.Text(0), row.Text(1), row.Text(2), row.Int(3)};
+SessionRecord SessionOf(SqlRow& row) {
+    return {row.TakeText(0), row.TakeText(1), row.TakeText(2), row.Int(3)};
 }
 
-IdpAccount IdpAccountOf(const SqlRow& row) {
-    return {row.Text(0), row.Text(1), row.Text(2)};
+IdpAccount IdpAccountOf(SqlRow& row) {
+    return {row.TakeText(0), row.TakeText(1), row.TakeText(2)};
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ void SqlTree::ReturnTo(Mark mark) {
     _playerRead.reset();
 }
 
-void SqlTree::Write(std::string_view sql, const std::vector<SqlParam>& params) {
+void SqlTree::Write(std::string_view sql, SqlParams params) {
     _sql.Send(sql, params);
     ++_writes;
 }
@@ -193,7 +194,7 @@ std::optional<protocol::Json> SqlTree::Meta(std::string_view name) {
     if (auto known = _meta.find(name); known != _meta.end()) {
         return known->second.value;
     }
-    auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {std::string(name)});
+    auto rows = _sql.Query("SELECT value FROM meta WHERE name = $1", {name});
     std::optional<protocol::Json> value;
     if (!rows.empty()) {
         value = protocol::ParseJson(rows[0].Text(0));
@@ -271,8 +272,8 @@ std::optional<StoredAnswer> SqlTree::Answer(const std::string& uid, const std::s
     return FirstOf(_sql.Query("SELECT request_hash, answer FROM answers "
                               "WHERE uid = $1 AND idempotency_key = $2",
                               {uid, key}),
-                   [](const SqlRow& row) {
-                       return StoredAnswer{row.Text(0), row.Text(1)};
+                   [](SqlRow& row) {
+                       return StoredAnswer{row.TakeText(0), row.TakeText(1)};
                    });
 }
 
@@ -310,12 +311,12 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
         return;
     }
     unsigned changed = 0;
-    std::vector<SqlParam> params;
-    params.reserve(PLAYER_UPDATABLE.size() + 1);
+    std::array<SqlParam, PLAYER_UPDATABLE.size() + 1> params;
+    std::size_t count = 0;
     auto assign = [&](unsigned column, bool differs, const auto& value) {
         if (differs) {
             changed |= 1U << column;
-            params.push_back(value);
+            params[count++] = value;
         }
     };
     assign(0, player.displayName != stored->displayName, player.displayName);
@@ -325,8 +326,8 @@ void SqlTree::PutPlayer(const PlayerRecord& player) {
     if (!changed) {
         return;
     }
-    params.push_back(player.uid);
-    Write(PlayerUpdate(changed), params);
+    params[count++] = player.uid;
+    Write(PlayerUpdate(changed), std::span<const SqlParam>(params.data(), count));
 }
 
 void SqlTree::AddContribution(const std::string& uid, std::int64_t contribution, std::int64_t at) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <map>
+#include <boost/container/flat_map.hpp>
+#include <boost/container/small_vector.hpp>
 
 #include "server/storage/SqlConnection.h"
 #include "server/storage/TreeStore.h"
@@ -47,7 +48,11 @@ class SqlTree : public TreeWriter {
         std::optional<protocol::Json> value;
         bool unsaved = false;
     };
-    using NamedValues = std::map<std::string, NamedValue, std::less<>>;
+    // A few (the counter, the version, the news), kept in place: a Mark copies them for every
+    // call.
+    using NamedValues = boost::container::flat_map<
+        std::string, NamedValue, std::less<>,
+        boost::container::small_vector<std::pair<std::string, NamedValue>, 4>>;
 
     // What undoing a call goes back to: the nodes changed and the named values known so far.
     // Rows the call wrote are the database's to undo.
@@ -81,7 +86,7 @@ class SqlTree : public TreeWriter {
 
   private:
     // Sends a statement that changes rows.
-    void Write(std::string_view sql, const std::vector<SqlParam>& params = {});
+    void Write(std::string_view sql, SqlParams params = {});
 
     SqlConnection& _sql;
     ChangeSet _changes = 0;

@@ -76,8 +76,7 @@ sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
     return statement;
 }
 
-std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
-                                            const std::vector<SqlParam>& params) {
+std::vector<SqlRow> SqliteConnection::Query(std::string_view sql, SqlParams params) {
     sqlite3_stmt* statement = Prepared(sql);
     sqlite3_reset(statement);  // in case a run before was cut short
     // Every parameter of a statement is bound on every run, so none is left from the one
@@ -110,7 +109,7 @@ std::vector<SqlRow> SqliteConnection::Query(std::string_view sql,
             sqlite3_reset(statement);
             Fail("statement failed");
         }
-        std::vector<std::optional<std::string>> values;
+        SqlRow::Columns values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
             values.push_back(ColumnText(statement, column));

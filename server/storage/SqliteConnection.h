@@ -19,7 +19,7 @@ class SqliteConnection : public SqlConnection {
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    std::vector<SqlRow> Query(std::string_view sql, const std::vector<SqlParam>& params) override;
+    std::vector<SqlRow> Query(std::string_view sql, SqlParams params) override;
     void ExecuteScript(std::string_view sql) override;
 
   private:

@@ -49,6 +49,26 @@ TEST(JsonTest, WritingTextThatIsNotUtf8ReplacesTheBadBytes) {
               "{\"error\":{\"message\":\"no \xef\xbf\xbd(\",\"status\":\"NOT_FOUND\"}}");
 }
 
+TEST(JsonTest, ResultTextIsTheResultObjectAsDumpJsonWritesIt) {
+    struct Case {
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"-9223372036854775808", R"({"result":-9223372036854775808})"},
+        {"42", R"({"result":42})"},
+        {"18446744073709551615", R"({"result":18446744073709551615})"},
+        {"1.5", R"({"result":1.5})"},
+        {"null", R"({"result":null})"},
+        {R"({"b":[1,{"c":true}],"a":"\u00e9"})",
+         "{\"result\":{\"a\":\"\xc3\xa9\",\"b\":[1,{\"c\":true}]}}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResultText(*ParseJson(c.value)), c.text) << c.value;
+    }
+    EXPECT_EQ(ResultText(Json("a\xff")), "{\"result\":\"a\xef\xbf\xbd\"}");
+}
+
 TEST(JsonTest, ErrorBodyAndPutEventHaveTheirWireShape) {
     EXPECT_EQ(ErrorBody(Status::PermissionDenied, "no"),
               (Json{{"error", {{"status", "PERMISSION_DENIED"}, {"message", "no"}}}}));

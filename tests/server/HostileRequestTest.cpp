@@ -85,6 +85,27 @@ TEST_F(HostileRequestTest, MalformedRequestsGetAJsonErrorAndTheServerGoesOn) {
     }
 }
 
+TEST_F(HostileRequestTest, ABodyNestedTooDeepIsToldApartFromOneThatIsNoObject) {
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::string(65, '[') + std::string(65, ']'),
+         "the request body nests deeper than 64 levels"},
+        {"{\"a\":" + std::string(65, '[') + "1", "the request body nests deeper than 64 levels"},
+        {std::string(64, '[') + std::string(64, ']'), "the request body must be a JSON object"},
+        {"{\"a\":", "the request body must be a JSON object"},
+    };
+    for (const Case& c : cases) {
+        RawAnswer answer = Send(Post("/v1/auth/signInWithIdToken", c.body));
+        EXPECT_EQ(answer.status, 400u) << c.body;
+        auto body = protocol::ParseJson(answer.body);
+        ASSERT_TRUE(body) << answer.body;
+        EXPECT_EQ((*body)["error"]["message"], c.message) << c.body;
+    }
+}
+
 TEST_F(HostileRequestTest, OtherMethodsAreNotAllowedAndSayWhichAre) {
     RawAnswer options = Send("OPTIONS /v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(options.fields["Allow"], "GET, HEAD");
