@@ -8,9 +8,9 @@ namespace frogjump::server {
 
 // The access log's note of one request, taken when it arrived (a connection notes each of its
 // requests in the same note, reusing its text); Write adds its line once the request is answered
-// or refused. The line holds the method, the path (never the query, and
-// with unprintable bytes escaped), the status, the time taken, the signed-in caller and the
-// reason of a refusal: never a token. The request's metrics are counted with it.
+// or refused. The line holds the method, the path (never the query, and with unprintable bytes
+// escaped), the status, the time taken, the signed-in caller and the reason of a refusal: never a
+// token. The request's metrics are counted with it.
 class AccessNote {
   public:
     // A request arrives now.
