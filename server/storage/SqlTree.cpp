@@ -298,7 +298,10 @@ void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
 // database leaves the index of each other column alone: a contribution moves the player in the
 // ranking by contribution, not in the one by balance.
 void SqlTree::PutPlayer(const PlayerRecord& player) {
-    std::optional<PlayerRecord> stored = std::exchange(_playerRead, std::nullopt);
+    PutPlayerOver(std::exchange(_playerRead, std::nullopt), player);
+}
+
+void SqlTree::PutPlayerOver(const std::optional<PlayerRecord>& stored, const PlayerRecord& player) {
     _changes |= USERS_NODE;
     if (!stored || stored->uid != player.uid) {
         Write(

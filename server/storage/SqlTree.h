@@ -84,6 +84,11 @@ class SqlTree : public TreeWriter {
     static std::optional<protocol::Json> WithCounterParts(std::optional<protocol::Json> stored,
                                                           std::int64_t parts);
 
+  protected:
+    // Writes `player` over `stored`, the player's row as it is now, in the columns that
+    // changed only; as a new row, or over whatever row there is, when `stored` is not known.
+    void PutPlayerOver(const std::optional<PlayerRecord>& stored, const PlayerRecord& player);
+
   private:
     // Sends a statement that changes rows.
     void Write(std::string_view sql, SqlParams params = {});

@@ -5,6 +5,14 @@
 #include "server/storage/SqliteConnection.h"
 
 namespace frogjump::server {
+namespace {
+
+// Moves only when another connection (an operator command) commits.
+std::int64_t DataVersion(SqlConnection& connection) {
+    return connection.Query("PRAGMA data_version", {}).at(0).Int(0);
+}
+
+}  // namespace
 
 SqliteStorage::SqliteStorage(std::string path) : _path(std::move(path)) {
     Start();
@@ -63,23 +71,25 @@ std::optional<WriteOutcome> SqliteStorage::RunUnguarded(SqlTree& tree, const Wri
     }
 }
 
-// nullopt when the group was rolled back to run again.
+// nullopt when the group was rolled back to run again. The rows kept from the groups before
+// hold once the write lock is taken, unless another connection committed since.
 std::optional<ChangeSet> SqliteStorage::RunWithoutSavepoints(const std::vector<PendingWrite>& batch,
                                                              std::vector<WriteOutcome>& outcomes) {
-    SqlTree tree(Writer());
+    CachedSqlTree tree(Writer(), _rows);
     std::vector<WriteOutcome> ran;
     try {
         BeginWrite(Writer());
+        _rows.KeepWhile(DataVersion(Writer()));
         for (const PendingWrite& pending : batch) {
             std::optional<WriteOutcome> outcome = RunUnguarded(tree, pending.write);
             if (!outcome) {
-                RollBackWriter();
+                RollBackGroup();
                 return std::nullopt;
             }
             ran.push_back(std::move(*outcome));
         }
     } catch (const StorageError&) {
-        RollBackWriter();
+        RollBackGroup();
         return std::nullopt;
     }
     try {
@@ -87,15 +97,22 @@ std::optional<ChangeSet> SqliteStorage::RunWithoutSavepoints(const std::vector<P
         outcomes = std::move(ran);
         return changes;
     } catch (const StorageError& error) {
+        _rows.Clear();
         std::vector<std::size_t> all(batch.size());
         std::iota(all.begin(), all.end(), 0);
         return FailGroup(error, all, outcomes);
     }
 }
 
+// The group run again after it, one call per savepoint, keeps no rows: the next group reads
+// them afresh.
+void SqliteStorage::RollBackGroup() {
+    _rows.Clear();
+    RollBackWriter();
+}
+
 void SqliteStorage::LookForForeignChanges(SqlConnection& connection) {
-    // data_version moves only when another connection (an operator command) commits.
-    std::int64_t version = connection.Query("PRAGMA data_version", {}).at(0).Int(0);
+    std::int64_t version = DataVersion(connection);
     if (_dataVersion && *_dataVersion != version) {
         NotifyListeners(ALL_NODES);
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "server/storage/CachedSqlTree.h"
 #include "server/storage/SqlStorage.h"
 
 namespace frogjump::server {
@@ -28,9 +29,14 @@ class SqliteStorage : public SqlStorage {
     std::optional<ChangeSet> RunWithoutSavepoints(const std::vector<PendingWrite>& batch,
                                                   std::vector<WriteOutcome>& outcomes);
     static std::optional<WriteOutcome> RunUnguarded(SqlTree& tree, const WriteFunction& write);
+    // Rolls the group back, with the rows it kept.
+    void RollBackGroup();
 
     std::string _path;
     std::optional<std::int64_t> _dataVersion;
+    // This process's writer is the only one that writes these rows but for operator commands,
+    // which move the data version.
+    CachedRows _rows;
 };
 
 }  // namespace frogjump::server

@@ -1,5 +1,8 @@
 #include <future>
 
+#include "server/Admin.h"
+#include "server/EarningAllowance.h"
+#include "server/auth/Sessions.h"
 #include "server/storage/SqliteConnection.h"
 #include "server/storage/SqliteStorage.h"
 #include "tests/server/StorageSuite.h"
@@ -25,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StorageSuite,
                          [](const auto& info) { return info.param.name; });
 
 // The calls of a group run together; when SQLite refuses one of their statements, the others
-// are still answered and committed, and only the refused call fails.
+// are still answered and committed, and only the refused call fails. The group first run
+// without savepoints is rolled back for it, and the next group starts from what committed,
+// not from the rows that run had read and written.
 TEST(SqliteStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
     TempDir dir;
     std::string file = (dir.Path() / "tree.sqlite").string();
@@ -53,6 +58,100 @@ TEST(SqliteStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
         EXPECT_EQ(reader.Player("refused"), std::nullopt);
         EXPECT_EQ(reader.Allowance("refused"), std::nullopt);
     });
+    EXPECT_EQ(WriteAndWait(storage, ContributeCall("ann", 1)), 14);
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Player("ann").value().contribution, 7);
+        EXPECT_EQ(reader.Allowance("ann").value().milliseconds,
+                  (ALLOWANCE_CAPACITY_SECONDS - 7) * 1000);
+    });
+}
+
+// A call refused after it wrote players, allowances and sessions leaves none of what it wrote
+// for the groups after it to read.
+TEST(SqliteStorageTest, CallRefusedAfterItWroteLeavesNoRowOfItsOwnBehind) {
+    TempDir dir;
+    SqliteStorage storage((dir.Path() / "tree.sqlite").string());
+    WriteAndWait(storage, ContributeCall("ann", 5));
+    std::promise<void> open = HoldWriter(storage);
+    std::promise<WriteOutcome> refused;
+    storage.Write(
+        [](TreeWriter& writer) -> protocol::Json {
+            writer.Player("ann");
+            writer.PutPlayer({"ann", "Ann", "", 0, 50});
+            writer.PutAllowance("ann", {0, 1000});
+            writer.PutSession("new", {"ann", "Ann", "", 100});
+            throw protocol::CallError(protocol::Status::InvalidArgument, "refused by the test");
+        },
+        [&](WriteOutcome outcome) { refused.set_value(std::move(outcome)); });
+    open.set_value();
+    ASSERT_TRUE(std::holds_alternative<protocol::CallError>(refused.get_future().get()));
+    WriteAndWait(storage, [](TreeWriter& writer) {
+        EXPECT_EQ(writer.Player("ann").value().contribution, 5);
+        EXPECT_EQ(writer.Allowance("ann").value().milliseconds,
+                  (ALLOWANCE_CAPACITY_SECONDS - 5) * 1000);
+        EXPECT_EQ(writer.Session("new"), std::nullopt);
+        return protocol::Json();
+    });
+}
+
+// What another connection commits between two groups (an operator command on the same file)
+// is what the next group reads, not the rows the writer read and wrote before.
+TEST(SqliteStorageTest, RowsChangedByAnotherConnectionAreReadAfreshByTheNextGroup) {
+    struct Case {
+        std::string name;
+        std::function<void(Storage& other)> change;
+        std::optional<protocol::Status> refusal;  // of the next call; none: it counts
+        std::int64_t contribution;                // of the player afterwards
+    };
+    const std::vector<Case> cases = {
+        {"session ended", [](Storage& other) { RevokePlayer(other, "ann"); },
+         protocol::Status::Unauthenticated, 1},
+        {"player edited",
+         [](Storage& other) {
+             WriteAndWait(other, [](TreeWriter& writer) {
+                 writer.PutPlayer({"ann", "Ann", "", 0, 100});
+                 return protocol::Json();
+             });
+         },
+         std::nullopt, 101},
+        {"allowance spent",
+         [](Storage& other) {
+             WriteAndWait(other, [](TreeWriter& writer) {
+                 writer.PutAllowance("ann", {0, 1000});
+                 return protocol::Json();
+             });
+         },
+         protocol::Status::PermissionDenied, 1},
+    };
+    for (const Case& test : cases) {
+        TempDir dir;
+        std::string file = (dir.Path() / "tree.sqlite").string();
+        SqliteStorage storage(file);
+        const std::string hash = Sessions::HashOf("ann's token");
+        auto session = std::make_shared<const SessionRecord>(SessionRecord{"ann", "Ann", "", 100});
+        WriteAndWait(storage, [&](TreeWriter& writer) {
+            writer.PutSession(hash, *session);
+            return protocol::Json();
+        });
+        auto contribute = [&] {
+            std::promise<WriteOutcome> outcome;
+            storage.Write(Sessions::Checked(ContributeCall("ann", 1), hash, session, 1),
+                          [&](WriteOutcome done) { outcome.set_value(std::move(done)); });
+            return outcome.get_future().get();
+        };
+        ASSERT_EQ(std::get<protocol::Json>(contribute()), 1) << test.name;
+        {
+            SqliteStorage other(file);
+            test.change(other);
+        }
+        WriteOutcome next = contribute();
+        const auto* refusal = std::get_if<protocol::CallError>(&next);
+        EXPECT_EQ(refusal ? std::optional(refusal->status) : std::nullopt, test.refusal)
+            << test.name;
+        storage.Read([&](TreeReader& reader) {
+            EXPECT_EQ(reader.Player("ann").value().contribution, test.contribution) << test.name;
+        });
+    }
 }
 
 }  // namespace

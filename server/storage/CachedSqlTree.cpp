@@ -1,0 +1,96 @@
+#include "server/storage/CachedSqlTree.h"
+
+namespace frogjump::server {
+
+void CachedRows::KeepWhile(std::int64_t dataVersion) {
+    if (_dataVersion != dataVersion) {
+        Clear();
+        _dataVersion = dataVersion;
+    }
+}
+
+void CachedRows::Clear() {
+    _dataVersion.reset();
+    _players.clear();
+    _allowances.clear();
+    _sessions.clear();
+}
+
+// Assigned over the row kept before, so that its texts reuse what they hold.
+template <typename Record, typename Row>
+void CachedRows::Keep(Rows<Record>& rows, const std::string& key, const Row& row) {
+    if (auto kept = rows.find(key); kept != rows.end()) {
+        kept->second = row;
+        return;
+    }
+    if (rows.size() >= MAX_ROWS_PER_KIND) {
+        rows.clear();
+    }
+    rows.emplace(key, row);
+}
+
+std::optional<PlayerRecord> CachedSqlTree::Player(const std::string& uid) {
+    if (auto kept = _rows._players.find(uid); kept != _rows._players.end()) {
+        return kept->second;
+    }
+    std::optional<PlayerRecord> player = SqlTree::Player(uid);
+    CachedRows::Keep(_rows._players, uid, player);
+    return player;
+}
+
+std::optional<SessionRecord> CachedSqlTree::Session(const std::string& tokenHash) {
+    if (auto kept = _rows._sessions.find(tokenHash); kept != _rows._sessions.end()) {
+        return kept->second;
+    }
+    std::optional<SessionRecord> session = SqlTree::Session(tokenHash);
+    CachedRows::Keep(_rows._sessions, tokenHash, session);
+    return session;
+}
+
+std::optional<AllowanceRecord> CachedSqlTree::Allowance(const std::string& uid) {
+    if (auto kept = _rows._allowances.find(uid); kept != _rows._allowances.end()) {
+        return kept->second;
+    }
+    std::optional<AllowanceRecord> allowance = SqlTree::Allowance(uid);
+    CachedRows::Keep(_rows._allowances, uid, allowance);
+    return allowance;
+}
+
+// The kept row is the stored one, so only the columns that changed from it are written.
+void CachedSqlTree::PutPlayer(const PlayerRecord& player) {
+    static const std::optional<PlayerRecord> unknown;
+    auto kept = _rows._players.find(player.uid);
+    PutPlayerOver(kept != _rows._players.end() ? kept->second : unknown, player);
+    CachedRows::Keep(_rows._players, player.uid, player);
+}
+
+void CachedSqlTree::PutSession(const std::string& tokenHash, const SessionRecord& session) {
+    SqlTree::PutSession(tokenHash, session);
+    CachedRows::Keep(_rows._sessions, tokenHash, session);
+}
+
+void CachedSqlTree::DeleteSession(const std::string& tokenHash) {
+    SqlTree::DeleteSession(tokenHash);
+    CachedRows::Keep(_rows._sessions, tokenHash, std::nullopt);
+}
+
+void CachedSqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
+                                 std::int64_t nowSeconds) {
+    SqlTree::RevokePlayer(uid, refreshTokenHash, nowSeconds);
+    std::erase_if(_rows._sessions,
+                  [&](const auto& kept) { return kept.second && kept.second->uid == uid; });
+}
+
+void CachedSqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {
+    SqlTree::DeleteSessionsExpiredBy(nowSeconds);
+    std::erase_if(_rows._sessions, [&](const auto& kept) {
+        return kept.second && kept.second->expiresAt <= nowSeconds;
+    });
+}
+
+void CachedSqlTree::PutAllowance(const std::string& uid, const AllowanceRecord& allowance) {
+    SqlTree::PutAllowance(uid, allowance);
+    CachedRows::Keep(_rows._allowances, uid, allowance);
+}
+
+}  // namespace frogjump::server
