@@ -88,9 +88,17 @@ void CachedSqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {
     });
 }
 
+// A row known to be stored is updated in place, without the insert an upsert tries first.
 void CachedSqlTree::PutAllowance(const std::string& uid, const AllowanceRecord& allowance) {
-    SqlTree::PutAllowance(uid, allowance);
-    CachedRows::Keep(_rows._allowances, uid, allowance);
+    auto kept = _rows._allowances.find(uid);
+    if (kept == _rows._allowances.end() || !kept->second) {
+        SqlTree::PutAllowance(uid, allowance);
+        CachedRows::Keep(_rows._allowances, uid, allowance);
+        return;
+    }
+    Write("UPDATE allowances SET milliseconds = $1, at = $2 WHERE uid = $3",
+          {allowance.milliseconds, allowance.at, uid});
+    kept->second = allowance;
 }
 
 }  // namespace frogjump::server

@@ -88,11 +88,10 @@ class SqlTree : public TreeWriter {
     // Writes `player` over `stored`, the player's row as it is now, in the columns that
     // changed only; as a new row, or over whatever row there is, when `stored` is not known.
     void PutPlayerOver(const std::optional<PlayerRecord>& stored, const PlayerRecord& player);
-
-  private:
     // Sends a statement that changes rows.
     void Write(std::string_view sql, SqlParams params = {});
 
+  private:
     SqlConnection& _sql;
     ChangeSet _changes = 0;
     std::size_t _writes = 0;

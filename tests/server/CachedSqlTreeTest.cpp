@@ -82,7 +82,8 @@ TEST_F(CachedSqlTreeTest, RowsReadOrWrittenAreReadAgainWithoutAStatement) {
 
 // After each write through the tree, what it reads is what the database holds.
 TEST_F(CachedSqlTreeTest, EachWriteLeavesTheRowsTheDatabaseHolds) {
-    const std::vector<std::pair<std::string, std::function<void(TreeWriter&)>>> writes = {
+    using Write = void (*)(TreeWriter&);
+    const std::vector<std::pair<std::string, Write>> writes = {
         {"session put",
          [](TreeWriter& w) {
              w.PutSession("b1", {"bob", "Bob", "", 50});
@@ -98,9 +99,13 @@ TEST_F(CachedSqlTreeTest, EachWriteLeavesTheRowsTheDatabaseHolds) {
          [](TreeWriter& w) {
              w.PutPlayer({"ann", "Ann", "a", 0, 0});
          }},
-        {"allowance put",
+        {"new allowance put",
          [](TreeWriter& w) {
              w.PutAllowance("ann", {1, 2});
+         }},
+        {"stored allowance put",
+         [](TreeWriter& w) {
+             w.PutAllowance("bob", {3, 4});
          }},
     };
     const std::vector<std::string> sessions = {"a1", "a2", "b1", "c1", "c2"};
@@ -111,18 +116,22 @@ TEST_F(CachedSqlTreeTest, EachWriteLeavesTheRowsTheDatabaseHolds) {
         plain.PutSession("c1", {"cat", "Cat", "", 15});
         plain.PutSession("c2", {"cat", "Cat", "", 25});
         plain.PutPlayer({"ann", "Ann", "a", 0, 0});
+        plain.PutAllowance("bob", {5, 6});
         CachedSqlTree cached(_database, _rows);
         for (const std::string& hash : sessions) {
             cached.Session(hash);
         }
         cached.Player("ann");
         cached.Allowance("ann");
+        cached.Allowance("bob");
         write(cached);
         for (const std::string& hash : sessions) {
             EXPECT_EQ(cached.Session(hash), plain.Session(hash)) << name << ": " << hash;
         }
         EXPECT_EQ(cached.Player("ann"), plain.Player("ann")) << name;
-        EXPECT_EQ(cached.Allowance("ann"), plain.Allowance("ann")) << name;
+        for (std::string uid : {"ann", "bob"}) {
+            EXPECT_EQ(cached.Allowance(uid), plain.Allowance(uid)) << name << ": " << uid;
+        }
         _database.ExecuteScript(
             "DELETE FROM sessions; DELETE FROM players; DELETE FROM allowances;");
         _rows.Clear();
