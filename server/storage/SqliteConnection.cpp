@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace frogjump::server {
@@ -62,18 +63,27 @@ void SqliteConnection::Fail(std::string_view what) const {
     throw StorageError(std::string(what) + ": " + sqlite3_errmsg(_db));
 }
 
+SqliteConnection::Recent& SqliteConnection::RecentAt(const char* text) {
+    auto address = reinterpret_cast<std::uintptr_t>(text);
+    return _recent[(address ^ (address >> 7)) % _recent.size()];
+}
+
 sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
+    Recent& recent = RecentAt(sql.data());
+    if (recent.sql && *recent.sql == sql) {
+        return recent.statement;
+    }
     auto found = _statements.find(sql);
-    if (found != _statements.end()) {
-        return found->second;
+    if (found == _statements.end()) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(_db, sql.data(), static_cast<int>(sql.size()), &statement,
+                               nullptr) != SQLITE_OK) {
+            Fail("cannot prepare statement");
+        }
+        found = _statements.emplace(std::string(sql), statement).first;
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(_db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-        Fail("cannot prepare statement");
-    }
-    _statements.emplace(std::string(sql), statement);
-    return statement;
+    recent = {&found->first, found->second};
+    return found->second;
 }
 
 std::vector<SqlRow> SqliteConnection::Query(std::string_view sql, SqlParams params) {

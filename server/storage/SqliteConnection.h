@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,8 +35,19 @@ class SqliteConnection : public SqlConnection {
         }
     };
 
+    using Statements = std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
+
+    // The statement found last for a text at about this address. Statements are mostly run
+    // from the same static texts, which are then compared rather than hashed whole.
+    struct Recent {
+        const std::string* sql = nullptr;  // a key of `_statements`
+        sqlite3_stmt* statement = nullptr;
+    };
+    Recent& RecentAt(const char* text);
+
     sqlite3* _db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> _statements;
+    Statements _statements;
+    std::array<Recent, 32> _recent{};
 };
 
 }  // namespace frogjump::server
