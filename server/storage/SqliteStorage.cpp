@@ -1,6 +1,7 @@
 #include "server/storage/SqliteStorage.h"
 
 #include <numeric>
+#include <utility>
 
 #include "server/storage/SqliteConnection.h"
 
@@ -79,7 +80,8 @@ std::optional<ChangeSet> SqliteStorage::RunWithoutSavepoints(const std::vector<P
     std::vector<WriteOutcome> ran;
     try {
         BeginWrite(Writer());
-        _rows.KeepWhile(DataVersion(Writer()));
+        _groupDataVersion = DataVersion(Writer());
+        _rows.KeepWhile(*_groupDataVersion);
         for (const PendingWrite& pending : batch) {
             std::optional<WriteOutcome> outcome = RunUnguarded(tree, pending.write);
             if (!outcome) {
@@ -112,7 +114,10 @@ void SqliteStorage::RollBackGroup() {
 }
 
 void SqliteStorage::LookForForeignChanges(SqlConnection& connection) {
-    std::int64_t version = DataVersion(connection);
+    // Just after a group, the version it saw holding the write lock serves: a commit of another
+    // connection since is seen by the next group or the next look while idle.
+    std::int64_t version = _groupDataVersion ? *std::exchange(_groupDataVersion, std::nullopt)
+                                             : DataVersion(connection);
     if (_dataVersion && *_dataVersion != version) {
         NotifyListeners(ALL_NODES);
     }

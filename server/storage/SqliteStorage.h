@@ -34,6 +34,8 @@ class SqliteStorage : public SqlStorage {
 
     std::string _path;
     std::optional<std::int64_t> _dataVersion;
+    // The version the last group saw, when no look for foreign changes has taken it since.
+    std::optional<std::int64_t> _groupDataVersion;
     // This process's writer is the only one that writes these rows but for operator commands,
     // which move the data version.
     CachedRows _rows;
