@@ -11,6 +11,7 @@ void CachedRows::KeepWhile(std::int64_t dataVersion) {
 
 void CachedRows::Clear() {
     _dataVersion.reset();
+    _named.clear();
     _players.clear();
     _allowances.clear();
     _sessions.clear();
@@ -29,31 +30,28 @@ void CachedRows::Keep(Rows<Record>& rows, const std::string& key, const Row& row
     rows.emplace(key, row);
 }
 
-std::optional<PlayerRecord> CachedSqlTree::Player(const std::string& uid) {
-    if (auto kept = _rows._players.find(uid); kept != _rows._players.end()) {
+// The kept row of `key`, read with `read` and kept when there is none.
+template <typename Record, typename Read>
+std::optional<Record> CachedRows::Through(Rows<Record>& rows, const std::string& key, Read read) {
+    if (auto kept = rows.find(key); kept != rows.end()) {
         return kept->second;
     }
-    std::optional<PlayerRecord> player = SqlTree::Player(uid);
-    CachedRows::Keep(_rows._players, uid, player);
-    return player;
+    std::optional<Record> row = read();
+    Keep(rows, key, row);
+    return row;
+}
+
+std::optional<PlayerRecord> CachedSqlTree::Player(const std::string& uid) {
+    return CachedRows::Through(_rows._players, uid, [&] { return SqlTree::Player(uid); });
 }
 
 std::optional<SessionRecord> CachedSqlTree::Session(const std::string& tokenHash) {
-    if (auto kept = _rows._sessions.find(tokenHash); kept != _rows._sessions.end()) {
-        return kept->second;
-    }
-    std::optional<SessionRecord> session = SqlTree::Session(tokenHash);
-    CachedRows::Keep(_rows._sessions, tokenHash, session);
-    return session;
+    return CachedRows::Through(_rows._sessions, tokenHash,
+                               [&] { return SqlTree::Session(tokenHash); });
 }
 
 std::optional<AllowanceRecord> CachedSqlTree::Allowance(const std::string& uid) {
-    if (auto kept = _rows._allowances.find(uid); kept != _rows._allowances.end()) {
-        return kept->second;
-    }
-    std::optional<AllowanceRecord> allowance = SqlTree::Allowance(uid);
-    CachedRows::Keep(_rows._allowances, uid, allowance);
-    return allowance;
+    return CachedRows::Through(_rows._allowances, uid, [&] { return SqlTree::Allowance(uid); });
 }
 
 // The kept row is the stored one, so only the columns that changed from it are written.

@@ -62,6 +62,8 @@ class SqlTree : public TreeWriter {
         std::size_t writes = 0;
     };
 
+    // The named values this tree read or wrote; as stored, once SaveNamedValues has run.
+    const NamedValues& KnownNamedValues() const { return _meta; }
     ChangeSet Changes() const { return _changes; }
     Mark Marked() const { return {_changes, _meta, _writes}; }
     void ReturnTo(Mark mark);
@@ -85,6 +87,10 @@ class SqlTree : public TreeWriter {
                                                           std::int64_t parts);
 
   protected:
+    // A tree that knows `named` as stored already.
+    SqlTree(SqlConnection& connection, NamedValues named)
+        : _sql(connection), _meta(std::move(named)) {}
+
     // Writes `player` over `stored`, the player's row as it is now, in the columns that
     // changed only; as a new row, or over whatever row there is, when `stored` is not known.
     void PutPlayerOver(const std::optional<PlayerRecord>& stored, const PlayerRecord& player);

@@ -76,14 +76,16 @@ std::optional<WriteOutcome> SqliteStorage::RunUnguarded(SqlTree& tree, const Wri
 // hold once the write lock is taken, unless another connection committed since.
 std::optional<ChangeSet> SqliteStorage::RunWithoutSavepoints(const std::vector<PendingWrite>& batch,
                                                              std::vector<WriteOutcome>& outcomes) {
-    CachedSqlTree tree(Writer(), _rows);
+    std::optional<CachedSqlTree> tree;
     std::vector<WriteOutcome> ran;
+    ran.reserve(batch.size());
     try {
         BeginWrite(Writer());
         _groupDataVersion = DataVersion(Writer());
         _rows.KeepWhile(*_groupDataVersion);
+        tree.emplace(Writer(), _rows);
         for (const PendingWrite& pending : batch) {
-            std::optional<WriteOutcome> outcome = RunUnguarded(tree, pending.write);
+            std::optional<WriteOutcome> outcome = RunUnguarded(*tree, pending.write);
             if (!outcome) {
                 RollBackGroup();
                 return std::nullopt;
@@ -95,7 +97,8 @@ std::optional<ChangeSet> SqliteStorage::RunWithoutSavepoints(const std::vector<P
         return std::nullopt;
     }
     try {
-        ChangeSet changes = CommitGroup(tree, batch.size());
+        ChangeSet changes = CommitGroup(*tree, batch.size());
+        tree->KeepNamedValues();
         outcomes = std::move(ran);
         return changes;
     } catch (const StorageError& error) {

@@ -56,8 +56,8 @@ class CachedSqlTreeTest : public ::testing::Test {
     CachedRows _rows;
 };
 
-// Rows read or written by one tree are read by the next without a statement, missing rows
-// included.
+// Rows and named values read or written by one tree are read by the next without a
+// statement, missing ones included.
 TEST_F(CachedSqlTreeTest, RowsReadOrWrittenAreReadAgainWithoutAStatement) {
     {
         CachedSqlTree first(_counted, _rows);
@@ -68,6 +68,10 @@ TEST_F(CachedSqlTreeTest, RowsReadOrWrittenAreReadAgainWithoutAStatement) {
         first.Allowance("nobody");
         first.PutSession("token", {"ann", "Ann", "http://p/ann", 7});
         first.Session("unknown");
+        first.Meta("version");
+        first.PutMeta("totalSeconds", 8);
+        first.SaveNamedValues();
+        first.KeepNamedValues();
     }
     CachedSqlTree next(_counted, _rows);
     int before = _counted.statements;
@@ -77,6 +81,8 @@ TEST_F(CachedSqlTreeTest, RowsReadOrWrittenAreReadAgainWithoutAStatement) {
     EXPECT_EQ(next.Allowance("nobody"), std::nullopt);
     EXPECT_EQ(next.Session("token"), (SessionRecord{"ann", "Ann", "http://p/ann", 7}));
     EXPECT_EQ(next.Session("unknown"), std::nullopt);
+    EXPECT_EQ(next.Meta("version"), std::nullopt);
+    EXPECT_EQ(next.Meta("totalSeconds"), 8);
     EXPECT_EQ(_counted.statements, before);
 }
 

@@ -67,12 +67,14 @@ TEST(SqliteStorageTest, StatementRefusedInAGroupOfCallsFailsOnlyItsOwnCall) {
 }
 
 // A call refused after it wrote players, allowances and sessions leaves none of what it wrote
-// for the groups after it to read.
+// for the groups after it to read; what the call before it in the group added to the counter
+// is what they read of the counter.
 TEST(SqliteStorageTest, CallRefusedAfterItWroteLeavesNoRowOfItsOwnBehind) {
     TempDir dir;
     SqliteStorage storage((dir.Path() / "tree.sqlite").string());
     WriteAndWait(storage, ContributeCall("ann", 5));
     std::promise<void> open = HoldWriter(storage);
+    storage.Write(ContributeCall("bob", 2), [](WriteOutcome) {});
     std::promise<WriteOutcome> refused;
     storage.Write(
         [](TreeWriter& writer) -> protocol::Json {
@@ -90,6 +92,7 @@ TEST(SqliteStorageTest, CallRefusedAfterItWroteLeavesNoRowOfItsOwnBehind) {
         EXPECT_EQ(writer.Allowance("ann").value().milliseconds,
                   (ALLOWANCE_CAPACITY_SECONDS - 5) * 1000);
         EXPECT_EQ(writer.Session("new"), std::nullopt);
+        EXPECT_EQ(writer.Meta("totalSeconds"), 7);
         return protocol::Json();
     });
 }
@@ -102,10 +105,11 @@ TEST(SqliteStorageTest, RowsChangedByAnotherConnectionAreReadAfreshByTheNextGrou
         std::function<void(Storage& other)> change;
         std::optional<protocol::Status> refusal;  // of the next call; none: it counts
         std::int64_t contribution;                // of the player afterwards
+        std::int64_t total;                       // the counter afterwards
     };
     const std::vector<Case> cases = {
         {"session ended", [](Storage& other) { RevokePlayer(other, "ann"); },
-         protocol::Status::Unauthenticated, 1},
+         protocol::Status::Unauthenticated, 1, 1},
         {"player edited",
          [](Storage& other) {
              WriteAndWait(other, [](TreeWriter& writer) {
@@ -113,7 +117,7 @@ TEST(SqliteStorageTest, RowsChangedByAnotherConnectionAreReadAfreshByTheNextGrou
                  return protocol::Json();
              });
          },
-         std::nullopt, 101},
+         std::nullopt, 101, 2},
         {"allowance spent",
          [](Storage& other) {
              WriteAndWait(other, [](TreeWriter& writer) {
@@ -121,7 +125,8 @@ TEST(SqliteStorageTest, RowsChangedByAnotherConnectionAreReadAfreshByTheNextGrou
                  return protocol::Json();
              });
          },
-         protocol::Status::PermissionDenied, 1},
+         protocol::Status::PermissionDenied, 1, 1},
+        {"counter set", [](Storage& other) { SetTotalSeconds(other, 100); }, std::nullopt, 2, 101},
     };
     for (const Case& test : cases) {
         TempDir dir;
@@ -150,6 +155,7 @@ TEST(SqliteStorageTest, RowsChangedByAnotherConnectionAreReadAfreshByTheNextGrou
             << test.name;
         storage.Read([&](TreeReader& reader) {
             EXPECT_EQ(reader.Player("ann").value().contribution, test.contribution) << test.name;
+            EXPECT_EQ(reader.Meta("totalSeconds"), test.total) << test.name;
         });
     }
 }
