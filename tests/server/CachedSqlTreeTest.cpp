@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -163,7 +164,7 @@ TEST_F(CachedSqlTreeTest, KeptRowsStayWithinTheirBound) {
     SqlTree(_database).PutPlayer({"p0", "P", "", 0, 7});
     CachedSqlTree tree(_counted, _rows);
     for (std::size_t i = 0; i <= CachedRows::MAX_ROWS_PER_KIND; ++i) {
-        tree.Player("p" + std::to_string(i));
+        tree.Player(fmt::format("p{}", i));
         ASSERT_LE(_rows.Size(), CachedRows::MAX_ROWS_PER_KIND);
     }
     EXPECT_EQ(tree.Player("p0").value().contribution, 7);

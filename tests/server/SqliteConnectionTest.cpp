@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "server/storage/SqliteConnection.h"
@@ -14,7 +15,7 @@ TEST(SqliteConnectionTest, EachTextRunsItsOwnStatementWhereverItLies) {
     std::string buffer;
     for (int round = 0; round < 2; ++round) {
         for (std::int64_t value : {1, 2, 3}) {
-            buffer = "SELECT " + std::to_string(value);
+            buffer = fmt::format("SELECT {}", value);
             EXPECT_EQ(connection.Query(buffer, {}).at(0).Int(0), value);
             std::string copy = buffer;
             EXPECT_EQ(connection.Query(copy, {}).at(0).Int(0), value);
