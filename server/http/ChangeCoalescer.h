@@ -27,6 +27,8 @@ class ChangeCoalescer {
     // The events of the last read have all been sent, at `now`: the changes of a read that
     // waited for them, if any, to read now.
     std::optional<ChangeSet> Sent(Clock::time_point now);
+    // Whether a read is due: from the first change after a read until the next read.
+    bool ReadDue() const { return _readDue; }
 
   private:
     Clock::duration _window;

@@ -6,8 +6,12 @@ namespace beast = boost::beast;
 namespace ssl = boost::asio::ssl;
 using boost::asio::ip::tcp;
 
+// Non-blocking, so that ReadNow and WriteNow take what the socket has and never wait.
 Connection::Connection(TcpSocket socket)
-    : _stream(std::in_place_type<TcpStream>, std::move(socket)) {}
+    : _stream(std::in_place_type<TcpStream>, std::move(socket)) {
+    boost::system::error_code ignored;  // without it, both leave the work to asio
+    Socket().non_blocking(true, ignored);
+}
 
 Connection::Connection(TcpSocket socket, ssl::context& tls)
     : _stream(std::in_place_type<TlsStream>, std::move(socket), tls) {}
@@ -15,15 +19,6 @@ Connection::Connection(TcpSocket socket, ssl::context& tls)
 TcpStream& Connection::Tcp() {
     return std::visit([](auto& stream) -> TcpStream& { return beast::get_lowest_layer(stream); },
                       _stream);
-}
-
-std::size_t Connection::WriteNow(boost::asio::const_buffer buffer,
-                                 boost::system::error_code& error) {
-    error = {};
-    if (std::holds_alternative<TlsStream>(_stream) || !Socket().non_blocking()) {
-        return 0;  // TLS frames the bytes into records of its own
-    }
-    return Socket().write_some(buffer, error);
 }
 
 void Connection::Handshake(std::chrono::steady_clock::duration timeout,

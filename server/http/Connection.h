@@ -5,6 +5,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/basic_stream.hpp>
+#include <boost/beast/http/read.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <functional>
 #include <utility>
@@ -47,9 +48,29 @@ class Connection {
             _stream);
     }
 
-    // Writes what the socket takes at once, over plain TCP in non-blocking mode; otherwise
-    // nothing, which leaves the writing to async_write_some.
-    std::size_t WriteNow(boost::asio::const_buffer buffer, boost::system::error_code& error);
+    // Writes what the socket takes at once, over plain TCP (whose socket is in non-blocking
+    // mode); otherwise nothing, which leaves the writing to async_write_some.
+    template <typename ConstBuffers>
+    std::size_t WriteNow(const ConstBuffers& buffers, boost::system::error_code& error) {
+        error = {};
+        if (!TakesBytesNow()) {
+            return 0;  // TLS frames the bytes into records of its own
+        }
+        return Socket().write_some(buffers, error);
+    }
+
+    // Parses a message from `buffer` and from what the socket holds now, over plain TCP; the
+    // error would_block says that the rest has yet to arrive, and the parser keeps its place.
+    // False over TLS, which leaves the reading to async_read.
+    template <typename DynamicBuffer, bool isRequest>
+    bool ReadNow(DynamicBuffer& buffer, boost::beast::http::basic_parser<isRequest>& parser,
+                 boost::system::error_code& error) {
+        if (!TakesBytesNow()) {
+            return false;
+        }
+        boost::beast::http::read(Socket(), buffer, parser, error);
+        return true;
+    }
 
     // The TCP layer, under the TLS one if any: its timeouts bound every operation.
     TcpStream& Tcp();
@@ -65,6 +86,10 @@ class Connection {
 
   private:
     using TlsStream = boost::beast::ssl_stream<TcpStream>;
+
+    bool TakesBytesNow() {
+        return std::holds_alternative<TcpStream>(_stream) && Socket().non_blocking();
+    }
 
     std::variant<TcpStream, TlsStream> _stream;
 };

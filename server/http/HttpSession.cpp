@@ -95,10 +95,33 @@ void HttpSession::ReadRequest() {
     _parser->header_limit(protocol::MAX_HEADER_BYTES);
     _parser->body_limit(protocol::MAX_BODY_BYTES);
     MoveIdleDeadline();
-    http::async_read(_stream, _buffer, *_parser,
-                     [self = shared_from_this()](const beast::error_code& error, std::size_t) {
-                         self->OnRead(error);
-                     });
+    GoOnReading();
+}
+
+// Over plain TCP the request is parsed from what the socket holds, at once, and otherwise once
+// the socket has more: an asynchronous read would post its completion and pass it through
+// Beast's and asio's layers for every request.
+void HttpSession::GoOnReading() {
+    beast::error_code error;
+    if (!_stream.ReadNow(_buffer, *_parser, error)) {
+        http::async_read(_stream, _buffer, *_parser,
+                         [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+                             self->OnRead(error);
+                         });
+        return;
+    }
+    if (error != asio::error::would_block) {
+        OnRead(error);
+        return;
+    }
+    _stream.Socket().async_wait(
+        TcpSocket::wait_read, [self = shared_from_this()](const beast::error_code& error) {
+            if (error) {
+                self->OnRead(error);  // closed at the idle deadline or by a shutdown
+                return;
+            }
+            self->GoOnReading();
+        });
 }
 
 void HttpSession::OnRead(const beast::error_code& error) {
@@ -202,9 +225,27 @@ void HttpSession::SendFile(const HttpRequest& request, bool keepAlive) {
     Send();
 }
 
+// Over plain TCP an answer mostly fits the socket's buffer at once. The next request is then
+// read in a step of its own, after the answers already waiting to go out: its client has yet to
+// see this one.
 void HttpSession::Send() {
+    auto buffers = _answer.Buffers();
+    beast::error_code error;
+    std::size_t written = _stream.WriteNow(buffers, error);
+    if (error && error != asio::error::would_block) {
+        OnWritten(error, _answer.keepAlive);
+        return;
+    }
+    beast::buffers_suffix<decltype(buffers)> rest(buffers);
+    rest.consume(written);
+    if (beast::buffer_bytes(rest) == 0) {
+        asio::post(_executor, [self = shared_from_this(), keepAlive = _answer.keepAlive] {
+            self->OnWritten({}, keepAlive);
+        });
+        return;
+    }
     asio::async_write(
-        _stream, _answer.Buffers(),
+        _stream, rest,
         [self = shared_from_this(), keepAlive = _answer.keepAlive](
             const beast::error_code& error, std::size_t) { self->OnWritten(error, keepAlive); });
 }

@@ -37,6 +37,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   private:
     void OnHandshake(const boost::system::error_code& error);
     void ReadRequest();
+    void GoOnReading();
     void OnRead(const boost::beast::error_code& error);
     void Serve(const HttpRequest& request);
     bool IsWatch(const HttpRequest& request) const;

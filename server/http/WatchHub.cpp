@@ -163,14 +163,31 @@ void WatchHub::CountWatches() const {
     Metrics::Shared().SetWatches(_watcherCount, static_cast<std::int64_t>(_topics.size()));
 }
 
+// Changes arriving while one is queued, or while a read is due, are folded into it: the read
+// takes them all. The committing thread thus wakes this one once per read rather than once per
+// commit.
 void WatchHub::OnChanged(ChangeSet changes) {
     _pendingChanges |= changes;
-    // Changes arriving while one is queued are folded into it.
     if (!_changeQueued.exchange(true)) {
         asio::post(_strand, [this] {
-            _changeQueued = false;
-            Coalesce(_pendingChanges.exchange(0));
+            TakeNotedChanges();
+            HoldChangesForDueRead();
         });
+    }
+}
+
+// From here on, a change OnChanged notes is posted again (or folded into one posted already).
+void WatchHub::TakeNotedChanges() {
+    _changeQueued = false;
+    if (ChangeSet changes = _pendingChanges.exchange(0)) {
+        Coalesce(changes);
+    }
+}
+
+// Every read that is due starts with TakeNotedChanges, so OnChanged may leave it what comes.
+void WatchHub::HoldChangesForDueRead() {
+    if (_coalescer.ReadDue()) {
+        _changeQueued = true;
     }
 }
 
@@ -185,9 +202,11 @@ void WatchHub::Coalesce(ChangeSet changes) {
         if (error || _closed) {
             return;
         }
+        TakeNotedChanges();
         if (auto changes = _coalescer.Take(ChangeCoalescer::Clock::now())) {
             MarkStale(*changes);
         }
+        HoldChangesForDueRead();
     });
 }
 
@@ -231,8 +250,12 @@ void WatchHub::RefreshStep() {
     if (more) {
         _stepQueued = true;
         asio::post(_strand, [this] { RefreshStep(); });
-    } else if (auto changes = _coalescer.Sent(ChangeCoalescer::Clock::now())) {
-        MarkStale(*changes);
+    } else {
+        TakeNotedChanges();
+        if (auto changes = _coalescer.Sent(ChangeCoalescer::Clock::now())) {
+            MarkStale(*changes);
+        }
+        HoldChangesForDueRead();
     }
 }
 

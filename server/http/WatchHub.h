@@ -83,6 +83,8 @@ class WatchHub {
     std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
     void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
     void CountWatches() const;
+    void TakeNotedChanges();
+    void HoldChangesForDueRead();
     void Coalesce(ChangeSet changes);
     void MarkStale(ChangeSet changes);
     void RefreshStep();
@@ -109,7 +111,9 @@ class WatchHub {
     // Stale topics by the first node they read, each queue in the order to refresh.
     std::array<std::deque<std::string>, NODE_COUNT> _staleTopics;
     std::deque<Delivery> _deliveries;  // oldest first
+    // Changes noted on the committing thread for the strand to take (see OnChanged).
     std::atomic<ChangeSet> _pendingChanges{0};
+    // Set while a post of them is queued or a read is due: the committing thread leaves them.
     std::atomic<bool> _changeQueued{false};
     bool _stepQueued = false;
     bool _closed = false;

@@ -29,7 +29,6 @@ Watcher::Watcher(Connection connection, Executor executor, std::size_t unsentLim
     boost::system::error_code ignored;
     _connection.Socket().set_option(asio::socket_base::send_buffer_size(SEND_BUFFER_BYTES),
                                     ignored);
-    _connection.Socket().non_blocking(true, ignored);
 }
 
 Watcher::~Watcher() {
