@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::size_t TOKEN_BYTES = 32;
 
-bool SameSession(const SessionRecord& a, const SessionRecord& b) {
-    return a.uid == b.uid && a.displayName == b.displayName && a.photoUrl == b.photoUrl &&
-           a.expiresAt == b.expiresAt;
-}
-
 [[noreturn]] void RefuseSession() {
     throw protocol::CallError(protocol::Status::Unauthenticated,
                               "the session token is unknown or has expired");
@@ -100,7 +95,7 @@ WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash, Shar
             nowSeconds](TreeWriter& writer) {
         auto check = [&] {
             std::optional<SessionRecord> stored = writer.Session(hash);
-            if (!stored || !SameSession(*stored, *session) || stored->expiresAt <= nowSeconds) {
+            if (!stored || *stored != *session || stored->expiresAt <= nowSeconds) {
                 RefuseSession();
             }
         };

@@ -12,6 +12,8 @@ struct PlayerRecord {
     std::string avatarUrl;
     std::int64_t balance = 0;
     std::int64_t contribution = 0;
+
+    bool operator==(const PlayerRecord&) const = default;
 };
 
 struct ContributionRecord {
@@ -33,6 +35,8 @@ struct SessionRecord {
     std::string displayName;
     std::string photoUrl;
     std::int64_t expiresAt = 0;  // seconds since the epoch
+
+    bool operator==(const SessionRecord&) const = default;
 };
 
 // A caller's session as a call's writes hold it: shared by them, not copied into each.
@@ -49,6 +53,8 @@ struct StoredAnswer {
 struct AllowanceRecord {
     std::int64_t milliseconds = 0;
     std::int64_t at = 0;
+
+    bool operator==(const AllowanceRecord&) const = default;
 };
 
 struct IdpAccount {

@@ -8,22 +8,6 @@
 #include "tests/server/support/TempDir.h"
 
 namespace frogjump::server {
-
-// Records compared whole, as the tests below compare what the tree reads with the database.
-bool operator==(const PlayerRecord& a, const PlayerRecord& b) {
-    return a.uid == b.uid && a.displayName == b.displayName && a.avatarUrl == b.avatarUrl &&
-           a.balance == b.balance && a.contribution == b.contribution;
-}
-
-bool operator==(const SessionRecord& a, const SessionRecord& b) {
-    return a.uid == b.uid && a.displayName == b.displayName && a.photoUrl == b.photoUrl &&
-           a.expiresAt == b.expiresAt;
-}
-
-bool operator==(const AllowanceRecord& a, const AllowanceRecord& b) {
-    return a.milliseconds == b.milliseconds && a.at == b.at;
-}
-
 namespace testing {
 namespace {
 
