@@ -83,8 +83,25 @@ void PostgresConnection::Send(std::string_view sql, SqlParams params) {
     if (sent != 1) {
         throw StorageError(std::string("cannot send a statement: ") + PQerrorMessage(_connection));
     }
-    _owed.push_back(true);
+    _owed.push_back(Owed::STATEMENT);
     _unsynced = true;
+}
+
+void PostgresConnection::Begin() {
+    Send("BEGIN", {});
+    _owed.back() = Owed::BEGIN;
+    Send("SELECT txid_current()", {});
+    _owed.back() = Owed::TRANSACTION_ID;
+    _transaction.reset();
+}
+
+// What the server sent while the connection was idle, such as its farewell before a restart,
+// is read without waiting; libpq marks the connection bad once it sees the end.
+bool PostgresConnection::Healthy() {
+    if (!_owed.empty()) {
+        return true;  // its answers are for Results
+    }
+    return PQconsumeInput(_connection) == 1 && PQstatus(_connection) == CONNECTION_OK;
 }
 
 void PostgresConnection::Flush() {
@@ -105,7 +122,7 @@ const std::string& PostgresConnection::Prepared(std::string_view sql) {
         throw StorageError(std::string("cannot prepare a statement: ") +
                            PQerrorMessage(_connection));
     }
-    _owed.push_back(false);
+    _owed.push_back(Owed::PREPARATION);
     _preparing.emplace_back(sql);
     return _prepared.emplace(std::string(sql), std::move(name)).first->second;
 }
@@ -148,15 +165,17 @@ std::vector<std::vector<SqlRow>> PostgresConnection::Results() {
     }
     std::optional<std::string> failure;
     std::vector<std::vector<SqlRow>> results;
-    for (bool statement : std::exchange(_owed, {})) {
+    for (Owed owed : std::exchange(_owed, {})) {
         PGresult* result = PQgetResult(_connection);
         if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
             PQclear(result);
         } else {
             try {
                 std::vector<SqlRow> rows = Collect(result);
-                if (statement) {
+                if (owed == Owed::STATEMENT) {
                     results.push_back(std::move(rows));
+                } else if (owed == Owed::TRANSACTION_ID) {
+                    _transaction = rows.at(0).Int(0);
                 }
             } catch (const StorageError& error) {
                 failure = failure.value_or(error.what());
