@@ -59,6 +59,8 @@ class PostgresConnection : public SqlConnection {
     // Results the pipeline owes, in order; only a statement's are handed to the caller.
     std::vector<Owed> _owed;
     std::optional<std::int64_t> _transaction;
+    // Whether a statement was refused because the node takes no writes.
+    bool _readOnly = false;
     // Whether statements were sent since the last Sync.
     bool _unsynced = false;
     std::optional<std::string> _sendFailure;

@@ -377,5 +377,36 @@ TEST(PostgresStorageTest, WritesWhoseConnectionWasLostBeforeTheCommitRunAgainOnc
     });
 }
 
+// Every connection bounds its waits and asks for the node that takes writes, unless the URL
+// says otherwise.
+TEST(PostgresStorageTest, ConnectionsBoundTheirWaitsUnlessTheUrlSaysOtherwise) {
+    PostgresDatabase database;
+    struct Case {
+        std::string url;
+        const char* statementTimeout;
+    };
+    for (const Case& example :
+         {Case{database.Url(), "5s"},
+          Case{database.Url() + "?options=-c%20statement_timeout%3D250", "250ms"}}) {
+        SCOPED_TRACE(example.url);
+        PostgresConnection connection(example.url);
+        EXPECT_EQ(connection.Query("SHOW statement_timeout", {}).at(0).Text(0),
+                  example.statementTimeout);
+        EXPECT_STREQ(PQparameterStatus(connection.Native(), "in_hot_standby"), "off");
+    }
+}
+
+// A connection whose node stopped taking writes (a primary turned replica) is no longer
+// healthy, so that the storage opens a new one, which finds the primary.
+TEST(PostgresStorageTest, ConnectionRefusedAWriteAsReadOnlyIsNoLongerHealthy) {
+    PostgresDatabase database;
+    PostgresConnection connection(database.Url());
+    connection.ExecuteScript("CREATE TABLE t (x INT)");
+    EXPECT_TRUE(connection.Healthy());
+    connection.ExecuteScript("SET default_transaction_read_only = on");
+    EXPECT_THROW(connection.Query("INSERT INTO t VALUES (1)", {}), StorageError);
+    EXPECT_FALSE(connection.Healthy());
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing
