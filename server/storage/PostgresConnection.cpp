@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -10,10 +11,42 @@ namespace {
 
 using ResultHandle = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+// What every connection asks for unless the URL says otherwise (libpq takes the last of
+// repeated keywords, and the URL comes last): the node that takes writes, so that a server
+// follows the primary after a failover for its reads too; and bounds on every wait, so that a
+// stalled or vanished database costs a call seconds, not a hang.
+constexpr std::array<std::pair<const char*, const char*>, 8> CONNECTION_DEFAULTS{{
+    {"target_session_attrs", "read-write"},
+    {"connect_timeout", "5"},
+    {"keepalives", "1"},
+    {"keepalives_idle", "10"},
+    {"keepalives_interval", "3"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "10000"},
+    {"options", "-c statement_timeout=5000 -c lock_timeout=5000"},
+}};
+
+PGconn* ConnectWithDefaults(const std::string& url) {
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    for (const auto& [keyword, value] : CONNECTION_DEFAULTS) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    keywords.push_back("dbname");  // expanded: the URL's own parameters override the defaults
+    values.push_back(url.c_str());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keywords.data(), values.data(), 1);
+}
+
+// SQLSTATE read_only_sql_transaction: the node is a replica now, or read-only.
+constexpr std::string_view READ_ONLY = "25006";
+
 }  // namespace
 
 PostgresConnection::PostgresConnection(const std::string& url)
-    : _connection(PQconnectdb(url.c_str())) {
+    : _connection(ConnectWithDefaults(url)) {
     if (PQstatus(_connection) != CONNECTION_OK) {
         std::string message = PQerrorMessage(_connection);
         PQfinish(_connection);
@@ -31,6 +64,8 @@ std::vector<SqlRow> PostgresConnection::Collect(PGresult* raw) {
     ResultHandle result(raw, &PQclear);
     ExecStatusType status = PQresultStatus(raw);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        _readOnly = _readOnly || (state != nullptr && state == READ_ONLY);
         throw StorageError(std::string("statement failed: ") + PQresultErrorMessage(raw));
     }
     std::vector<SqlRow> rows;
@@ -83,8 +118,28 @@ void PostgresConnection::Send(std::string_view sql, SqlParams params) {
     if (sent != 1) {
         throw StorageError(std::string("cannot send a statement: ") + PQerrorMessage(_connection));
     }
-    _owed.push_back(true);
+    _owed.push_back(Owed::STATEMENT);
     _unsynced = true;
+}
+
+void PostgresConnection::Begin() {
+    Send("BEGIN", {});
+    _owed.back() = Owed::BEGIN;
+    Send("SELECT txid_current()", {});
+    _owed.back() = Owed::TRANSACTION_ID;
+    _transaction.reset();
+}
+
+// What the server sent while the connection was idle, such as its farewell before a restart,
+// is read without waiting; libpq marks the connection bad once it sees the end.
+bool PostgresConnection::Healthy() {
+    if (_readOnly) {
+        return false;  // writes go to the primary, wherever it is now
+    }
+    if (!_owed.empty()) {
+        return true;  // its answers are for Results
+    }
+    return PQconsumeInput(_connection) == 1 && PQstatus(_connection) == CONNECTION_OK;
 }
 
 void PostgresConnection::Flush() {
@@ -105,7 +160,7 @@ const std::string& PostgresConnection::Prepared(std::string_view sql) {
         throw StorageError(std::string("cannot prepare a statement: ") +
                            PQerrorMessage(_connection));
     }
-    _owed.push_back(false);
+    _owed.push_back(Owed::PREPARATION);
     _preparing.emplace_back(sql);
     return _prepared.emplace(std::string(sql), std::move(name)).first->second;
 }
@@ -148,15 +203,17 @@ std::vector<std::vector<SqlRow>> PostgresConnection::Results() {
     }
     std::optional<std::string> failure;
     std::vector<std::vector<SqlRow>> results;
-    for (bool statement : std::exchange(_owed, {})) {
+    for (Owed owed : std::exchange(_owed, {})) {
         PGresult* result = PQgetResult(_connection);
         if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
             PQclear(result);
         } else {
             try {
                 std::vector<SqlRow> rows = Collect(result);
-                if (statement) {
+                if (owed == Owed::STATEMENT) {
                     results.push_back(std::move(rows));
+                } else if (owed == Owed::TRANSACTION_ID) {
+                    _transaction = rows.at(0).Int(0);
                 }
             } catch (const StorageError& error) {
                 failure = failure.value_or(error.what());

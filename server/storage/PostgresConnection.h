@@ -18,9 +18,16 @@ class PostgresConnection : public SqlConnection {
     PostgresConnection& operator=(const PostgresConnection&) = delete;
 
     std::vector<SqlRow> Query(std::string_view sql, SqlParams params) override;
+    // Sends BEGIN and asks for the transaction's id, which the next Results reads (neither
+    // answer is handed to the caller): when the connection is lost while a COMMIT is
+    // unanswered, the database can still tell on another connection whether it committed.
+    void Begin();
+    // The id of the transaction begun last, once the answers to its Begin were read.
+    std::optional<std::int64_t> Transaction() const { return _transaction; }
     void ExecuteScript(std::string_view sql) override;
     void Send(std::string_view sql, SqlParams params) override;
     void Flush() override;
+    bool Healthy() override;
     // Waits for every statement sent and returns the rows of each, in the order sent. Throws
     // the first failure; the database skips what was sent after it.
     std::vector<std::vector<SqlRow>> Exchange();
@@ -48,8 +55,12 @@ class PostgresConnection : public SqlConnection {
     int _nextStatement = 0;
     // Statements prepared in the pipeline not yet synced.
     std::vector<std::string> _preparing;
-    // Results the pipeline owes, in order: true for a statement's, false for a preparation's.
-    std::vector<bool> _owed;
+    enum class Owed { STATEMENT, PREPARATION, BEGIN, TRANSACTION_ID };
+    // Results the pipeline owes, in order; only a statement's are handed to the caller.
+    std::vector<Owed> _owed;
+    std::optional<std::int64_t> _transaction;
+    // Whether a statement was refused because the node takes no writes.
+    bool _readOnly = false;
     // Whether statements were sent since the last Sync.
     bool _unsynced = false;
     std::optional<std::string> _sendFailure;

@@ -141,7 +141,7 @@ std::optional<GroupRows> OpenGroup(PostgresConnection& sql, const KeyRecorder& k
     auto uids = [](const std::set<std::string>& set) {
         return TextArray(Column(set, [](const std::string& uid) { return uid; }));
     };
-    send("BEGIN", {});
+    sql.Begin();
     send(SHARED_WRITE_LOCK, {});
     // What only the writes that hold the write lock for themselves change is fetched before the
     // players' locks: while those wait for the commit of the group before, the database fetches

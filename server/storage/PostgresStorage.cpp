@@ -24,6 +24,10 @@ constexpr std::string_view WRITE_LOCK = "SELECT pg_advisory_xact_lock(71511)";
 // The writer waits for the database most of the time, and each wait is on the way of every
 // call of its group: it takes a CPU back from the threads answering the calls at once.
 constexpr std::uint64_t WRITER_SLICE_NS = 100'000;
+// How long a transaction whose connection was lost may stay in progress before its outcome is
+// taken as unknown: its backend ends it as soon as it notices the connection gone.
+constexpr auto COMMIT_STATUS_WAIT = std::chrono::seconds(5);
+constexpr auto COMMIT_STATUS_POLL = std::chrono::milliseconds(20);
 
 // The group's calls start from the counter the last commit left, unless the group fetched a
 // larger one: other processes add to it too, and only an operator lowers it, alone.
@@ -87,8 +91,43 @@ void PostgresStorage::CreateSchema(SqlConnection& connection) {
 }
 
 void PostgresStorage::BeginWrite(SqlConnection& connection) {
-    connection.Send("BEGIN");
+    static_cast<PostgresConnection&>(connection).Begin();
     connection.Query(WRITE_LOCK);
+}
+
+// The transaction's status is asked on a new connection, by the id its Begin read.
+SqlStorage::LostCommit PostgresStorage::FateOfLostCommit(SqlConnection& lost) {
+    std::optional<std::int64_t> transaction = static_cast<PostgresConnection&>(lost).Transaction();
+    if (!transaction) {
+        return LostCommit::UNKNOWN;
+    }
+    try {
+        PostgresConnection asking(_url);
+        auto deadline = std::chrono::steady_clock::now() + COMMIT_STATUS_WAIT;
+        for (;;) {
+            std::string status =
+                asking.Query("SELECT COALESCE(txid_status($1)::text, 'unknown')", {*transaction})
+                    .at(0)
+                    .Text(0);
+            if (status == "committed" || status == "aborted") {
+                LogLine("lost the connection to PostgreSQL after a commit was sent; it " +
+                        std::string(status == "committed" ? "went through" : "did not"));
+                return status == "committed" ? LostCommit::COMMITTED : LostCommit::LOST;
+            }
+            if (status != "in progress" || std::chrono::steady_clock::now() >= deadline) {
+                LogLine(
+                    "lost the connection to PostgreSQL after a commit was sent; the "
+                    "transaction is " +
+                    status + ", so its calls are answered as unavailable");
+                return LostCommit::UNKNOWN;
+            }
+            std::this_thread::sleep_for(COMMIT_STATUS_POLL);
+        }
+    } catch (const StorageError& error) {
+        LogLine(std::string("cannot tell whether a commit whose answer was lost went through: ") +
+                error.what());
+        return LostCommit::UNKNOWN;
+    }
 }
 
 // Changes reach the other processes through the listener connection (SendPendingNotification).
@@ -134,27 +173,42 @@ PostgresConnection& PostgresStorage::Connection(int which) {
     return *_second;
 }
 
-// False when the connection is gone; it is replaced.
-bool PostgresStorage::RollBack(int connection) {
+// Before a group opens on it: a connection that went while idle (a restarted database) is
+// replaced, so that the group need not fail on it.
+PostgresConnection& PostgresStorage::LiveConnection(int which) {
+    if (!Connection(which).Healthy()) {
+        if (which == 0) {
+            ReconnectWriter();
+        } else {
+            _second.reset();
+        }
+    }
+    return Connection(which);
+}
+
+// A connection that cannot roll back is gone; it is replaced.
+SqlStorage::LostCommit PostgresStorage::RollBack(int connection, bool commitSent) {
+    PostgresConnection* sql = nullptr;
     try {
-        PostgresConnection& sql = Connection(connection);
-        if (sql.Owes()) {
+        sql = &Connection(connection);
+        if (sql->Owes()) {
             try {
-                sql.Results();  // answers no longer wanted
+                sql->Results();  // answers no longer wanted
             } catch (const StorageError&) {
                 // the rollback tells whether the connection is still there
             }
         }
-        sql.Query("ROLLBACK", {});
-        return true;
+        sql->Query("ROLLBACK", {});
+        return LostCommit::ROLLED_BACK;
     } catch (const StorageError& error) {
         LogLine(error.what());
+        LostCommit fate = commitSent && sql != nullptr ? FateOfLostCommit(*sql) : LostCommit::LOST;
         if (connection == 0) {
             ReconnectWriter();
         } else {
             _second.reset();
         }
-        return false;
+        return fate;
     }
 }
 
@@ -185,7 +239,7 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
         int connection = flight ? 1 - flight->connection : 0;
         std::optional<GroupRows> rows;
         try {
-            PostgresConnection& sql = Connection(connection);
+            PostgresConnection& sql = LiveConnection(connection);
             rows = OpenGroup(sql, keys, [&] { return LandWhileOpening(sql, flight, counter); });
         } catch (const StorageError& error) {
             LogLine(error.what());
@@ -310,7 +364,12 @@ bool PostgresStorage::Land(std::optional<Flight>& flight, std::optional<std::int
             count, protocol::CallError(protocol::Status::Unavailable,
                                        std::string("storage failed: ") + error.what()));
         ChangeSet changes = 0;
-        if (RollBack(landing.connection)) {
+        LostCommit fate = RollBack(landing.connection, true);
+        if (fate == LostCommit::COMMITTED) {
+            Metrics::Shared().CountCommit(count);
+            outcomes = std::move(landing.outcomes);
+            changes = landing.changes;
+        } else if (fate != LostCommit::UNKNOWN) {
             // Nothing was committed; one by one, a refused statement fails only its call.
             std::vector<std::size_t> all(count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -318,7 +377,7 @@ bool PostgresStorage::Land(std::optional<Flight>& flight, std::optional<std::int
             }
             changes = RunOneByOne(landing.batch, all, outcomes);
         }
-        // Otherwise the connection went, perhaps after the commit: not run again.
+        // Otherwise nobody can tell whether the commit went through: not run again.
         Deliver(std::move(landing.batch), std::move(outcomes), changes);
         return !open;
     }
@@ -331,21 +390,28 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
                                                       std::vector<WriteOutcome>& outcomes) {
     auto& sql = static_cast<PostgresConnection&>(Writer());
     std::string failure;
-    try {
-        GroupCache group(std::move(*OpenGroup(sql, keys)));
-        std::vector<WriteOutcome> ran;
-        for (std::size_t i : which) {
-            ran.push_back(group.Run(batch[i].write));
-        }
-        SendGroupChanges(sql, group);
-        BeforeCommit(sql, group.Changes());
-        sql.Send("COMMIT", {});
-        sql.Exchange();
+    std::vector<WriteOutcome> ran;
+    ChangeSet changes = 0;
+    auto committed = [&] {
         for (std::size_t k = 0; k < which.size(); ++k) {
             outcomes[which[k]] = std::move(ran[k]);
         }
         Metrics::Shared().CountCommit(which.size());
-        return group.Changes();
+        return changes;
+    };
+    bool committing = false;
+    try {
+        GroupCache group(std::move(*OpenGroup(sql, keys)));
+        for (std::size_t i : which) {
+            ran.push_back(group.Run(batch[i].write));
+        }
+        changes = group.Changes();
+        SendGroupChanges(sql, group);
+        BeforeCommit(sql, changes);
+        sql.Send("COMMIT", {});
+        committing = true;
+        sql.Exchange();
+        return committed();
     } catch (const GroupMiss& miss) {
         failure = miss.what();
     } catch (const StorageError& error) {
@@ -356,11 +422,18 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
         sql.Query("ROLLBACK", {});
         return std::nullopt;
     } catch (const StorageError& error) {
-        // The connection is gone, perhaps after the commit was sent: the writes may or may not
-        // have been committed, so they are not run again.
+        // The connection is gone, perhaps after the commit was sent: the database tells whether
+        // the writes stand or may run again; when it cannot, they are not run again.
         Metrics::Shared().CountStorageError();
         LogLine(error.what());
+        LostCommit fate = committing ? FateOfLostCommit(sql) : LostCommit::LOST;
         ReconnectWriter();
+        if (fate == LostCommit::COMMITTED) {
+            return committed();
+        }
+        if (fate != LostCommit::UNKNOWN) {
+            return std::nullopt;  // nothing was committed: one by one on the new connection
+        }
         for (std::size_t i : which) {
             outcomes[i] =
                 protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);

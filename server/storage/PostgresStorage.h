@@ -39,6 +39,7 @@ class PostgresStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
+    LostCommit FateOfLostCommit(SqlConnection& lost) override;
     ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
                        std::vector<WriteOutcome>& outcomes) override;
     void RunBatch(std::vector<PendingWrite> batch) override;
@@ -54,6 +55,7 @@ class PostgresStorage : public SqlStorage {
     };
 
     PostgresConnection& Connection(int which);
+    PostgresConnection& LiveConnection(int which);
     std::optional<Flight> SendCalls(int connection, std::vector<PendingWrite>& batch,
                                     GroupRows rows);
     bool Commit(Flight& group);
@@ -61,7 +63,7 @@ class PostgresStorage : public SqlStorage {
                           std::optional<std::int64_t>& counter);
     bool Land(std::optional<Flight>& flight, std::optional<std::int64_t>& counter,
               std::optional<int> rollBackFirst);
-    bool RollBack(int connection);
+    LostCommit RollBack(int connection, bool commitSent = false);
     std::optional<ChangeSet> RunTogether(const std::vector<PendingWrite>& batch,
                                          const std::vector<std::size_t>& which,
                                          const KeyRecorder& keys,

@@ -80,6 +80,9 @@ class SqlConnection {
     virtual void Send(std::string_view sql, SqlParams params = {});
     // Waits until every statement sent has run.
     virtual void Flush() {}
+    // Whether the connection is still there, as far as can be told without a round trip: a
+    // connection to a database server that restarted is gone before anything is sent on it.
+    virtual bool Healthy() { return true; }
 };
 
 }  // namespace frogjump::server

@@ -56,11 +56,17 @@ void SqlStorage::Read(const std::function<void(TreeReader&)>& read) {
 }
 
 std::unique_ptr<SqlConnection> SqlStorage::BorrowReader() {
-    {
-        std::lock_guard lock(_readersMutex);
-        if (!_readers.empty()) {
-            auto connection = std::move(_readers.back());
+    for (;;) {
+        std::unique_ptr<SqlConnection> connection;
+        {
+            std::lock_guard lock(_readersMutex);
+            if (_readers.empty()) {
+                break;
+            }
+            connection = std::move(_readers.back());
             _readers.pop_back();
+        }
+        if (connection->Healthy()) {
             return connection;
         }
     }
@@ -193,16 +199,32 @@ void SqlStorage::Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutco
 
 ChangeSet SqlStorage::RunOneByOne(const std::vector<PendingWrite>& batch,
                                   const std::vector<std::size_t>& which,
-                                  std::vector<WriteOutcome>& outcomes) {
+                                  std::vector<WriteOutcome>& outcomes, bool again) {
+    if (!_writer->Healthy()) {
+        ReconnectWriter();
+    }
     SqlTree tree(*_writer);
+    bool committing = false;
     try {
         BeginWrite(*_writer);
         for (std::size_t i : which) {
             outcomes[i] = RunOne(tree, batch[i].write, i == which.front());
         }
+        committing = true;
         return CommitGroup(tree, which.size());
     } catch (const StorageError& error) {
-        return FailGroup(error, which, outcomes);
+        Metrics::Shared().CountStorageError();
+        LostCommit fate = RollBackWriter(committing);
+        if (fate == LostCommit::COMMITTED) {
+            // Only the answer to the commit was lost: the outcomes stand.
+            Metrics::Shared().CountCommit(which.size());
+            return tree.Changes();
+        }
+        if (fate == LostCommit::LOST && again) {
+            return RunOneByOne(batch, which, outcomes, false);
+        }
+        FailWrites(error, which, outcomes);
+        return 0;
     }
 }
 
@@ -218,20 +240,28 @@ ChangeSet SqlStorage::FailGroup(const StorageError& error, const std::vector<std
                                 std::vector<WriteOutcome>& outcomes) {
     Metrics::Shared().CountStorageError();
     RollBackWriter();
+    FailWrites(error, which, outcomes);
+    return 0;
+}
+
+void SqlStorage::FailWrites(const StorageError& error, const std::vector<std::size_t>& which,
+                            std::vector<WriteOutcome>& outcomes) {
     for (std::size_t i : which) {
         outcomes[i] = protocol::CallError(Status::Unavailable,
                                           std::string("storage failed: ") + error.what());
     }
-    return 0;
 }
 
-void SqlStorage::RollBackWriter() {
+SqlStorage::LostCommit SqlStorage::RollBackWriter(bool commitSent) {
     try {
         _writer->Query("ROLLBACK");
+        return LostCommit::ROLLED_BACK;
     } catch (const StorageError&) {
-        // Nothing of the group was committed. The connection itself may be gone (a restarted
-        // database server), so the next group gets a new one.
+        // The connection itself may be gone (a restarted database server), so the next group
+        // gets a new one.
+        LostCommit fate = commitSent ? FateOfLostCommit(*_writer) : LostCommit::LOST;
         ReconnectWriter();
+        return fate;
     }
 }
 

@@ -58,6 +58,12 @@ class SqlStorage : public Storage {
     virtual void BeforeCommit(SqlConnection& connection, ChangeSet changes) = 0;
     // Runs after the commit is durable.
     virtual void AfterCommit(ChangeSet changes) = 0;
+    // What became of a transaction that failed: rolled back on its connection; lost with its
+    // connection, uncommitted (it may run again); or, when the connection was lost after its
+    // COMMIT was sent and before the answer came, committed or unknown. A local database never
+    // loses its connection.
+    enum class LostCommit { ROLLED_BACK, LOST, COMMITTED, UNKNOWN };
+    virtual LostCommit FateOfLostCommit(SqlConnection&) { return LostCommit::UNKNOWN; }
     // Runs on the writer thread after each group and at least every second while idle, to
     // notice changes committed by other processes.
     virtual void LookForForeignChanges(SqlConnection& connection) = 0;
@@ -67,17 +73,21 @@ class SqlStorage : public Storage {
     virtual ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
                                std::vector<WriteOutcome>& outcomes);
     // Runs `which` of the writes in one transaction that excludes every other writer, each
-    // in a savepoint of its own.
+    // in a savepoint of its own. A group whose connection was lost before its commit runs again
+    // once on a new connection.
     ChangeSet RunOneByOne(const std::vector<PendingWrite>& batch,
                           const std::vector<std::size_t>& which,
-                          std::vector<WriteOutcome>& outcomes);
+                          std::vector<WriteOutcome>& outcomes, bool again = true);
     // Saves what the group's tree holds back, commits and returns the nodes it changed.
     ChangeSet CommitGroup(SqlTree& tree, std::size_t calls);
     // Rolls the group back after `error` and fails `which` of its writes with it; returns 0.
     ChangeSet FailGroup(const StorageError& error, const std::vector<std::size_t>& which,
                         std::vector<WriteOutcome>& outcomes);
-    // Rolls the open transaction back, or replaces the connection that cannot.
-    void RollBackWriter();
+    static void FailWrites(const StorageError& error, const std::vector<std::size_t>& which,
+                           std::vector<WriteOutcome>& outcomes);
+    // Rolls the open transaction back, or replaces the connection that cannot; what became of
+    // the transaction (which cannot have committed unless `commitSent`).
+    LostCommit RollBackWriter(bool commitSent = false);
     // The outcome of a write that threw `error`.
     static protocol::CallError FailureOf(const std::exception& error);
     SqlConnection& Writer() { return *_writer; }

@@ -11,6 +11,7 @@
 #include "server/storage/PostgresGroup.h"
 #include "server/storage/PostgresStorage.h"
 #include "tests/server/StorageSuite.h"
+#include "tests/server/support/CommitCuttingProxy.h"
 #include "tests/server/support/PostgresDatabase.h"
 
 namespace frogjump::server::testing {
@@ -305,6 +306,106 @@ TEST(PostgresStorageTest, StatementRefusedWhileTheNextGroupWaitsForItsLockFailsO
     EXPECT_EQ(std::get<protocol::CallError>(writes.Outcome(1)).status, protocol::Status::Internal);
     EXPECT_EQ(std::get<protocol::Json>(writes.Outcome(2)), 1);
     held.storage.Read([&](TreeReader& reader) { EXPECT_EQ(reader.Meta("totalSeconds"), 1); });
+}
+
+// A write that leaves the players' rows, so that it runs alone under the write lock.
+WriteFunction PutNews(std::string caption) {
+    return [caption = std::move(caption)](TreeWriter& writer) {
+        writer.PutMeta("news", protocol::Json{{"caption", caption}});
+        return protocol::Json(caption);
+    };
+}
+
+// The connection is cut just after the database committed, before its answer arrives: the
+// database is asked whether the transaction committed, and the writes answer as committed,
+// stored once, whichever way they ran.
+TEST(PostgresStorageTest, WritesWhoseCommitsAnswerWasLostAnswerAsCommitted) {
+    PostgresDatabase database;
+    CommitCuttingProxy proxy(database.Url());
+    PostgresStorage storage(proxy.Url());
+    struct Case {
+        const char* name;
+        WriteFunction write;
+        protocol::Json answer;
+    };
+    for (Case& lost : std::vector<Case>{{"a group of calls", ContributeCall("ann", 5), 5},
+                                        {"a write alone", PutNews("news"), "news"},
+                                        {"the next group", ContributeCall("bob", 7), 12}}) {
+        SCOPED_TRACE(lost.name);
+        proxy.ArmCut();
+        QueuedWrites writes(storage);
+        writes.Queue(lost.write);
+        WriteOutcome outcome = writes.Outcome(0);
+        EXPECT_TRUE(proxy.Cut());
+        ASSERT_TRUE(std::holds_alternative<protocol::Json>(outcome))
+            << std::get<protocol::CallError>(outcome).what();
+        EXPECT_EQ(std::get<protocol::Json>(outcome), lost.answer);
+    }
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 12);
+        EXPECT_EQ(reader.Player("ann").value().contribution, 5);
+        EXPECT_EQ(reader.Player("bob").value().contribution, 7);
+        EXPECT_EQ(reader.Meta("news"), protocol::Json({{"caption", "news"}}));
+    });
+}
+
+// A connection lost before its COMMIT went leaves nothing committed: the calls run again on a
+// new connection, each counted once.
+TEST(PostgresStorageTest, WritesWhoseConnectionWasLostBeforeTheCommitRunAgainOnce) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    PostgresConnection killer(database.Url());
+    std::promise<void> open = HoldWriter(storage);
+    QueuedWrites writes(storage);
+    writes.Queue(AfterTheFetch(ContributeCall("ann", 5), [&] {
+        killer.Query(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+            "current_database() AND pid <> pg_backend_pid()",
+            {});
+    }));
+    writes.Queue(ContributeCall("bob", 7));
+    open.set_value();
+    for (std::size_t i : {0, 1}) {
+        WriteOutcome outcome = writes.Outcome(i);
+        ASSERT_TRUE(std::holds_alternative<protocol::Json>(outcome))
+            << std::get<protocol::CallError>(outcome).what();
+        EXPECT_EQ(std::get<protocol::Json>(outcome), i == 0 ? 5 : 12);
+    }
+    storage.Read([&](TreeReader& reader) {
+        EXPECT_EQ(reader.Meta("totalSeconds"), 12);
+        EXPECT_EQ(reader.Player("ann").value().contribution, 5);
+    });
+}
+
+// Every connection bounds its waits and asks for the node that takes writes, unless the URL
+// says otherwise.
+TEST(PostgresStorageTest, ConnectionsBoundTheirWaitsUnlessTheUrlSaysOtherwise) {
+    PostgresDatabase database;
+    struct Case {
+        std::string url;
+        const char* statementTimeout;
+    };
+    for (const Case& example :
+         {Case{database.Url(), "5s"},
+          Case{database.Url() + "?options=-c%20statement_timeout%3D250", "250ms"}}) {
+        SCOPED_TRACE(example.url);
+        PostgresConnection connection(example.url);
+        EXPECT_EQ(connection.Query("SHOW statement_timeout", {}).at(0).Text(0),
+                  example.statementTimeout);
+        EXPECT_STREQ(PQparameterStatus(connection.Native(), "in_hot_standby"), "off");
+    }
+}
+
+// A connection whose node stopped taking writes (a primary turned replica) is no longer
+// healthy, so that the storage opens a new one, which finds the primary.
+TEST(PostgresStorageTest, ConnectionRefusedAWriteAsReadOnlyIsNoLongerHealthy) {
+    PostgresDatabase database;
+    PostgresConnection connection(database.Url());
+    connection.ExecuteScript("CREATE TABLE t (x INT)");
+    EXPECT_TRUE(connection.Healthy());
+    connection.ExecuteScript("SET default_transaction_read_only = on");
+    EXPECT_THROW(connection.Query("INSERT INTO t VALUES (1)", {}), StorageError);
+    EXPECT_FALSE(connection.Healthy());
 }
 
 }  // namespace
