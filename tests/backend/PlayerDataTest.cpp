@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "backend/PlayerData.h"
+#include "platform/services/ImageDownload.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/fixtures/OneShotHttpServer.h"
 
@@ -24,8 +25,12 @@ class PlayerDataTest : public BackendFixture {
     PlayerData profile;
     InitListener listener;
 
-    PlayerDataTest() { PlayerData::OnInitialized.Add(&listener, &InitListener::OnInitialized); }
+    PlayerDataTest() {
+        PlayerData::OnInitialized.Add(&listener, &InitListener::OnInitialized);
+        AllowLoopbackImageDownloads(true);  // the avatar's server is on loopback
+    }
     ~PlayerDataTest() override {
+        AllowLoopbackImageDownloads(false);
         PlayerData::OnInitialized.Remove(&listener, &InitListener::OnInitialized);
     }
 
