@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/services/ImageDownload.h"
-#include "tests/fixtures/OneShotHttpServer.h"
+#include "tests/fixtures/LoopbackHttpServer.h"
 #include "tests/platform/RuntimeFixture.h"
 #include "tests/platform/hosted/BackendClients.h"
 
 namespace frogjump::platform::testing {
 namespace {
 
-using frogjump::testing::OneShotHttpServer;
+using frogjump::testing::LoopbackHttpServer;
 
 void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -42,78 +39,6 @@ std::string Bitmap(std::uint32_t width, std::uint32_t height, bool withPixels) {
     return bytes;
 }
 
-// A loopback HTTP server that answers every request with what `answer` gives for its number
-// (from 1), and counts the requests and the bytes the network took from it.
-class CountingHttpServer {
-  public:
-    explicit CountingHttpServer(std::function<std::string(int)> answer)
-        : _answer(std::move(answer)) {
-        _listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(_listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(_listener, 8);
-        getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-        _thread = std::thread([this] { Serve(); });
-    }
-    ~CountingHttpServer() {
-        shutdown(_listener, SHUT_RDWR);
-        _thread.join();
-        close(_listener);
-    }
-
-    std::string Url(const std::string& host = "127.0.0.1") const {
-        return fmt::format("http://{}:{}/image", host, _port);
-    }
-    int Requests() const { return _requests.load(); }
-    std::size_t BytesSent() const { return _sent.load(); }
-
-  private:
-    void Serve() {
-        for (int connection; (connection = accept(_listener, nullptr, nullptr)) >= 0;) {
-            // A small send buffer, so that what was sent is close to what the client read.
-            int buffer = 64 * 1024;
-            setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-            ReadRequestHead(connection);
-            std::string answer = _answer(++_requests);
-            for (std::size_t at = 0; at < answer.size();) {
-                ssize_t wrote =
-                    send(connection, answer.data() + at,
-                         std::min<std::size_t>(answer.size() - at, 16 * 1024), MSG_NOSIGNAL);
-                if (wrote <= 0) {
-                    break;  // the client hung up
-                }
-                at += wrote;
-                _sent += wrote;
-            }
-            close(connection);
-        }
-    }
-    static void ReadRequestHead(int connection) {
-        std::string request;
-        char piece[4096];
-        ssize_t got = 0;
-        while (request.find("\r\n\r\n") == std::string::npos &&
-               (got = read(connection, piece, sizeof piece)) > 0) {
-            request.append(piece, got);
-        }
-    }
-
-    std::function<std::string(int)> _answer;
-    int _listener = -1;
-    std::uint16_t _port = 0;
-    std::atomic<int> _requests{0};
-    std::atomic<std::size_t> _sent{0};
-    std::thread _thread;
-};
-
-std::string Answer(const std::string& head, const std::string& body = {}) {
-    return "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n" + body;
-}
-
 class ImageDownloadTest : public RuntimeFixture {
   protected:
     // The tests' image servers are on loopback.
@@ -133,7 +58,7 @@ class ImageDownloadTest : public RuntimeFixture {
 };
 
 TEST_F(ImageDownloadTest, SmallImageIsDecoded) {
-    OneShotHttpServer server(Bitmap(3, 2, true));
+    LoopbackHttpServer server([](int) { return LoopbackHttpServer::Ok(Bitmap(3, 2, true)); });
     auto result = Download(server.Url());
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Texture2D>>(result))
         << std::get<std::string>(result);
@@ -142,7 +67,8 @@ TEST_F(ImageDownloadTest, SmallImageIsDecoded) {
 }
 
 TEST_F(ImageDownloadTest, ImageLargerThan1024IsRefusedFromItsHeader) {
-    OneShotHttpServer server(Bitmap(8192, 8192, false));
+    LoopbackHttpServer server(
+        [](int) { return LoopbackHttpServer::Ok(Bitmap(8192, 8192, false)); });
     auto result = Download(server.Url());
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_NE(std::get<std::string>(result).find("8192x8192, larger than 1024x1024"),
@@ -166,7 +92,7 @@ TEST_F(ImageDownloadTest, AnImageOver2MiBStopsWhileItArrives) {
     for (bool announced : {true, false}) {
         std::string head = announced ? fmt::format("200 OK\r\nContent-Length: {}", padded.size())
                                      : std::string("200 OK");
-        CountingHttpServer server([&](int) { return Answer(head, padded); });
+        LoopbackHttpServer server([&](int) { return LoopbackHttpServer::Answer(head, padded); });
         auto result = Download(server.Url());
         ASSERT_TRUE(std::holds_alternative<std::string>(result)) << announced;
         EXPECT_NE(std::get<std::string>(result).find("larger than 2097152 bytes"),
@@ -178,8 +104,9 @@ TEST_F(ImageDownloadTest, AnImageOver2MiBStopsWhileItArrives) {
 }
 
 TEST_F(ImageDownloadTest, ARedirectLoopStopsAfterThreeRedirects) {
-    CountingHttpServer server(
-        [](int) { return Answer("302 Found\r\nLocation: /image\r\nContent-Length: 0"); });
+    LoopbackHttpServer server([](int) {
+        return LoopbackHttpServer::Answer("302 Found\r\nLocation: /image\r\nContent-Length: 0");
+    });
     auto result = Download(server.Url());
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_EQ(server.Requests(), 1 + 3);
@@ -189,7 +116,8 @@ TEST_F(ImageDownloadTest, ARedirectLoopStopsAfterThreeRedirects) {
 // this machine or its network.
 TEST_F(ImageDownloadTest, InternalAddressesAreRefusedWhereverTheyComeFrom) {
     AllowLoopbackImageDownloads(false);
-    CountingHttpServer server([](int) { return Answer("200 OK\r\nContent-Length: 0"); });
+    LoopbackHttpServer server(
+        [](int) { return LoopbackHttpServer::Answer("200 OK\r\nContent-Length: 0"); });
     for (const std::string& url : {server.Url(), server.Url("localhost"), server.Url("[::1]")}) {
         auto result = Download(url);
         ASSERT_TRUE(std::holds_alternative<std::string>(result)) << url;
@@ -202,8 +130,9 @@ TEST_F(ImageDownloadTest, InternalAddressesAreRefusedWhereverTheyComeFrom) {
     AllowLoopbackImageDownloads(true);
     for (const char* target : {"http://10.0.0.1/a.png", "http://169.254.169.254/latest",
                                "http://192.168.0.1/a.png", "http://[fe80::1]/a.png"}) {
-        CountingHttpServer redirecting([&](int) {
-            return Answer(fmt::format("302 Found\r\nLocation: {}\r\nContent-Length: 0", target));
+        LoopbackHttpServer redirecting([&](int) {
+            return LoopbackHttpServer::Answer(
+                fmt::format("302 Found\r\nLocation: {}\r\nContent-Length: 0", target));
         });
         auto result = Download(redirecting.Url());
         ASSERT_TRUE(std::holds_alternative<std::string>(result)) << target;
