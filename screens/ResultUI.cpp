@@ -7,9 +7,11 @@
 #include "backend/FirebaseHelper.h"
 #include "backend/PlayerData.h"
 #include "gameplay/Score.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/hosted/IdempotencyKey.h"
 #include "platform/services/Application.h"
+#include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "screens/ReportFailure.h"
 #include "uikit/LoadingIndicator.h"
@@ -29,21 +31,38 @@ using uikit::MessageBoxResult;
 namespace {
 
 constexpr const char* TOO_MANY_SECONDS = "时间超出上限，无法续";
+// How long a watched video pays for another try of the same contribution.
+constexpr double VIDEO_VALID_SECONDS = 10 * 60;
 
 // A contribution that failed, with its key: pressing again for the same player and amount is
 // the same action, which the backend then counts at most once, even if the first did arrive.
+// The video watched for it (runtime clock) still counts for a while, so a failure after the
+// video does not make the player watch another.
 struct UnfinishedContribution {
     std::string userId;
     std::int64_t amount = 0;
     std::string key;
+    std::optional<double> videoWatchedAt;
 };
 std::optional<UnfinishedContribution> unfinished;
 
-std::string ContributionKey(const std::string& userId, std::int64_t amount) {
+UnfinishedContribution& Unfinished(const std::string& userId, std::int64_t amount) {
     if (!unfinished || unfinished->userId != userId || unfinished->amount != amount) {
-        unfinished = UnfinishedContribution{userId, amount, NewIdempotencyKey()};
+        unfinished = UnfinishedContribution{userId, amount, NewIdempotencyKey(), std::nullopt};
     }
-    return unfinished->key;
+    return *unfinished;
+}
+
+double ClockSeconds() {
+    return Runtime::Current().GetClock().Now();
+}
+
+bool VideoStillValid(const UnfinishedContribution& contribution) {
+    if (!contribution.videoWatchedAt) {
+        return false;
+    }
+    double since = ClockSeconds() - *contribution.videoWatchedAt;
+    return since >= 0 && since <= VIDEO_VALID_SECONDS;
 }
 
 // The balance with the run's seconds; none past 64 bits.
@@ -118,19 +137,22 @@ Task<> ResultUI::Contribute() {
     if (answer != MessageBoxResult::Ok) {
         co_return;
     }
-    if (!co_await ads::GoogleMobileAdsManager::instance().ShowRewardBasedVideo()) {
-        MessageBox::Show("需要看完广告才能续，广告将帮助开发者支付服务器费用及维护", "",
-                         MessageBoxButton::Ok)
-            .Forget();
-        co_return;
+    std::string userId = player.userId;
+    if (!VideoStillValid(Unfinished(userId, *amount))) {
+        if (!co_await ads::GoogleMobileAdsManager::instance().ShowRewardBasedVideo()) {
+            MessageBox::Show("需要看完广告才能续，广告将帮助开发者支付服务器费用及维护", "",
+                             MessageBoxButton::Ok)
+                .Forget();
+            co_return;
+        }
+        Unfinished(userId, *amount).videoWatchedAt = ClockSeconds();
     }
     LoadingIndicator::Show();
-    std::string userId = player.userId;
     try {
         // An upload still on its way lands first, or it would restore the balance given away.
         co_await backend::BalanceOutbox::Flush(userId, player.GetApp());
         co_await FirebaseHelper::Contribute(*amount, userId, player.GetApp(),
-                                            ContributionKey(userId, *amount));
+                                            Unfinished(userId, *amount).key);
     } catch (const std::exception& error) {
         ReportFailure(error);
         throw;

@@ -13,10 +13,10 @@ namespace frogjump::platform {
 class DevIdentityProviderClient : public IdentityProvider {
   public:
     // `baseUrl`: where frogjump-server listens, "http://127.0.0.1:8787". `caFile` as for
-    // HttpBackendOptions.
-    explicit DevIdentityProviderClient(
-        std::string baseUrl, std::string caFile = {},
-        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // HttpBackendOptions. The player waits on each request behind the sign-in spinner, so one
+    // without an answer fails after `timeout`.
+    explicit DevIdentityProviderClient(std::string baseUrl, std::string caFile = {},
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     Task<Account> CreateAccount(std::string displayName) override;
     Task<std::string> IssueIdToken(std::string refreshToken, std::string audience) override;

@@ -38,7 +38,8 @@ WriteFunction DevIdentityProvider::NewAccount(const Json& body) {
                                     !protocol::IsAvatarUrl(photo->get<std::string>()))) {
             throw protocol::CallError(
                 Status::InvalidArgument,
-                fmt::format("\"photoUrl\" must be an http or https address of at most {} bytes",
+                fmt::format("\"photoUrl\" must be an http or https address of at most {} bytes "
+                            "outside this machine and its network",
                             protocol::MAX_AVATAR_URL_BYTES));
         }
         account.photoUrl = photo->get<std::string>();

@@ -6,8 +6,9 @@
 #include <iterator>
 
 #include "backend/PlayerData.h"
+#include "platform/services/ImageDownload.h"
 #include "tests/backend/BackendFixture.h"
-#include "tests/fixtures/OneShotHttpServer.h"
+#include "tests/fixtures/LoopbackHttpServer.h"
 
 namespace frogjump::backend::testing {
 namespace {
@@ -24,8 +25,12 @@ class PlayerDataTest : public BackendFixture {
     PlayerData profile;
     InitListener listener;
 
-    PlayerDataTest() { PlayerData::OnInitialized.Add(&listener, &InitListener::OnInitialized); }
+    PlayerDataTest() {
+        PlayerData::OnInitialized.Add(&listener, &InitListener::OnInitialized);
+        AllowLoopbackImageDownloads(true);  // the avatar's server is on loopback
+    }
     ~PlayerDataTest() override {
+        AllowLoopbackImageDownloads(false);
         PlayerData::OnInitialized.Remove(&listener, &InitListener::OnInitialized);
     }
 
@@ -72,9 +77,9 @@ TEST_F(PlayerDataTest, AvatarIsDownloadedOnceAndKept) {
     const unsigned char pixels[2 * 3 * 4] = {255, 0, 0, 255};
     ASSERT_NE(stbi_write_png(file.c_str(), 2, 3, 4, pixels, 2 * 4), 0);
     std::ifstream png(file, std::ios::binary);
-    // The server answers one request only, so a second download would fail.
-    frogjump::testing::OneShotHttpServer server(
-        std::string{std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()});
+    std::string bytes{std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()};
+    frogjump::testing::LoopbackHttpServer server(
+        [&](int) { return frogjump::testing::LoopbackHttpServer::Ok(bytes); });
     std::filesystem::remove(file);
     profile.avatarUrl = server.Url();
 
@@ -84,7 +89,8 @@ TEST_F(PlayerDataTest, AvatarIsDownloadedOnceAndKept) {
     EXPECT_EQ(first->TextureRect().height, 3);
     EXPECT_EQ(first->Pivot(), (Vector2{0, 0}));
 
-    EXPECT_EQ(Finish(profile.GetAvatarAsync()), first) << "no second download";
+    EXPECT_EQ(Finish(profile.GetAvatarAsync()), first);
+    EXPECT_EQ(server.Requests(), 1) << "no second download";
 }
 
 TEST_F(PlayerDataTest, FailedAvatarDownloadFailsAndCachesNothing) {

@@ -80,6 +80,31 @@ class ResultUITest : public ScreensFixture {
         EXPECT_EQ(store->Get("/totalSeconds"), Value(std::int64_t{6'000'000'000}));
     }
 
+    // The rewarded video, loaded and ready.
+    RewardBasedVideoAd& LoadedVideo() {
+        auto& ads = ads::GoogleMobileAdsManager::instance();
+        ads.Initialize();
+        ads.RequestRewardBasedVideo();
+        auto& video = *HouseAdService::Shared().RewardBasedVideo();
+        EXPECT_TRUE(StepUntil([&] { return video.IsLoaded(); }));
+        return video;
+    }
+
+    // A contribution whose answer is lost after the player watched its video; the failure is
+    // reported and the video ready again.
+    RewardBasedVideoAd& ContributionFailedAfterItsVideo() {
+        App::SetDefaultInstance(App(std::make_shared<ForgetfulBackend>(store)));
+        SignInDirectly("alice", Record(120, 30));
+        RewardBasedVideoAd& video = LoadedVideo();
+        Contribute(true);
+        EXPECT_FALSE(video.IsLoaded()) << "the video is on screen";
+        EXPECT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+        EXPECT_THAT(DialogText(), ::testing::Not(::testing::StartsWith("成功")));
+        Dialog().ok->Click();
+        EXPECT_TRUE(StepUntil([&] { return video.IsLoaded(); }));
+        return video;
+    }
+
     std::string userPath;
     ResultUI* result = nullptr;
 };
@@ -197,6 +222,24 @@ TEST_F(ResultUITest, AVideoClosedBeforeItsRewardChangesNothing) {
     ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
     EXPECT_EQ(DialogText(), "需要看完广告才能续，广告将帮助开发者支付服务器费用及维护");
     ExpectNothingChanged();
+}
+
+TEST_F(ResultUITest, ARetryWithinTenMinutesOfTheVideoNeedsNoOtherVideo) {
+    RewardBasedVideoAd& video = ContributionFailedAfterItsVideo();
+    driver.StepSeconds(9 * 60, 0.5f);
+    Contribute(true);
+    EXPECT_TRUE(video.IsLoaded()) << "no video shown";
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "成功续了 127 s");
+}
+
+TEST_F(ResultUITest, ARetryLaterThanTenMinutesAfterTheVideoShowsAnother) {
+    RewardBasedVideoAd& video = ContributionFailedAfterItsVideo();
+    driver.StepSeconds(10 * 60 + 5, 0.5f);
+    Contribute(true);
+    EXPECT_FALSE(video.IsLoaded()) << "the video is on screen";
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "成功续了 127 s");
 }
 
 TEST_F(ResultUITest, RatingOpensTheStoreAppOrElseTheStoresWebPage) {

@@ -75,7 +75,7 @@ TEST_F(ServerTest, ContributeMovesTheBalanceIntoCounterAndContribution) {
     EXPECT_EQ(answer.body, (Json{{"result", 127}}));
     EXPECT_EQ(Read("/totalSeconds"), 127);
     EXPECT_EQ(Read("/users/" + ann.uid), (Json{{"displayName", "Ann"},
-                                               {"avatarUrl", "http://127.0.0.1/Ann"},
+                                               {"avatarUrl", "https://avatars.example.com/Ann"},
                                                {"balance", 0},
                                                {"contribution", 127}}));
     Json gifts = Read("/contributions");
@@ -89,7 +89,7 @@ TEST_F(ServerTest, UpdateBalanceCreatesTheRecordThenSetsIt) {
     TestPlayer bob = SignUp(*_client, "Bob");
     _client->Call("updateBalance", {{"value", 0}, {"testUid", bob.uid}}, bob.sessionToken);
     EXPECT_EQ(Read("/users/" + bob.uid), (Json{{"displayName", "Bob"},
-                                               {"avatarUrl", "http://127.0.0.1/Bob"},
+                                               {"avatarUrl", "https://avatars.example.com/Bob"},
                                                {"balance", 0},
                                                {"contribution", 0}}));
     _client->Call("updateBalance", {{"value", 3600}, {"testUid", bob.uid}}, bob.sessionToken);

@@ -74,7 +74,8 @@ TEST_F(SignInAbuseTest, OnlyShortHttpPhotoAddressesAreKept) {
     Start();
     for (const std::string& photo :
          {std::string("file:///etc/passwd"), std::string("javascript:alert(1)"),
-          "https://example.com/" + std::string(40 * 1024, 'a')}) {
+          "https://example.com/" + std::string(40 * 1024, 'a'), std::string("http://127.0.0.1/a"),
+          std::string("http://192.168.1.1/a"), std::string("http://[::1]:8080/a")}) {
         HttpAnswer answer =
             _client->Post("/v1/idp/accounts", {{"displayName", "Frog"}, {"photoUrl", photo}});
         EXPECT_EQ(answer.status, 400u) << photo.substr(0, 30);

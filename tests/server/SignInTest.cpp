@@ -37,7 +37,7 @@ class SignInTest : public ServerFixture {
                 {"iat", Now()},
                 {"exp", Now() + 600},
                 {"name", "Frog"},
-                {"picture", "http://127.0.0.1/frog.png"}};
+                {"picture", "https://avatars.example.com/frog.png"}};
     }
 
     HttpAnswer SignIn(const std::string& idToken) {

@@ -204,8 +204,9 @@ TEST(TlsTest, AWatchOverTlsGetsTheValueAndThenEachChange) {
     TempDir data;
     ServerProcess server(data.Path(), certificate.ServerArguments());
     HttpsClient client(server.Port(), certificate.CertificateFile().string());
-    auto account = client.Post("/v1/idp/accounts",
-                               {{"displayName", "Ann"}, {"photoUrl", "http://127.0.0.1/ann"}});
+    auto account =
+        client.Post("/v1/idp/accounts",
+                    {{"displayName", "Ann"}, {"photoUrl", "https://avatars.example.com/ann"}});
     auto token = client.Post("/v1/idp/token", {{"refreshToken", account.at("refreshToken")},
                                                {"audience", "frogjump-local"}});
     auto session = client.Post("/v1/auth/signInWithIdToken", {{"idToken", token.at("idToken")}});

@@ -7,7 +7,8 @@
 extern "C" {
 // FetchTransport.js
 void frogjump_fetch_start(int id, const char* method, const char* url, const char* headers,
-                          const char* body, int bodyLength, int timeoutMilliseconds, int stream);
+                          const char* body, int bodyLength, int timeoutMilliseconds, int stream,
+                          double maxBodyBytes);
 void frogjump_fetch_abort(int id);
 }
 
@@ -87,7 +88,7 @@ void FetchTransport::Send(int id) {
     int timeout = stream ? STREAM_STALL_MILLISECONDS : static_cast<int>(request.timeout.count());
     frogjump_fetch_start(id, request.method.c_str(), request.url.c_str(), headers.c_str(),
                          request.body.data(), static_cast<int>(request.body.size()), timeout,
-                         stream ? 1 : 0);
+                         stream ? 1 : 0, static_cast<double>(request.maxBodyBytes));
 }
 
 void FetchTransport::Wake() {

@@ -1,5 +1,6 @@
 // The browser's side of FetchTransport: fetch with an abort signal, a time limit (for streams:
-// the longest silence), and a body handed over piece by piece for streams.
+// the longest silence), a body handed over piece by piece for streams, and a body read as it
+// arrives and dropped at its size limit for the others.
 mergeInto(LibraryManager.library, {
   $frogjumpFetches: {},
   $frogjumpPassBytes__deps: ['malloc', 'free'],
@@ -15,7 +16,8 @@ mergeInto(LibraryManager.library, {
   },
 
   frogjump_fetch_start__deps: ['$frogjumpFetches', '$frogjumpPassBytes', '$stringToNewUTF8'],
-  frogjump_fetch_start: function (id, method, url, headers, body, bodyLength, timeout, stream) {
+  frogjump_fetch_start: function (id, method, url, headers, body, bodyLength, timeout, stream,
+                                  maxBodyBytes) {
     var controller = new AbortController();
     var exchange = { controller: controller, timer: 0, timedOut: false };
     frogjumpFetches[id] = exchange;
@@ -47,14 +49,43 @@ mergeInto(LibraryManager.library, {
     if (init.method !== 'GET') init.body = HEAPU8.slice(body, body + bodyLength);
     arm();
     var status = 0;
+    // The body piece by piece, so that one over its limit stops before it is all in memory.
+    var readWhole = function (reader) {
+      var pieces = [];
+      var length = 0;
+      var pump = function () {
+        return reader.read().then(function (piece) {
+          if (piece.done) {
+            var whole = new Uint8Array(length);
+            var at = 0;
+            pieces.forEach(function (part) {
+              whole.set(part, at);
+              at += part.length;
+            });
+            finish(status, whole, '');
+            return;
+          }
+          length += piece.value.length;
+          if (maxBodyBytes > 0 && length > maxBodyBytes) {
+            controller.abort();
+            finish(status, new Uint8Array(0), 'the answer is larger than ' + maxBodyBytes + ' bytes');
+            return;
+          }
+          pieces.push(piece.value);
+          return pump();
+        });
+      };
+      return pump();
+    };
     fetch(UTF8ToString(url), init).then(function (response) {
       status = response.status;
-      if (!stream || status !== 200 || !response.body) {
-        return response.arrayBuffer().then(function (buffer) {
-          finish(status, new Uint8Array(buffer), '');
-        });
+      if (!response.body) {
+        return finish(status, new Uint8Array(0), '');
       }
       var reader = response.body.getReader();
+      if (!stream || status !== 200) {
+        return readWhole(reader);
+      }
       var pump = function () {
         return reader.read().then(function (piece) {
           if (piece.done) {

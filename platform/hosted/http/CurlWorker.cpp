@@ -1,6 +1,7 @@
 #include "platform/hosted/http/CurlWorker.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,6 +34,7 @@ struct CurlWorker::Active {
     curl_slist* headers = nullptr;
     std::string body;
     char error[CURL_ERROR_SIZE] = {};
+    std::string tooLarge;  // why the body was cut off, if it was
 
     ~Active() {
         curl_easy_cleanup(easy);
@@ -47,6 +49,11 @@ struct CurlWorker::Active {
             return CURL_WRITEFUNC_ERROR;
         }
         std::string_view chunk(data, size * count);
+        std::size_t limit = active.transfer.request.maxBodyBytes;
+        if (limit != 0 && active.body.size() + chunk.size() > limit) {
+            active.tooLarge = fmt::format("the answer is larger than {} bytes", limit);
+            return CURL_WRITEFUNC_ERROR;
+        }
         long status = 0;
         curl_easy_getinfo(active.easy, CURLINFO_RESPONSE_CODE, &status);
         if (active.transfer.onChunk && status == 200) {
@@ -185,7 +192,9 @@ void CurlWorker::FinishDone() {
         HttpResponse response;
         curl_easy_getinfo(done->easy, CURLINFO_RESPONSE_CODE, &response.status);
         if (result != CURLE_OK) {
-            response.transportError = done->error[0] ? done->error : curl_easy_strerror(result);
+            response.transportError = !done->tooLarge.empty() ? done->tooLarge
+                                      : done->error[0]        ? done->error
+                                                              : curl_easy_strerror(result);
             response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
         }
         response.body = std::move(done->body);

@@ -82,7 +82,8 @@ Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
     HttpRequest request = JsonPost(_options.baseUrl + std::string(protocol::SIGN_IN_PATH),
                                    Json{{"idToken", idToken}}, _options.requestTimeout);
     return Retrying<Session>(
-        [this, request] {
+        [this, request](std::chrono::milliseconds timeout) mutable {
+            request.timeout = timeout;
             return ExchangeJson<Session>(*_transport, request, "sign-in", [](const Json& answer) {
                 auto lifetime = answer.is_object() && answer.contains("expiresIn")
                                     ? protocol::AsInt64(answer["expiresIn"])
@@ -96,7 +97,7 @@ Task<HttpBackend::Session> HttpBackend::StartSession(std::string idToken) {
                                StringField(answer, "sessionToken"), static_cast<double>(*lifetime)};
             });
         },
-        _options.retryBudget);
+        _options.retryBudget, _options.requestTimeout);
 }
 
 Task<User> HttpBackend::SignIn(std::string idToken) {
@@ -119,15 +120,15 @@ std::optional<User> HttpBackend::CurrentUser() const {
 Task<DataSnapshot> HttpBackend::Read(QueryDefinition query) {
     HttpRequest request;
     request.url = TreeUrl(query);
-    request.timeout = _options.requestTimeout;
     std::string what = "reading " + query.Path();
     return Retrying<DataSnapshot>(
-        [this, request, what, query] {
+        [this, request, what, query](std::chrono::milliseconds timeout) mutable {
+            request.timeout = timeout;
             return ExchangeJson<DataSnapshot>(
                 *_transport, request, what,
                 [query](const Json& answer) { return SnapshotOf(query, answer); });
         },
-        _options.retryBudget);
+        _options.retryBudget, _options.requestTimeout);
 }
 
 std::unique_ptr<Subscription> HttpBackend::Watch(QueryDefinition query, WatchSink sink) {
@@ -166,10 +167,10 @@ Task<Value> HttpBackend::CallInSession(std::string name, Value data, std::string
 Task<Value> HttpBackend::CallOnce(std::string name, Value data, std::string idempotencyKey) {
     std::string what = fmt::format("the function \"{}\"", name);
     return Retrying<Value>(
-        [this, name, data, idempotencyKey, what] {
+        [this, name, data, idempotencyKey, what](std::chrono::milliseconds timeout) {
             HttpRequest request = JsonPost(
                 _options.baseUrl + std::string(protocol::FUNCTIONS_PREFIX) + PercentEncoded(name),
-                Json{{"data", ToJson(data)}}, _options.requestTimeout);
+                Json{{"data", ToJson(data)}}, timeout);
             request.headers.push_back(
                 fmt::format("{}: {}", protocol::IDEMPOTENCY_KEY_HEADER, idempotencyKey));
             if (!_sessionToken.empty()) {
@@ -184,7 +185,7 @@ Task<Value> HttpBackend::CallOnce(std::string name, Value data, std::string idem
                     return FromJson(answer["result"]);
                 });
         },
-        _options.retryBudget);
+        _options.retryBudget, _options.requestTimeout);
 }
 
 bool HttpBackend::NearlyExpired() const {

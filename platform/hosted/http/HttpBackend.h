@@ -19,8 +19,9 @@ struct HttpBackendOptions {
     // How long one request may take before it fails with UNAVAILABLE.
     std::chrono::milliseconds requestTimeout{10000};
     // How long, on the runtime clock, a read, call or sign-in that gets no answer (or
-    // UNAVAILABLE) is sent again before its failure is reported.
-    std::chrono::milliseconds retryBudget{30000};
+    // UNAVAILABLE) may go on, its repeats included, before its failure is reported: the player
+    // waits on it. Its last request is cut short to end in time.
+    std::chrono::milliseconds retryBudget{5000};
     // For HTTPS: a PEM file of the authorities to trust in place of the system's (a test's
     // own certificate); empty for the system's.
     std::string caFile = {};
@@ -31,8 +32,8 @@ struct HttpBackendOptions {
 // the same Idempotency-Key, so a lost answer never counts a call twice. A session that has
 // expired, or has a tenth of its life left, is renewed with an ID token from the source given
 // to SetIdTokenSource. A watch is a Server-Sent Events stream that reconnects with growing
-// delays when it drops and reports each new value once. Make it on the main thread of a
-// runtime.
+// delays of at most a few seconds when it drops and reports each new value once. Make it on
+// the main thread of a runtime.
 class HttpBackend : public Backend {
   public:
     using IdTokenSource = std::function<Task<std::string>()>;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct HttpRequest {
     std::string body;
     // The whole exchange; zero for streams, which a stall check ends instead.
     std::chrono::milliseconds timeout{0};
+    // The most of an answer's body that is read (a stream's pieces aside), zero for no limit:
+    // past it the exchange stops while the body arrives and ends with a transport error.
+    std::size_t maxBodyBytes = 0;
 };
 
 struct HttpResponse {

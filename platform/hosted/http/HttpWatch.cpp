@@ -9,16 +9,11 @@
 #include "platform/hosted/ValueJson.h"
 #include "platform/hosted/http/EventStreamParser.h"
 #include "platform/hosted/http/HttpAnswer.h"
+#include "platform/hosted/http/Retrying.h"
 #include "platform/services/Log.h"
 #include "protocol/Paths.h"
 
 namespace frogjump::platform {
-namespace {
-
-constexpr auto FIRST_RECONNECT_DELAY = std::chrono::milliseconds(250);
-constexpr auto LONGEST_RECONNECT_DELAY = std::chrono::milliseconds(30000);
-
-}  // namespace
 
 // Everything below but `dropped` is touched on the transport's thread only.
 struct HttpWatch::State : std::enable_shared_from_this<State> {
@@ -30,7 +25,9 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
     std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     EventStreamParser parser;
     std::optional<DataSnapshot> last;
-    std::chrono::milliseconds delay = FIRST_RECONNECT_DELAY;
+    // Drops since the last update: the reconnections wait as retries do, at most a few seconds,
+    // so a watch is back soon after its server is.
+    int drops = 0;
 
     State(HttpTransport& transport, std::shared_ptr<Dispatcher> dispatcher, std::string url,
           std::string path, Backend::WatchSink sink)
@@ -61,7 +58,7 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
             if (event.name != "put") {
                 continue;
             }
-            delay = FIRST_RECONNECT_DELAY;
+            drops = 0;
             try {
                 auto body = protocol::ParseJson(event.data);
                 if (!body || !body->is_object() || !body->contains("data")) {
@@ -101,10 +98,10 @@ struct HttpWatch::State : std::enable_shared_from_this<State> {
         std::string reason = !response.transportError.empty()
                                  ? response.transportError
                                  : fmt::format("the stream ended (HTTP {})", response.status);
+        auto delay = std::chrono::milliseconds(RetryDelayMilliseconds(++drops, RandomFraction()));
         Log::Warning(fmt::format("The live watch of {} dropped ({}); reconnecting in {} ms", path,
                                  reason, delay.count()));
         Open(HttpTransport::Clock::now() + delay);
-        delay = std::min(delay * 2, LONGEST_RECONNECT_DELAY);
     }
 
     void Deliver(ValueChangedEventArgs args) {

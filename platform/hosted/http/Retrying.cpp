@@ -14,6 +14,8 @@ namespace {
 
 constexpr int FIRST_DELAY_MS = 250;
 constexpr int LONGEST_DELAY_MS = 4000;
+// A last attempt just before the deadline still gets a chance to be answered.
+constexpr auto SHORTEST_ATTEMPT = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -23,6 +25,12 @@ int RetryDelayMilliseconds(int retry, double random01) {
         ceiling = std::min(LONGEST_DELAY_MS, FIRST_DELAY_MS << (retry - 1));
     }
     return static_cast<int>(ceiling * (0.5 + 0.5 * std::clamp(random01, 0.0, 1.0)));
+}
+
+std::chrono::milliseconds AttemptTimeout(double deadline, std::chrono::milliseconds longest) {
+    auto left =
+        std::chrono::milliseconds(static_cast<long long>((deadline - RuntimeSeconds()) * 1000));
+    return std::clamp(left, SHORTEST_ATTEMPT, std::max(longest, SHORTEST_ATTEMPT));
 }
 
 double RuntimeSeconds() {

@@ -21,16 +21,23 @@ double RuntimeSeconds();
 double RandomFraction();
 void LogRetry(const BackendError& failure, int delayMilliseconds);
 
+// The time limit of an attempt that may take `longest` but must end by `deadline` (runtime
+// seconds); never zero, which would be none.
+std::chrono::milliseconds AttemptTimeout(double deadline, std::chrono::milliseconds longest);
+
 // Runs `attempt` until it succeeds, fails for good (BackendError::IsTransient), or the next wait
 // would pass `budget` of runtime-clock time since the first attempt; then the last failure is the
-// result. Waits run on the runtime clock, so the headless driver steps them.
+// result. Each attempt is handed its time limit: what is left of the budget, at most
+// `attemptTimeout`, so that the whole wait stays within the budget. Waits run on the runtime
+// clock, so the headless driver steps them.
 template <class T>
-Task<T> Retrying(std::function<Task<T>()> attempt, std::chrono::milliseconds budget) {
+Task<T> Retrying(std::function<Task<T>(std::chrono::milliseconds)> attempt,
+                 std::chrono::milliseconds budget, std::chrono::milliseconds attemptTimeout) {
     double deadline = RuntimeSeconds() + budget.count() / 1000.0;
     for (int retry = 1;; ++retry) {
         std::optional<BackendError> failure;
         try {
-            co_return co_await attempt();
+            co_return co_await attempt(AttemptTimeout(deadline, attemptTimeout));
         } catch (const BackendError& error) {
             if (!error.IsTransient()) {
                 throw;

@@ -160,5 +160,23 @@ TEST_F(HttpBackendTest, AnUnreachableBackendIsTriedForTheBudgetThenReported) {
     EXPECT_LE(runtime.GetClock().Now() - start, 5.5);
 }
 
+// What the player waits on says so within 5 s when the server is gone.
+TEST_F(HttpBackendTest, AnUnreachableBackendIsReportedWithinFiveSecondsByDefault) {
+    SilentListener closed;
+    std::string url = closed.BaseUrl();
+    closed.Close();
+    App app(std::make_shared<HttpBackend>(HttpBackendOptions{url}));
+    double start = runtime.GetClock().Now();
+    Task<DataSnapshot> read = Database::GetInstance(app).GetReference("/version").GetValueAsync();
+    ASSERT_TRUE(StepUntil(driver, [&] { return read.IsCompleted(); }));
+    EXPECT_LE(runtime.GetClock().Now() - start, 5.0);
+    try {
+        read.Result();
+        FAIL() << "the read succeeded";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.GetReach(), BackendError::Reach::Unreachable) << error.what();
+    }
+}
+
 }  // namespace
 }  // namespace frogjump::platform::testing

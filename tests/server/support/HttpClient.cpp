@@ -163,9 +163,9 @@ TestPlayer SignUp(HttpClient& client, const std::string& displayName) {
         photoPath +=
             std::isalnum(c) ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
     }
-    HttpAnswer account =
-        client.Post("/v1/idp/accounts",
-                    {{"displayName", displayName}, {"photoUrl", "http://127.0.0.1/" + photoPath}});
+    HttpAnswer account = client.Post(
+        "/v1/idp/accounts",
+        {{"displayName", displayName}, {"photoUrl", "https://avatars.example.com/" + photoPath}});
     HttpAnswer token = client.Post(
         "/v1/idp/token",
         {{"refreshToken", account.body.at("refreshToken")}, {"audience", "frogjump-local"}});
