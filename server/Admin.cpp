@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include "server/Log.h"
 #include "server/ServerClock.h"
 #include "server/auth/Sessions.h"
 
@@ -41,12 +46,14 @@ void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds) {
     PutMeta(storage, "totalSeconds", totalSeconds);
 }
 
-std::vector<std::string> WriteMissingContent(Storage& storage, const StartingContent& content) {
+namespace {
+
+WriteFunction MissingContentWrite(const StartingContent& content) {
     const std::vector<std::pair<std::string, Json>> defaults = {
         {"version", content.version},
         {"news", NewsOf(false, "", "")},
         {"totalSeconds", content.totalSeconds}};
-    Json written = WriteAndWait(storage, [defaults](TreeWriter& writer) {
+    return [defaults](TreeWriter& writer) {
         Json names = Json::array();
         for (const auto& [name, value] : defaults) {
             if (!writer.Meta(name)) {
@@ -55,8 +62,58 @@ std::vector<std::string> WriteMissingContent(Storage& storage, const StartingCon
             }
         }
         return names;
+    };
+}
+
+constexpr auto UNREACHABLE_RETRY = std::chrono::seconds(1);
+constexpr auto STOP_CHECK = std::chrono::milliseconds(100);
+
+// The outcome of `write`, or nullopt when the thread is told to stop first.
+std::optional<WriteOutcome> WriteUnlessStopped(Storage& storage, WriteFunction write,
+                                               const std::stop_token& stop) {
+    auto outcome = std::make_shared<std::promise<WriteOutcome>>();
+    std::future<WriteOutcome> answered = outcome->get_future();
+    storage.Write(std::move(write),
+                  [outcome](WriteOutcome result) { outcome->set_value(std::move(result)); });
+    while (answered.wait_for(STOP_CHECK) != std::future_status::ready) {
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+    }
+    return answered.get();
+}
+
+}  // namespace
+
+std::vector<std::string> WriteMissingContent(Storage& storage, const StartingContent& content) {
+    return WriteAndWait(storage, MissingContentWrite(content)).get<std::vector<std::string>>();
+}
+
+std::jthread WriteMissingContentWhenReachable(Storage& storage, StartingContent content) {
+    return std::jthread([&storage, content = std::move(content)](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any pause;
+        std::unique_lock lock(mutex);
+        auto stopped = [&stop] { return stop.stop_requested(); };
+        while (!pause.wait_for(lock, stop, UNREACHABLE_RETRY, stopped)) {
+            std::optional<WriteOutcome> outcome =
+                WriteUnlessStopped(storage, MissingContentWrite(content), stop);
+            if (!outcome) {
+                return;
+            }
+            if (const auto* written = std::get_if<Json>(&*outcome)) {
+                for (const Json& name : *written) {
+                    LogLine("fresh tree: wrote " + name.get<std::string>());
+                }
+                return;
+            }
+            if (const auto& refusal = std::get<protocol::CallError>(*outcome);
+                refusal.status != protocol::Status::Unavailable) {
+                LogLine(std::string("cannot write the starting content: ") + refusal.what());
+                return;
+            }
+        }
     });
-    return written.get<std::vector<std::string>>();
 }
 
 void RevokePlayer(Storage& storage, const std::string& uid) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/storage/Storage.h"
@@ -26,5 +27,8 @@ struct StartingContent {
 // Writes those of "/version", "/news" (not shown) and "/totalSeconds" that are missing, in one
 // transaction, and names them with their values for the log; what an operator set stays.
 std::vector<std::string> WriteMissingContent(Storage& storage, const StartingContent& content);
+// The same for a database that could not be reached as the server started: tried again every
+// second until it is written, on a thread that stops when it is destroyed.
+std::jthread WriteMissingContentWhenReachable(Storage& storage, StartingContent content);
 
 }  // namespace frogjump::server

@@ -65,10 +65,19 @@ std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options,
     return issuers;
 }
 
-void WriteStartingContent(Storage& storage, const ServerOptions& options) {
-    for (const std::string& written :
-         WriteMissingContent(storage, {options.version, options.initialTotalSeconds})) {
-        LogLine("fresh tree: wrote " + written);
+// False when the database cannot be reached (a database server that is down).
+bool WriteStartingContent(Storage& storage, const ServerOptions& options) {
+    try {
+        for (const std::string& written :
+             WriteMissingContent(storage, {options.version, options.initialTotalSeconds})) {
+            LogLine("fresh tree: wrote " + written);
+        }
+        return true;
+    } catch (const protocol::CallError& error) {
+        if (error.status != protocol::Status::Unavailable) {
+            throw;
+        }
+        return false;
     }
 }
 
@@ -140,7 +149,7 @@ void RunServer(const ServerOptions& options) {
         throw std::runtime_error("a restore is running in " + options.dataDir.string());
     }
     std::unique_ptr<Storage> storage = OpenStorage(options.dataDir, options.postgresUrl);
-    WriteStartingContent(*storage, options);
+    bool contentWritten = WriteStartingContent(*storage, options);
     std::optional<asio::ssl::context> tls;
     if (options.tls) {
         tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
@@ -161,6 +170,11 @@ void RunServer(const ServerOptions& options) {
     Sessions sessions(*storage);
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });
+    std::jthread startingContent;
+    if (!contentWritten) {
+        startingContent = WriteMissingContentWhenReachable(
+            *storage, {options.version, options.initialTotalSeconds});
+    }
     WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
     asio::io_context watchIo(1);
     WatchHub hub(watchIo, *storage, watchLimits);

@@ -47,7 +47,7 @@ void StartFromCounter(GroupRows& rows, std::optional<std::int64_t> committed) {
 }  // namespace
 
 PostgresStorage::PostgresStorage(std::string url) : _url(std::move(url)) {
-    Start(WRITER_SLICE_NS);
+    Start(WRITER_SLICE_NS, true);
     _listener = std::thread([this] { ListenLoop(); });
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <utility>
 
 #include "server/Log.h"
 #include "server/Metrics.h"
@@ -23,16 +24,42 @@ SqlStorage::~SqlStorage() {
     Close();
 }
 
-void SqlStorage::Start(std::uint64_t writerSliceNs) {
-    _writer = Connect();
-    CreateSchema(*_writer);
-    LookForForeignChanges(*_writer);  // the starting point
+void SqlStorage::Start(std::uint64_t writerSliceNs, bool mayStartDown) {
+    if (mayStartDown) {
+        TryOpen();
+    } else {
+        Open();
+    }
     _writerThread = std::thread([this, writerSliceNs] {
         if (writerSliceNs != 0) {
             ScheduleThisThread(0, writerSliceNs);  // without it, only later
         }
         WriterLoop();
     });
+}
+
+void SqlStorage::Open() {
+    std::unique_ptr<SqlConnection> writer = Connect();
+    CreateSchema(*writer);
+    LookForForeignChanges(*writer);  // the starting point
+    _writer = std::move(writer);
+}
+
+bool SqlStorage::TryOpen() {
+    try {
+        Open();
+        if (std::exchange(_unreachable, false)) {
+            LogLine("the database answers again");
+        }
+        return true;
+    } catch (const StorageError& error) {
+        if (!std::exchange(_unreachable, true)) {
+            LogLine(std::string("the database is not reachable; writes are refused as "
+                                "unavailable until it is: ") +
+                    error.what());
+        }
+        return false;
+    }
 }
 
 void SqlStorage::Close() {
@@ -130,6 +157,10 @@ void SqlStorage::WriterLoop() {
             }
             batch.swap(_queue);
         }
+        if (!_writer && !TryOpen()) {
+            FailWhileDown(std::move(batch));
+            continue;
+        }
         if (!batch.empty()) {
             RunBatch(std::move(batch));
         }
@@ -139,6 +170,16 @@ void SqlStorage::WriterLoop() {
             LogLine(error.what());
         }
     }
+}
+
+void SqlStorage::FailWhileDown(std::vector<PendingWrite> batch) {
+    if (batch.empty()) {
+        return;
+    }
+    Metrics::Shared().CountStorageError();
+    std::vector<WriteOutcome> outcomes(
+        batch.size(), protocol::CallError(Status::Unavailable, "the database is not reachable"));
+    Deliver(std::move(batch), std::move(outcomes), 0);
 }
 
 ChangeSet SqlStorage::RunGroup(const std::vector<PendingWrite>& batch,

@@ -45,8 +45,10 @@ class SqlStorage : public Storage {
     void Queue(PendingWrite write);
     // Called by the derived constructor once it can make connections. A writer that spends
     // most of its time waiting for the database may ask for a short slice of CPU (see
-    // ScheduleThisThread), so that it goes on at once when an answer comes.
-    void Start(std::uint64_t writerSliceNs = 0);
+    // ScheduleThisThread), so that it goes on at once when an answer comes. A storage that
+    // `mayStartDown` (a database server) starts while its database cannot be reached: the
+    // writer opens it later, and refuses writes as unavailable meanwhile.
+    void Start(std::uint64_t writerSliceNs = 0, bool mayStartDown = false);
     void NotifyListeners(ChangeSet changes);
 
     virtual std::unique_ptr<SqlConnection> Connect() = 0;
@@ -105,12 +107,17 @@ class SqlStorage : public Storage {
                  ChangeSet changes);
 
   private:
+    // Connects the writer and makes the tables; throws StorageError.
+    void Open();
+    bool TryOpen();
+    void FailWhileDown(std::vector<PendingWrite> batch);
     void WriterLoop();
     WriteOutcome RunOne(SqlTree& tree, const WriteFunction& write, bool firstOfGroup);
     std::unique_ptr<SqlConnection> BorrowReader();
     void ReturnReader(std::unique_ptr<SqlConnection> connection);
 
-    std::unique_ptr<SqlConnection> _writer;
+    std::unique_ptr<SqlConnection> _writer;  // none while the database cannot be reached
+    bool _unreachable = false;
     std::thread _writerThread;
     std::mutex _queueMutex;
     std::condition_variable _queueChanged;

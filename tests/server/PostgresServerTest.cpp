@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/storage/PostgresConnection.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/PostgresDatabase.h"
 #include "tests/server/support/ServerProcess.h"
@@ -202,6 +203,40 @@ TEST_F(PostgresServerTest, RepeatsWithOneKeyThroughBothProcessesCountOnce) {
     }
     EXPECT_EQ(Field(clientA, "/v1/db/totalSeconds"), KEYS);
     EXPECT_EQ(Field(clientA, "/v1/db/users/" + ann.uid + "/contribution"), KEYS);
+}
+
+// A server started while its database cannot be reached is up and answers 503 until the
+// database is there; then it writes the starting content and serves.
+TEST(PostgresServerStartTest, ServerStartedBeforeItsDatabaseServesOnceItIsThere) {
+    PostgresDatabase cluster;
+    std::string url = cluster.Url() + "_later";
+    std::string name = url.substr(url.rfind('/') + 1);
+    TempDir data;
+    ServerProcess server(data.Path(), {"--postgres", url});
+    HttpClient client(server.Port());
+    EXPECT_EQ(client.Get("/v1/health").status, 200u);
+    EXPECT_EQ(client.Get("/v1/db/totalSeconds").status, 503u);
+
+    PostgresConnection(cluster.Url()).ExecuteScript("CREATE DATABASE " + name);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    HttpAnswer counter;
+    while (!(counter = client.Get("/v1/db/totalSeconds")).body.is_number_integer() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(counter.status, 200u);
+    EXPECT_EQ(counter.body, 0) << counter.body;
+    EXPECT_EQ(server.Stop(), 0) << server.Output();
+    PostgresConnection(cluster.Url()).ExecuteScript("DROP DATABASE " + name + " WITH (FORCE)");
+}
+
+// Stopped while it still waits for its database, the server stops at once.
+TEST(PostgresServerStartTest, ServerWaitingForItsDatabaseStops) {
+    PostgresDatabase cluster;
+    TempDir data;
+    ServerProcess server(data.Path(), {"--postgres", cluster.Url() + "_never"});
+    EXPECT_EQ(HttpClient(server.Port()).Get("/v1/db/totalSeconds").status, 503u);
+    EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
 }  // namespace

@@ -408,5 +408,28 @@ TEST(PostgresStorageTest, ConnectionRefusedAWriteAsReadOnlyIsNoLongerHealthy) {
     EXPECT_FALSE(connection.Healthy());
 }
 
+// A storage opened while its database cannot be reached refuses writes as unavailable, and
+// makes its tables and takes writes once the database answers.
+TEST(PostgresStorageTest, StorageOpenedWhileTheDatabaseIsMissingServesOnceItIsThere) {
+    PostgresDatabase cluster;
+    std::string url = cluster.Url() + "_later";
+    std::string name = url.substr(url.rfind('/') + 1);
+    PostgresStorage storage(url);
+    QueuedWrites writes(storage);
+    writes.Queue(ContributeCall("ann", 5));
+    WriteOutcome refused = writes.Outcome(0);
+    ASSERT_TRUE(std::holds_alternative<protocol::CallError>(refused));
+    EXPECT_EQ(std::get<protocol::CallError>(refused).status, protocol::Status::Unavailable);
+
+    PostgresConnection(cluster.Url()).ExecuteScript("CREATE DATABASE " + name);
+    writes.Queue(ContributeCall("ann", 5));
+    WriteOutcome taken = writes.Outcome(1);
+    storage.Close();
+    PostgresConnection(cluster.Url()).ExecuteScript("DROP DATABASE " + name + " WITH (FORCE)");
+    ASSERT_TRUE(std::holds_alternative<protocol::Json>(taken))
+        << std::get<protocol::CallError>(taken).what();
+    EXPECT_EQ(std::get<protocol::Json>(taken), 5);
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing
