@@ -17,7 +17,7 @@ using namespace platform;
 namespace {
 
 constexpr Vector2 POPUP_SIZE{240, 120};
-constexpr int POPUP_FONT_SIZE = 72;
+constexpr int POPUP_FONT_SIZE = 96;
 constexpr Color POPUP_COLOR{1, 0.85f, 0.2f, 1};
 // The share of its time a "+1" stays fully there before it starts to fade.
 constexpr float POPUP_HOLD = 0.3f;
