@@ -45,7 +45,6 @@ class AudioManager : public SurvivingSingleton<AudioManager> {
     // Lowers the music under something louder (a full-screen ad) or brings it back, leaving the
     // stored volume alone.
     void SetMusicDucked(bool ducked);
-    bool isMusicDucked() const { return _duckedFrom.has_value(); }
 
     // Restarts the music channel with `clip`.
     void PlayMusic(std::shared_ptr<const platform::AudioClip> clip, bool isLoop);

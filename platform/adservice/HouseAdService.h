@@ -47,7 +47,7 @@ class HouseAdService {
     const HouseAdSettings& Settings() const { return _settings; }
     AdWorker& Worker() { return _worker; }
     // Whether an interstitial or a rewarded video is on screen: from its show until its close
-    // (or its destruction). Safe from any thread; the music keeps quiet meanwhile.
+    // (or its destruction). Safe from any thread.
     bool IsShowingFullScreen() const { return _fullScreenShows.load() > 0; }
     // Shows later ads on `screen` instead of the scripted viewer; none goes back to the viewer.
     void SetScreen(std::shared_ptr<AdScreen> screen);
