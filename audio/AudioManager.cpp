@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/services/Log.h"
 #include "platform/services/Preferences.h"
@@ -31,13 +32,30 @@ AudioSource& AudioManager::Sound() const {
 }
 
 float AudioManager::musicVolume() const {
-    return Music().Volume();
+    return _duckedFrom.value_or(Music().Volume());
 }
 
 void AudioManager::SetMusicVolume(float value) {
     Music().SetVolume(value);
-    // The channel clamps to 0..1; what is stored is what plays.
-    Preferences::SetFloat(MUSIC_VOLUME_KEY, Music().Volume());
+    // The channel clamps to 0..1; what is stored is what plays once nothing ducks it.
+    float volume = Music().Volume();
+    Preferences::SetFloat(MUSIC_VOLUME_KEY, volume);
+    if (_duckedFrom) {
+        _duckedFrom = volume;
+        Music().SetVolume(volume * DUCKED_MUSIC_SHARE);
+    }
+}
+
+void AudioManager::SetMusicDucked(bool ducked) {
+    if (ducked == _duckedFrom.has_value()) {
+        return;
+    }
+    if (ducked) {
+        _duckedFrom = Music().Volume();
+        Music().SetVolume(*_duckedFrom * DUCKED_MUSIC_SHARE);
+    } else {
+        Music().SetVolume(*std::exchange(_duckedFrom, std::nullopt));
+    }
 }
 
 float AudioManager::soundVolume() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "audio/SurvivingSingleton.h"
 #include "platform/engine/Ref.h"
@@ -15,6 +16,8 @@ class AudioManager : public SurvivingSingleton<AudioManager> {
   public:
     static constexpr const char* MUSIC_VOLUME_KEY = "musicVolume";
     static constexpr const char* SOUND_VOLUME_KEY = "soundVolume";
+    // The share of its volume the music keeps while ducked.
+    static constexpr float DUCKED_MUSIC_SHARE = 0.25f;
 
     // Set in the scene.
     platform::Ref<platform::AudioSource> musicAudioSource;
@@ -24,7 +27,8 @@ class AudioManager : public SurvivingSingleton<AudioManager> {
         return std::tuple{&AudioManager::musicAudioSource, &AudioManager::soundAudioSource};
     }
 
-    // Volumes are 0..1; setting one applies it to its channel and stores it.
+    // Volumes are 0..1; setting one applies it to its channel and stores it. While the music is
+    // ducked, musicVolume is the volume it comes back to.
     float musicVolume() const;
     void SetMusicVolume(float value);
     float soundVolume() const;
@@ -38,6 +42,10 @@ class AudioManager : public SurvivingSingleton<AudioManager> {
     bool isMute() const;
     void SetIsMute(bool value);
 
+    // Lowers the music under something louder (a full-screen ad) or brings it back, leaving the
+    // stored volume alone.
+    void SetMusicDucked(bool ducked);
+
     // Restarts the music channel with `clip`.
     void PlayMusic(std::shared_ptr<const platform::AudioClip> clip, bool isLoop);
     // Plays `clip` once on the sound channel at `pitch`; sounds overlap each other.
@@ -49,6 +57,9 @@ class AudioManager : public SurvivingSingleton<AudioManager> {
   private:
     platform::AudioSource& Music() const;
     platform::AudioSource& Sound() const;
+
+    // The music's own volume while it is ducked.
+    std::optional<float> _duckedFrom;
 };
 
 }  // namespace frogjump::audio

@@ -1,5 +1,7 @@
 #include "gameplay/InputManager.h"
 
+#include <algorithm>
+
 #include "platform/engine/GameObject.h"
 #include "platform/math/Mathf.h"
 #include "platform/services/Clock.h"
@@ -53,6 +55,10 @@ void InputManager::Update() {
     if (Input::GetPointerUp()) {
         Release(charge);
     }
+}
+
+float InputManager::Charge() const {
+    return std::clamp((Time::Now() - _startTime) * 2, 0.0f, maxChannelTime);
 }
 
 void InputManager::Squash(float charge) {

@@ -20,6 +20,11 @@ class InputManager : public platform::Component {
                           &InputManager::maxChannelTime};
     }
 
+    // What the charge effects show and play: whether a seen press is being held while input is
+    // on, and the charge it has built, up to maxChannelTime.
+    bool IsCharging() const { return _enableInput && _isHold; }
+    float Charge() const;
+
   protected:
     void Start() override;
     void Update() override;

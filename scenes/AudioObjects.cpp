@@ -5,6 +5,7 @@
 #include "audio/AudioAutoPlay.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioToggle.h"
+#include "audio/MusicDucking.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/sound/AudioSource.h"
@@ -35,6 +36,7 @@ void AddAudioSingletons(Scene& scene) {
     music.SetLoop(true);
     manager.musicAudioSource = &music;
     manager.soundAudioSource = &AddChannel(managerObject, "Sound");
+    managerObject.AddComponent<audio::MusicDucking>();
 
     scene.CreateObject("AudioAsset").AddComponent<audio::AudioAsset>().alohaOe = audio::AlohaOe();
 }

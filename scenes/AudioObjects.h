@@ -7,9 +7,10 @@ class Scene;
 
 namespace frogjump::scenes {
 
-// The audio singletons: "AudioManager" with its "Music" and "Sound" channels, and "AudioAsset"
-// holding the background music. Every scene that may be the first to load adds them; the first
-// copies survive later loads and the later copies remove themselves.
+// The audio singletons: "AudioManager" with its "Music" and "Sound" channels (the music kept low
+// under full-screen ads), and "AudioAsset" holding the background music. Every scene that may be
+// the first to load adds them; the first copies survive later loads and the later copies remove
+// themselves.
 void AddAudioSingletons(platform::Scene& scene);
 
 // An object that restarts the background music when its scene starts.

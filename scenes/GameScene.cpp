@@ -14,6 +14,10 @@
 #include "gameplay/Stage.h"
 #include "gameplay/StageManager.h"
 #include "gameplay/TransformFollower.h"
+#include "gameplay/effects/JumpSounds.h"
+#include "gameplay/effects/ScorePopup.h"
+#include "gameplay/effects/SinkBeforeResult.h"
+#include "gameplay/effects/StageDip.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
@@ -29,6 +33,7 @@
 #include "scenes/CanvasRoot.h"
 #include "scenes/ResultPanel.h"
 #include "scenes/StageAtlas.h"
+#include "scenes/UiElement.h"
 
 namespace frogjump::scenes {
 
@@ -82,14 +87,16 @@ GameObject& CreateChild(Scene& scene, const std::string& name, GameObject& paren
     return child;
 }
 
-// A stage: a textured box whose collider is on the stage's own object.
+// A stage: a box whose collider is on the stage's own object and whose textured look is its
+// child, which may move (a landing's dip) while the collider stays.
 void BuildStage(GameObject& root, float side) {
     root.GetTransform().SetLocalScale({side, STAGE_HEIGHT, side});
     auto& box = root.AddComponent<BoxCollider>();
     box.SetMaterial(STAGE_MATERIAL);
     root.AddComponent<Stage>().collider = &box;
-    AddCube(root, Color::White(), STAGE_ATLAS_PATH);
-    root.AddComponent<CustomUVS>();
+    GameObject& look = CreateChild(root.GetScene(), "Look", root);
+    AddCube(look, Color::White(), STAGE_ATLAS_PATH);
+    look.AddComponent<CustomUVS>();
 }
 
 GameObject& AddCamera(Scene& scene) {
@@ -186,9 +193,23 @@ Text& AddScoreLabel(Scene& scene, GameObject& canvas) {
     return text;
 }
 
+// The feel of a run: sounds, the landing's dip, the "+1"s and the pause to see a fall.
+void AddRunEffects(GameObject& manager, GameObject& frog, GameObject& camera,
+                   RectTransform& popupLayer, GameObject& resultPanel) {
+    manager.AddComponent<JumpSounds>().input = manager.GetComponent<InputManager>();
+    manager.AddComponent<StageDip>().rider = &frog;
+    auto& popup = manager.AddComponent<ScorePopup>();
+    popup.frog = &frog;
+    popup.camera = camera.GetComponent<Camera>();
+    popup.layer = &popupLayer;
+    manager.AddComponent<SinkBeforeResult>().resultPanel = &resultPanel;
+}
+
 void BuildGameScene(Scene& scene) {
     GameObject& canvas = AddCanvas(scene);
     Text& scoreLabel = AddScoreLabel(scene, canvas);
+    // Under every control and panel that comes after it.
+    RectTransform& popupLayer = AddStretchedUiElement(canvas, "ScorePopups");
     ResultPanel result = AddResultPanel(canvas);
     // Made before the stage manager, so that it starts first and catches the first spawn.
     GameObject& camera = AddCamera(scene);
@@ -211,6 +232,7 @@ void BuildGameScene(Scene& scene) {
     game.resultUI = &result.panel;
     result.back.onClick.Add(&game, &Game::OnBackToMain);
     manager.AddComponent<JumpDetector>();
+    AddRunEffects(manager, frog, camera, popupLayer, result.panel);
 }
 
 }  // namespace

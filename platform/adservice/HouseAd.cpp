@@ -19,6 +19,10 @@ std::string HouseAd::Creative() const {
 
 void HouseAd::Destroy() {
     std::lock_guard lock(_mutex);
+    if (_state == State::Showing && !_destroyed) {
+        // Its close will announce nothing, so it leaves the screen now.
+        _service.FullScreenEnded();
+    }
     _destroyed = true;
     _state = State::Empty;
 }
@@ -82,6 +86,7 @@ bool HouseAd::BeginShow(const char* kind) {
         return false;
     }
     _state = State::Showing;
+    _service.FullScreenBegan();
     return true;
 }
 
@@ -89,6 +94,7 @@ void HouseAd::EndShow() {
     std::lock_guard lock(_mutex);
     if (_state == State::Showing) {
         _state = State::Empty;
+        _service.FullScreenEnded();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -45,6 +46,9 @@ class HouseAdService {
 
     const HouseAdSettings& Settings() const { return _settings; }
     AdWorker& Worker() { return _worker; }
+    // Whether an interstitial or a rewarded video is on screen: from its show until its close
+    // (or its destruction). Safe from any thread.
+    bool IsShowingFullScreen() const { return _fullScreenShows.load() > 0; }
     // Shows later ads on `screen` instead of the scripted viewer; none goes back to the viewer.
     void SetScreen(std::shared_ptr<AdScreen> screen);
     std::shared_ptr<AdScreen> Screen() const;
@@ -59,6 +63,8 @@ class HouseAdService {
     };
     // Decides what one load of `adUnitId` brings.
     Fill DrawFill(const std::string& adUnitId);
+    void FullScreenBegan() { ++_fullScreenShows; }
+    void FullScreenEnded() { --_fullScreenShows; }
 
     const HouseAdSettings _settings;
     mutable std::mutex _mutex;
@@ -68,6 +74,7 @@ class HouseAdService {
     std::mt19937 _fillDraws;
     size_t _nextCreative = 0;
     std::shared_ptr<RewardBasedVideoAd> _rewardedVideo;
+    std::atomic<int> _fullScreenShows{0};
     // Last: jobs on the worker may use everything above, so it stops first.
     AdWorker _worker;
 };

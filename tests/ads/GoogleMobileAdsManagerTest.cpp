@@ -153,6 +153,45 @@ TEST_F(AdsManagerTest, ClosingAnInterstitialDestroysItAndLoadsAFreshOne) {
     EXPECT_TRUE(second->IsLoaded());
 }
 
+// What keeps the music low: the service knows a full-screen ad is up from its show to its close.
+TEST_F(AdsManagerTest, AFullScreenAdIsOnScreenFromItsShowToItsClose) {
+    manager.RequestInterstitial();
+    manager.RequestRewardBasedVideo();
+    Advance(LOAD_MS);
+    EXPECT_FALSE(service.IsShowingFullScreen());
+
+    manager.ShowInterstitial();
+    EXPECT_TRUE(service.IsShowingFullScreen());
+    Advance(VIEW_MS - 1);
+    EXPECT_TRUE(service.IsShowingFullScreen());
+    Advance(1);
+    EXPECT_FALSE(service.IsShowingFullScreen());
+
+    Task<bool> show = manager.ShowRewardBasedVideo();
+    EXPECT_TRUE(service.IsShowingFullScreen());
+    EXPECT_TRUE(Finish(show));
+    EXPECT_FALSE(service.IsShowingFullScreen());
+}
+
+// A destroyed ad announces no close, so it leaves the screen when it is destroyed, once.
+TEST_F(AdsManagerTest, AnInterstitialDestroyedOnScreenLeavesItOnce) {
+    manager.RequestInterstitial();
+    Advance(LOAD_MS);
+    manager.ShowInterstitial();
+    ASSERT_TRUE(service.IsShowingFullScreen());
+
+    manager.RequestInterstitial();
+    EXPECT_FALSE(service.IsShowingFullScreen());
+    Advance(VIEW_MS);
+    EXPECT_FALSE(service.IsShowingFullScreen());
+
+    Advance(LOAD_MS);
+    manager.ShowInterstitial();
+    EXPECT_TRUE(service.IsShowingFullScreen()) << "the destroyed one was not counted twice";
+    Advance(VIEW_MS);
+    EXPECT_FALSE(service.IsShowingFullScreen());
+}
+
 TEST_F(AdsManagerTest, TheBannerIsMadeOnceAtTheBottomWithTheStandardSize) {
     manager.RequestBanner();
     auto banner = manager.Banner();

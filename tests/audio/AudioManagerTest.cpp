@@ -68,6 +68,27 @@ TEST_F(AudioManagerTest, SettingAVolumeAppliesAndStoresIt) {
     EXPECT_EQ(Preferences::GetFloat("musicVolume"), 0.4f);
 }
 
+// Ducking is for a moment (an ad): the player's volume stays what is stored and read, and a
+// volume chosen meanwhile is the one the music comes back to.
+TEST_F(AudioManagerTest, DuckedMusicPlaysLowAndComesBackToThePlayersVolume) {
+    LoadAndStart(AUDIO_SCENE);
+    Manager().SetMusicVolume(0.8f);
+    Manager().SetMusicDucked(true);
+    Manager().SetMusicDucked(true);
+    EXPECT_FLOAT_EQ(Manager().musicAudioSource->Volume(), 0.8f * AudioManager::DUCKED_MUSIC_SHARE);
+    EXPECT_EQ(Manager().musicVolume(), 0.8f);
+    EXPECT_EQ(Preferences::GetFloat("musicVolume"), 0.8f);
+    EXPECT_EQ(Manager().soundAudioSource->Volume(), 1) << "sounds are not ducked";
+
+    Manager().SetMusicVolume(0.5f);
+    EXPECT_FLOAT_EQ(Manager().musicAudioSource->Volume(), 0.5f * AudioManager::DUCKED_MUSIC_SHARE);
+    EXPECT_EQ(Preferences::GetFloat("musicVolume"), 0.5f);
+
+    Manager().SetMusicDucked(false);
+    EXPECT_EQ(Manager().musicAudioSource->Volume(), 0.5f);
+    EXPECT_EQ(Manager().musicVolume(), 0.5f);
+}
+
 TEST_F(AudioManagerTest, MuteReadsTrueOnlyWhenBothChannelsAreMuted) {
     LoadAndStart(AUDIO_SCENE);
     struct Case {

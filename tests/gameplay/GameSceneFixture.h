@@ -115,6 +115,14 @@ class GameSceneTest : public ::testing::Test {
         StepSeconds(0.5f);
     }
 
+    // Drops the frog beside its stage into the fall volume; whether the fall came.
+    bool DropIntoTheFallVolume() {
+        Vector3 beside = FrogPosition() - Vector3{2, 0, 0};
+        FrogObject().GetTransform().SetPosition({beside.x, 0.1f, beside.z});
+        Body().SetVelocity(Vector3::Zero());
+        return StepUntil([&] { return Count("fail") > 0; }, 1);
+    }
+
     int Count(const std::string& event) const {
         return static_cast<int>(std::count(events.begin(), events.end(), event));
     }

@@ -15,12 +15,9 @@ class GameTest : public GameSceneTest {
         return static_cast<int>(std::count(lines.begin(), lines.end(), text));
     }
 
-    // Drops the frog beside its stage into the fall volume and lets the run end.
+    // Drops the frog into the fall volume and lets the run end.
     void Fall() {
-        Vector3 beside = FrogPosition() - Vector3{2, 0, 0};
-        FrogObject().GetTransform().SetPosition({beside.x, 0.1f, beside.z});
-        Body().SetVelocity(Vector3::Zero());
-        ASSERT_TRUE(StepUntil([&] { return Count("fail") > 0; }, 1));
+        ASSERT_TRUE(DropIntoTheFallVolume());
         // Long enough for the scripted viewer to close an interstitial and the next to load.
         StepSeconds(1);
     }
