@@ -284,9 +284,14 @@ void Api::SignIn(const HttpRequest& request, std::string_view, Call& call) {
     if (!protocol::IsAvatarUrl(identity.picture)) {
         identity.picture.clear();  // every client would download it: keep no photo instead
     }
-    call.uid = identity.subject;
     WriteFunction write = Sessions::NewSession(identity, _clock.NowSeconds());
-    _storage.Write(std::move(write), Answered(std::move(call), Unwrapped));
+    // The uid is the account's, known once the write has run.
+    _storage.Write(std::move(write), [call = std::move(call)](WriteOutcome outcome) mutable {
+        if (const Json* answer = std::get_if<Json>(&outcome)) {
+            call.uid = answer->at("uid").get<std::string>();
+        }
+        Answered(std::move(call), Unwrapped)(std::move(outcome));
+    });
 }
 
 void Api::NewAccount(const HttpRequest& request, std::string_view, Call& call) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "protocol/CallError.h"
 #include "server/auth/Encoding.h"
@@ -56,7 +57,17 @@ bool AudienceHolds(const Json& claims, const std::string& audience) {
 }  // namespace
 
 IdTokenVerifier::IdTokenVerifier(std::vector<TrustedIssuer> issuers)
-    : _issuers(std::move(issuers)) {}
+    : _issuers(std::move(issuers)) {
+    for (auto trusted = _issuers.begin(); trusted != _issuers.end(); ++trusted) {
+        for (auto other = _issuers.begin(); other != trusted; ++other) {
+            if (other->issuer == trusted->issuer ||
+                other->accountIssuer == trusted->accountIssuer) {
+                throw std::invalid_argument(
+                    fmt::format("the issuer {} is trusted twice", trusted->issuer));
+            }
+        }
+    }
+}
 
 const TrustedIssuer& IdTokenVerifier::IssuerOf(const std::string& issuer) const {
     for (const TrustedIssuer& trusted : _issuers) {
@@ -106,7 +117,8 @@ VerifiedIdentity IdTokenVerifier::Verify(std::string_view token, std::int64_t no
     if (issuedAt > nowSeconds + LEEWAY_SECONDS) {
         Refuse("the ID token is issued in the future");
     }
-    VerifiedIdentity identity{StringClaim(claims, "sub"), StringClaim(claims, "name"),
+    VerifiedIdentity identity{trusted.accountIssuer,          &trusted == &_issuers.front(),
+                              StringClaim(claims, "sub"),     StringClaim(claims, "name"),
                               StringClaim(claims, "picture"), issuedAt};
     if (identity.subject.empty()) {
         Refuse("the ID token names no subject");

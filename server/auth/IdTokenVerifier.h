@@ -16,9 +16,16 @@ struct TrustedIssuer {
     std::string issuer;
     std::string audience;
     std::shared_ptr<KeySource> keys;
+    // The issuer its players' accounts are kept under: its name, unless that names this
+    // server's own address, which may change (the development provider).
+    std::string accountIssuer = issuer;
 };
 
 struct VerifiedIdentity {
+    std::string issuer;  // the trusted issuer's accountIssuer
+    // Whether the issuer is the first trusted one, whose subjects are the uids of the players
+    // kept from before accounts were told apart by issuer.
+    bool firstIssuer = false;
     std::string subject;
     std::string name;
     std::string picture;
@@ -30,6 +37,7 @@ struct VerifiedIdentity {
 // `exp` in the future and `iat` not in the future, both within a small leeway.
 class IdTokenVerifier {
   public:
+    // Throws std::invalid_argument when two of them have the same name or account issuer.
     explicit IdTokenVerifier(std::vector<TrustedIssuer> issuers);
 
     // Throws protocol::CallError (UNAUTHENTICATED) saying what is wrong with the token.

@@ -107,6 +107,82 @@ TEST_F(TrustedIssuerTest, ServerWithoutItsOwnProviderHasNoProviderEndpoints) {
     EXPECT_EQ(_client.Get("/v1/idp/jwks").status, 404u);
 }
 
+// Two outside issuers, each another server's development provider, trusted by a third server;
+// tokens are made with each issuer's own key, so that they can name any subject.
+class TwoIssuersTest : public ::testing::Test {
+  protected:
+    TwoIssuersTest()
+        : _first(_firstData.Path()),
+          _second(_secondData.Path()),
+          _server(_serverData.Path(), {"--no-dev-idp", "--trust-issuer", Issuer(_first),
+                                       "--jwks-url", Issuer(_first) + "/jwks", "--audience",
+                                       CLIENT_ID, "--trust-issuer", Issuer(_second), "--jwks-url",
+                                       Issuer(_second) + "/jwks", "--audience", CLIENT_ID}),
+          _client(_server.Port()) {}
+
+    static std::string Issuer(const ServerProcess& server) { return Origin(server) + "/v1/idp"; }
+
+    // {"uid", "sessionToken"} of `subject` signed in with a token of `issuer`.
+    Json SignInAs(const ServerProcess& issuer, const TempDir& issuerData,
+                  const std::string& subject) {
+        RsaKey key = RsaKey::LoadOrCreate(issuerData.Path() / "idp-private-key.pem");
+        Json claims = {{"iss", Issuer(issuer)}, {"sub", subject},     {"aud", CLIENT_ID},
+                       {"iat", Now()},          {"exp", Now() + 600}, {"name", "Frog"}};
+        HttpAnswer answer =
+            _client.Post("/v1/auth/signInWithIdToken", {{"idToken", EncodeJwt(key, claims)}});
+        EXPECT_EQ(answer.status, 200u) << answer.body;
+        return answer.body;
+    }
+
+    Json Record(const std::string& uid) { return _client.Get("/v1/db/users/" + uid).body; }
+
+    TempDir _firstData, _secondData, _serverData;
+    ServerProcess _first;
+    ServerProcess _second;
+    ServerProcess _server;
+    HttpClient _client;
+};
+
+TEST_F(TwoIssuersTest, SameSubjectAtTwoIssuersIsTwoPlayers) {
+    Json atFirst = SignInAs(_first, _firstData, "frog-1");
+    Json atSecond = SignInAs(_second, _secondData, "frog-1");
+
+    EXPECT_EQ(atFirst["uid"], "frog-1") << "the first issuer's subjects keep their uids";
+    ASSERT_NE(atSecond["uid"], atFirst["uid"]);
+    EXPECT_EQ(SignInAs(_second, _secondData, "frog-1")["uid"], atSecond["uid"]);
+    for (auto [player, balance] : {std::pair{atFirst, 4}, std::pair{atSecond, 6}}) {
+        HttpAnswer call =
+            _client.Call("updateBalance", {{"value", balance}, {"testUid", player["uid"]}},
+                         player["sessionToken"]);
+        EXPECT_EQ(call.status, 200u) << call.body;
+    }
+    EXPECT_EQ(Record(atFirst["uid"])["balance"], 4);
+    EXPECT_EQ(Record(atSecond["uid"])["balance"], 6);
+}
+
+// A second issuer naming a player of the first as its subject gets a player of its own, who
+// can neither spend nor give the first one's seconds.
+TEST_F(TwoIssuersTest, SecondIssuerCannotTakeOverAPlayerOfTheFirst) {
+    Json victim = SignInAs(_first, _firstData, "frog-1");
+    ASSERT_EQ(_client
+                  .Call("updateBalance", {{"value", 9}, {"testUid", victim["uid"]}},
+                        victim["sessionToken"])
+                  .status,
+              200u);
+
+    Json intruder = SignInAs(_second, _secondData, victim["uid"]);
+    EXPECT_NE(intruder["uid"], victim["uid"]);
+    HttpAnswer asVictim = _client.Call("contribute", {{"value", 9}, {"testUid", victim["uid"]}},
+                                       intruder["sessionToken"]);
+    EXPECT_EQ(asVictim.status, 403u) << asVictim.body;
+    HttpAnswer asItself = _client.Call("contribute", {{"value", 9}, {"testUid", intruder["uid"]}},
+                                       intruder["sessionToken"]);
+    EXPECT_EQ(asItself.status, 200u) << asItself.body;
+    Json record = Record(victim["uid"]);
+    EXPECT_EQ(record["balance"], 9) << "the first issuer's player keeps their seconds";
+    EXPECT_EQ(record["contribution"], 0);
+}
+
 TEST(TrustedIssuerUnreachableTest, SignInIsUnavailableWhileTheKeysCannotBeFetched) {
     TempDir issuerData, serverData;
     std::string issuer;
