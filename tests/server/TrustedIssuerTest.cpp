@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
+#include <future>
 
 #include "server/auth/Jwt.h"
 #include "server/auth/RsaKey.h"
+#include "tests/server/support/CannedHttpServer.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
@@ -12,6 +15,7 @@ namespace frogjump::server::testing {
 namespace {
 
 using protocol::Json;
+using namespace std::chrono_literals;
 
 constexpr const char* CLIENT_ID = "frogjump-outside";
 
@@ -181,6 +185,68 @@ TEST_F(TwoIssuersTest, SecondIssuerCannotTakeOverAPlayerOfTheFirst) {
     Json record = Record(victim["uid"]);
     EXPECT_EQ(record["balance"], 9) << "the first issuer's player keeps their seconds";
     EXPECT_EQ(record["contribution"], 0);
+}
+
+// A server started on one CPU of those this process may use answers on one handler thread.
+std::unique_ptr<ServerProcess> StartOnOneCpu(const std::filesystem::path& dataDir,
+                                             const std::vector<std::string>& arguments) {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &all)) {
+        ++cpu;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);  // this thread's, which the server inherits
+    auto server = std::make_unique<ServerProcess>(dataDir, arguments);
+    sched_setaffinity(0, sizeof all, &all);
+    return server;
+}
+
+// The measured stall: a token naming a key id the server does not hold makes it fetch the key
+// set again, which answers late. The sign-in waits for that fetch; the server's one handler
+// thread answers everyone else meanwhile, sign-ins with the keys held included.
+TEST(SlowKeySetTest, SignInWaitingForTheKeysHoldsNoThreadOfTheServer) {
+    TempDir keys, data;
+    RsaKey first = RsaKey::LoadOrCreate(keys.Path() / "first.pem");
+    RsaKey rotated = RsaKey::LoadOrCreate(keys.Path() / "rotated.pem");
+    CannedHttpServer provider;
+    auto keySet = [](const std::vector<Json>& jwks) { return Json{{"keys", jwks}}.dump(); };
+    provider.SetAnswer(200, keySet({first.PublicJwk()}), "max-age=86400");
+    const std::string issuer = "https://issuer.example";
+    auto server =
+        StartOnOneCpu(data.Path(), {"--no-dev-idp", "--test-clock", "--trust-issuer", issuer,
+                                    "--jwks-url", provider.Url("/jwks"), "--audience", CLIENT_ID});
+    ASSERT_NE(server->Output().find("with 1 handler threads"), std::string::npos)
+        << server->Output();
+    auto signIn = [&](const RsaKey& key, const std::string& subject) {
+        Json claims = {{"iss", issuer},
+                       {"sub", subject},
+                       {"aud", CLIENT_ID},
+                       {"iat", Now()},
+                       {"exp", Now() + 600}};
+        return HttpClient(server->Port())
+            .Post("/v1/auth/signInWithIdToken", {{"idToken", EncodeJwt(key, claims)}});
+    };
+    ASSERT_EQ(signIn(first, "frog-1").status, 200u);
+
+    provider.HoldAnswers();
+    provider.SetAnswer(200, keySet({first.PublicJwk(), rotated.PublicJwk()}), "max-age=86400");
+    HttpClient client(server->Port());
+    client.Post("/v1/test/clock", {{"seconds", 61}});  // past the least time between fetches
+    std::future<HttpAnswer> waiting =
+        std::async(std::launch::async, [&] { return signIn(rotated, "frog-2"); });
+    ASSERT_TRUE(provider.WaitForRequests(2, 10s));
+
+    EXPECT_EQ(client.Get("/v1/health").status, 200u);
+    EXPECT_EQ(signIn(first, "frog-3").status, 200u) << "the keys held stay in use";
+    EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout) << "it waits for the keys";
+    provider.Release();
+    HttpAnswer answer = waiting.get();
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+    EXPECT_EQ(answer.body["uid"], "frog-2");
 }
 
 TEST(TrustedIssuerUnreachableTest, SignInIsUnavailableWhileTheKeysCannotBeFetched) {
