@@ -78,12 +78,15 @@ const TrustedIssuer& IdTokenVerifier::IssuerOf(const std::string& issuer) const 
     Refuse(fmt::format("the ID token's issuer \"{}\" is not trusted", issuer));
 }
 
+// What the check of the signature and the claims needs, copied: it may run on a key source's
+// thread, when the keys have been fetched.
 struct IdTokenVerifier::Unverified {
     std::string token;
     std::size_t signedLength = 0;  // of the header and the payload
     Json claims;
-    const TrustedIssuer* trusted = nullptr;
     std::string keyId;
+    TrustedIssuer trusted;
+    bool firstIssuer = false;
 };
 
 void IdTokenVerifier::Verify(std::string token, std::int64_t nowSeconds, Verified done) const {
@@ -94,18 +97,20 @@ void IdTokenVerifier::Verify(std::string token, std::int64_t nowSeconds, Verifie
         done(refusal);
         return;
     }
-    unverified->trusted->keys->Find(unverified->keyId, [this, unverified, nowSeconds,
-                                                        done = std::move(done)](KeyLookup lookup) {
-        if (auto* unavailable = std::get_if<protocol::CallError>(&lookup)) {
-            done(*unavailable);
-            return;
-        }
-        try {
-            done(Checked(*unverified, std::get<std::optional<RsaKey>>(lookup), nowSeconds));
-        } catch (const protocol::CallError& refusal) {
-            done(refusal);
-        }
-    });
+    // The look-up holds the token, not its key source: a source keeps its waiting look-ups.
+    std::shared_ptr<KeySource> keys = std::move(unverified->trusted.keys);
+    keys->Find(
+        unverified->keyId, [unverified, nowSeconds, done = std::move(done)](KeyLookup lookup) {
+            if (auto* unavailable = std::get_if<protocol::CallError>(&lookup)) {
+                done(*unavailable);
+                return;
+            }
+            try {
+                done(Checked(*unverified, std::get<std::optional<RsaKey>>(lookup), nowSeconds));
+            } catch (const protocol::CallError& refusal) {
+                done(refusal);
+            }
+        });
 }
 
 IdTokenVerifier::Unverified IdTokenVerifier::Parsed(std::string token) const {
@@ -127,12 +132,13 @@ IdTokenVerifier::Unverified IdTokenVerifier::Parsed(std::string token) const {
     }
     Json claims = DecodedPart(text.substr(firstDot + 1, secondDot - firstDot - 1), "payload");
     const TrustedIssuer& trusted = IssuerOf(StringClaim(claims, "iss"));
-    return {std::move(token), secondDot, std::move(claims), &trusted, StringClaim(header, "kid")};
+    return {std::move(token),           secondDot, std::move(claims),
+            StringClaim(header, "kid"), trusted,   &trusted == &_issuers.front()};
 }
 
 VerifiedIdentity IdTokenVerifier::Checked(const Unverified& unverified,
                                           const std::optional<RsaKey>& key,
-                                          std::int64_t nowSeconds) const {
+                                          std::int64_t nowSeconds) {
     if (!key) {
         Refuse(fmt::format("the ID token's key id \"{}\" is not a key of its issuer",
                            unverified.keyId));
@@ -143,7 +149,7 @@ VerifiedIdentity IdTokenVerifier::Checked(const Unverified& unverified,
         Refuse("the ID token's signature is invalid");
     }
     const Json& claims = unverified.claims;
-    const TrustedIssuer& trusted = *unverified.trusted;
+    const TrustedIssuer& trusted = unverified.trusted;
     if (!AudienceHolds(claims, trusted.audience)) {
         Refuse(fmt::format("the ID token is not meant for this client ({})", trusted.audience));
     }
@@ -156,7 +162,7 @@ VerifiedIdentity IdTokenVerifier::Checked(const Unverified& unverified,
     if (issuedAt > nowSeconds + LEEWAY_SECONDS) {
         Refuse("the ID token is issued in the future");
     }
-    VerifiedIdentity identity{trusted.accountIssuer,          &trusted == &_issuers.front(),
+    VerifiedIdentity identity{trusted.accountIssuer,          unverified.firstIssuer,
                               StringClaim(claims, "sub"),     StringClaim(claims, "name"),
                               StringClaim(claims, "picture"), issuedAt};
     if (identity.subject.empty()) {

@@ -58,8 +58,8 @@ class IdTokenVerifier {
     // protocol::CallError.
     Unverified Parsed(std::string token) const;
     // Throws protocol::CallError.
-    VerifiedIdentity Checked(const Unverified& token, const std::optional<RsaKey>& key,
-                             std::int64_t nowSeconds) const;
+    static VerifiedIdentity Checked(const Unverified& token, const std::optional<RsaKey>& key,
+                                    std::int64_t nowSeconds);
 
     std::vector<TrustedIssuer> _issuers;
 };
