@@ -280,13 +280,35 @@ void Api::SignIn(const HttpRequest& request, std::string_view, Call& call) {
     if (token == body.end() || !token->is_string()) {
         throw protocol::CallError(Status::InvalidArgument, "\"idToken\" must be a string");
     }
-    VerifiedIdentity identity = _verifier.Verify(token->get<std::string>(), _clock.NowSeconds());
-    if (!protocol::IsAvatarUrl(identity.picture)) {
-        identity.picture.clear();  // every client would download it: keep no photo instead
-    }
-    call.uid = identity.subject;
-    WriteFunction write = Sessions::NewSession(identity, _clock.NowSeconds());
-    _storage.Write(std::move(write), Answered(std::move(call), Unwrapped));
+    // Waits for the issuer's keys, when they must be fetched, without holding this thread.
+    _verifier.Verify(
+        token->get<std::string>(), _clock.NowSeconds(),
+        [this, call = std::move(call)](
+            std::variant<VerifiedIdentity, protocol::CallError> verified) mutable {
+            if (auto* refusal = std::get_if<protocol::CallError>(&verified)) {
+                call.Answer(ErrorReply(refusal->status, refusal->what()));
+                return;
+            }
+            VerifiedIdentity& identity = std::get<VerifiedIdentity>(verified);
+            if (!protocol::IsAvatarUrl(identity.picture)) {
+                identity.picture.clear();  // every client would download it: keep no photo
+            }
+            WriteFunction write;
+            try {
+                write = Sessions::NewSession(identity, _clock.NowSeconds());
+            } catch (const std::exception& error) {
+                call.Answer(ErrorReply(Status::Internal, error.what()));
+                return;
+            }
+            // The uid is the account's, known once the write has run.
+            _storage.Write(std::move(write),
+                           [call = std::move(call)](WriteOutcome outcome) mutable {
+                               if (const Json* answer = std::get_if<Json>(&outcome)) {
+                                   call.uid = answer->at("uid").get<std::string>();
+                               }
+                               Answered(std::move(call), Unwrapped)(std::move(outcome));
+                           });
+        });
 }
 
 void Api::NewAccount(const HttpRequest& request, std::string_view, Call& call) {

@@ -14,7 +14,7 @@ using protocol::Status;
     throw protocol::CallError(status, message);
 }
 
-PlayerRecord PlayerOrNew(TreeWriter& writer, const SessionRecord& caller) {
+PlayerRecord PlayerOrNew(TreeWriter& writer, const CallerRecord& caller) {
     if (std::optional<PlayerRecord> stored = writer.Player(caller.uid)) {
         return std::move(*stored);
     }

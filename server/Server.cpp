@@ -50,8 +50,8 @@ int HandlerThreadCount(bool sqlite) {
     return sqlite ? std::max(1, CpuCount() - 1) : CpuCount();
 }
 
-std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options,
-                                          DevIdentityProvider* devIdp) {
+std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options, DevIdentityProvider* devIdp,
+                                          const ServerClock& clock) {
     std::vector<TrustedIssuer> issuers;
     if (devIdp != nullptr) {
         issuers.push_back(devIdp->Trusted(options.webClientId));
@@ -59,8 +59,9 @@ std::vector<TrustedIssuer> TrustedIssuers(const ServerOptions& options,
     for (const IssuerOptions& outside : options.trustedIssuers) {
         LogLine(fmt::format("trusting {} for the client id {}, keys from {}", outside.issuer,
                             outside.audience, outside.jwksUrl));
-        issuers.push_back(
-            {outside.issuer, outside.audience, std::make_shared<JwksKeySource>(outside.jwksUrl)});
+        issuers.push_back({outside.issuer, outside.audience,
+                           std::make_shared<JwksKeySource>(
+                               outside.jwksUrl, [&clock] { return clock.SteadyNow(); })});
     }
     return issuers;
 }
@@ -166,7 +167,7 @@ void RunServer(const ServerOptions& options) {
                        fmt::format("{}://{}/v1/idp", tls ? "https" : "http", address));
     }
     ServerClock clock;
-    IdTokenVerifier verifier(TrustedIssuers(options, devIdp ? &*devIdp : nullptr));
+    IdTokenVerifier verifier(TrustedIssuers(options, devIdp ? &*devIdp : nullptr, clock));
     Sessions sessions(*storage);
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });

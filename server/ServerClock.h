@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace frogjump::server {
@@ -11,6 +12,12 @@ class ServerClock {
   public:
     std::int64_t NowMilliseconds() const;
     std::int64_t NowSeconds() const { return NowMilliseconds() / 1000; }
+
+    // A steady clock moved on as this one is.
+    std::chrono::steady_clock::time_point SteadyNow() const {
+        return std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(_offsetMilliseconds.load());
+    }
 
     void Advance(std::int64_t milliseconds) { _offsetMilliseconds += milliseconds; }
 

@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using protocol::Json;
-using server::SessionRecord;
+using server::CallerRecord;
 using server::Sessions;
 using server::SharedSession;
 
@@ -57,7 +57,7 @@ std::vector<Player> SignInPlayers(server::Storage& storage) {
         std::string uid = fmt::format("player{}", i);
         players.push_back(
             {Sessions::HashOf("token of " + uid),
-             std::make_shared<const SessionRecord>(SessionRecord{uid, uid, "", expiresAt})});
+             std::make_shared<const CallerRecord>(CallerRecord{{uid, expiresAt}, uid, ""})});
     }
     server::WriteAndWait(storage, [&](server::TreeWriter& writer) {
         for (const Player& player : players) {

@@ -4,6 +4,7 @@
 
 #include "protocol/AvatarUrl.h"
 #include "protocol/CallError.h"
+#include "server/auth/DisplayName.h"
 #include "server/auth/Encoding.h"
 #include "server/auth/Jwt.h"
 
@@ -32,7 +33,12 @@ DevIdentityProvider::DevIdentityProvider(Storage& storage, RsaKey key, std::stri
     : _storage(storage), _key(std::move(key)), _issuer(std::move(issuer)) {}
 
 WriteFunction DevIdentityProvider::NewAccount(const Json& body) {
-    IdpAccount account{RandomToken(USER_ID_BYTES), RequiredString(body, "displayName"), ""};
+    IdpAccount account{RandomToken(USER_ID_BYTES),
+                       CleanDisplayName(RequiredString(body, "displayName")), ""};
+    if (account.displayName.empty()) {
+        throw protocol::CallError(Status::InvalidArgument,
+                                  "\"displayName\" must hold a character that can be shown");
+    }
     if (auto photo = body.find("photoUrl"); photo != body.end()) {
         if (!photo->is_string() || (!photo->get<std::string>().empty() &&
                                     !protocol::IsAvatarUrl(photo->get<std::string>()))) {

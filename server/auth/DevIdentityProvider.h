@@ -26,9 +26,13 @@ class DevIdentityProvider {
     protocol::Json IssueIdToken(const protocol::Json& body, std::int64_t nowSeconds);
     protocol::Json Jwks() const;
 
+    // What its players' accounts are kept under, whatever address the server has.
+    static constexpr std::string_view ACCOUNT_ISSUER = "development provider";
+
     // Trust in this provider's tokens when they are meant for `audience`.
     TrustedIssuer Trusted(std::string audience) const {
-        return {_issuer, std::move(audience), std::make_shared<FixedKeys>(std::vector{_key})};
+        return {_issuer, std::move(audience), std::make_shared<FixedKeys>(std::vector{_key}),
+                std::string(ACCOUNT_ISSUER)};
     }
 
   private:

@@ -12,7 +12,6 @@ namespace frogjump::server {
 namespace {
 
 constexpr long CONNECT_TIMEOUT_SECONDS = 5;
-constexpr long TIMEOUT_SECONDS = 10;
 // A key set is a few kilobytes; anything far larger is not one.
 constexpr std::size_t MAX_BODY_BYTES = 1024 * 1024;
 
@@ -71,7 +70,7 @@ void InitialiseOnce() {
 
 }  // namespace
 
-HttpPage HttpGet(const std::string& url) {
+HttpPage HttpGet(const std::string& url, std::chrono::seconds timeout) {
     InitialiseOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
@@ -83,7 +82,7 @@ HttpPage HttpGet(const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, TIMEOUT_SECONDS);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace frogjump::server {
@@ -11,9 +12,9 @@ struct HttpPage {
     std::string body;
 };
 
-// A GET of an http or https URL with libcurl: bounded in time and size, no redirects, the
-// certificate checked against the system's store. Throws std::runtime_error when no answer
-// comes.
-HttpPage HttpGet(const std::string& url);
+// A GET of an http or https URL with libcurl: bounded in size, and in time by `timeout` from
+// the start (name resolution included), no redirects, the certificate checked against the
+// system's store. Throws std::runtime_error when no answer comes.
+HttpPage HttpGet(const std::string& url, std::chrono::seconds timeout = std::chrono::seconds(10));
 
 }  // namespace frogjump::server

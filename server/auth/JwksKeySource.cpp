@@ -41,10 +41,23 @@ std::optional<std::string> TextOf(const Json& jwk, const char* name, std::string
 
 }  // namespace
 
-JwksKeySource::JwksKeySource(std::string url, Now now)
-    : _url(std::move(url)), _now(std::move(now)) {
-    std::lock_guard lock(_mutex);
-    Fetch();
+JwksKeySource::JwksKeySource(std::string url, Now now, std::chrono::seconds fetchTimeout)
+    : _url(std::move(url)), _now(std::move(now)), _fetchTimeout(fetchTimeout) {
+    _fetching = true;
+    _lastAttempt = _now();
+    _fetcher = std::thread([this] { FetchLoop(); });
+}
+
+JwksKeySource::~JwksKeySource() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _fetchAsked.notify_one();
+    _fetcher.join();
+    for (auto& [keyId, found] : _waiting) {
+        found(protocol::CallError(protocol::Status::Unavailable, "the server is stopping"));
+    }
 }
 
 std::chrono::seconds JwksKeySource::LifetimeOf(const std::string& cacheControl) {
@@ -99,46 +112,83 @@ std::map<std::string, RsaKey> JwksKeySource::SigningKeys(const std::string& body
     return keys;
 }
 
-void JwksKeySource::Fetch() {
-    Clock::time_point now = _now();
-    _lastAttempt = now;
-    try {
-        HttpPage page = HttpGet(_url);
-        if (page.status != 200) {
-            throw std::runtime_error(fmt::format("it answers HTTP {}", page.status));
+void JwksKeySource::FetchLoop() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _fetchAsked.wait(lock, [this] { return _fetching || _stopping; });
+        if (_stopping) {
+            return;
         }
-        _keys = SigningKeys(page.body);
-        _everFetched = true;
-        _expires = now + LifetimeOf(page.cacheControl);
-        LogLine(fmt::format("keys from {}: {} signing key(s)", _url, _keys.size()));
-    } catch (const std::exception& error) {
-        LogLine(fmt::format("keys from {} cannot be fetched, keeping the {} held: {}", _url,
-                            _keys.size(), error.what()));
+        Clock::time_point startedAt = *_lastAttempt;
+        lock.unlock();
+        Fetch(startedAt);
+        lock.lock();
+        _fetching = false;
+        Waiting waiting = std::exchange(_waiting, {});
+        std::vector<KeyLookup> lookups;
+        for (const auto& [keyId, found] : waiting) {
+            lookups.push_back(Lookup(keyId));
+        }
+        lock.unlock();
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            waiting[i].second(std::move(lookups[i]));
+        }
+        lock.lock();
     }
 }
 
-std::optional<RsaKey> JwksKeySource::Key(const std::string& keyId) {
-    std::lock_guard lock(_mutex);
-    bool mayFetch = !_lastAttempt || _now() - *_lastAttempt >= MIN_REFETCH_INTERVAL;
-    if (mayFetch && (!_everFetched || _now() >= _expires)) {
-        Fetch();
-        mayFetch = false;
+void JwksKeySource::Fetch(Clock::time_point startedAt) {
+    std::string outcome;
+    try {
+        HttpPage page = HttpGet(_url, _fetchTimeout);
+        if (page.status != 200) {
+            throw std::runtime_error(fmt::format("it answers HTTP {}", page.status));
+        }
+        std::map<std::string, RsaKey> keys = SigningKeys(page.body);
+        std::lock_guard lock(_mutex);
+        _keys = std::move(keys);
+        _everFetched = true;
+        _expires = startedAt + LifetimeOf(page.cacheControl);
+        outcome = fmt::format("keys from {}: {} signing key(s)", _url, _keys.size());
+    } catch (const std::exception& error) {
+        std::lock_guard lock(_mutex);
+        outcome = fmt::format("keys from {} cannot be fetched, keeping the {} held: {}", _url,
+                              _keys.size(), error.what());
+    }
+    LogLine(outcome);
+}
+
+KeyLookup JwksKeySource::Lookup(const std::string& keyId) const {
+    if (!_everFetched) {
+        return protocol::CallError(protocol::Status::Unavailable,
+                                   fmt::format("the keys of the issuer cannot be fetched from {}; "
+                                               "try again later",
+                                               _url));
     }
     auto found = _keys.find(keyId);
-    if (found == _keys.end() && mayFetch) {
-        Fetch();
-        found = _keys.find(keyId);
+    return found == _keys.end() ? std::optional<RsaKey>() : std::optional<RsaKey>(found->second);
+}
+
+// A set past its lifetime, or without the key, is fetched again (at most once a minute) and
+// the look-up answered once that fetch has ended; while one is under way, the keys held
+// answer the look-ups of the keys they hold.
+void JwksKeySource::Find(const std::string& keyId, KeyFound found) {
+    std::unique_lock lock(_mutex);
+    Clock::time_point now = _now();
+    bool current = _everFetched && now < _expires && _keys.contains(keyId);
+    bool mayFetch = !_lastAttempt || now - *_lastAttempt >= MIN_REFETCH_INTERVAL;
+    if (!current && !_fetching && mayFetch) {
+        _fetching = true;
+        _lastAttempt = now;
+        _fetchAsked.notify_one();
     }
-    if (!_everFetched) {
-        throw protocol::CallError(protocol::Status::Unavailable,
-                                  fmt::format("the keys of the issuer cannot be fetched from {}; "
-                                              "try again later",
-                                              _url));
+    if (!current && _fetching) {
+        _waiting.emplace_back(keyId, std::move(found));
+        return;
     }
-    if (found == _keys.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    KeyLookup lookup = Lookup(keyId);
+    lock.unlock();
+    found(std::move(lookup));
 }
 
 }  // namespace frogjump::server

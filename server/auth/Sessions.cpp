@@ -1,12 +1,41 @@
 #include "server/auth/Sessions.h"
 
 #include "protocol/CallError.h"
+#include "server/auth/DisplayName.h"
 #include "server/auth/Encoding.h"
 
 namespace frogjump::server {
 namespace {
 
 constexpr std::size_t TOKEN_BYTES = 32;
+
+constexpr std::size_t NEW_UID_BYTES = 15;
+
+// The account the identity signed in with before; for the first trusted issuer, also one kept
+// from before accounts were told apart by issuer, which becomes its own.
+std::optional<AccountRecord> KnownAccount(TreeWriter& writer, const AccountRecord& identity,
+                                          bool firstIssuer) {
+    std::optional<AccountRecord> account = writer.Account(identity.issuer, identity.subject);
+    if (!account && firstIssuer) {
+        account = writer.Account("", identity.subject);
+    }
+    return account;
+}
+
+// A new player's uid: the subject of the first trusted issuer, as it always was, unless an
+// account has it; otherwise random, and never one an account has, so that no issuer can name
+// a subject into another issuer's player.
+std::string NewUid(TreeWriter& writer, const std::string& subject, bool firstIssuer) {
+    if (firstIssuer && !writer.UidInUse(subject)) {
+        return subject;
+    }
+    for (;;) {
+        std::string uid = RandomToken(NEW_UID_BYTES);
+        if (!writer.UidInUse(uid)) {
+            return uid;
+        }
+    }
+}
 
 [[noreturn]] void RefuseSession() {
     throw protocol::CallError(protocol::Status::Unauthenticated,
@@ -17,24 +46,28 @@ constexpr std::size_t TOKEN_BYTES = 32;
 
 WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_t nowSeconds) {
     std::string token = RandomToken(TOKEN_BYTES);
-    SessionRecord session{identity.subject, identity.name, identity.picture,
-                          nowSeconds + LIFETIME_SECONDS};
-    protocol::Json answer = {{"uid", session.uid},
-                             {"displayName", session.displayName},
-                             {"photoUrl", session.photoUrl},
-                             {"sessionToken", token},
-                             {"expiresIn", LIFETIME_SECONDS}};
-    return [hash = HashOf(token), session, answer, nowSeconds,
-            issuedAt = identity.issuedAt](TreeWriter& writer) {
-        if (std::optional<std::int64_t> revoked = writer.RevokedAt(session.uid);
+    AccountRecord signedIn{identity.issuer, identity.subject, "", CleanDisplayName(identity.name),
+                           identity.picture};
+    return [hash = HashOf(token), token, signedIn, firstIssuer = identity.firstIssuer, nowSeconds,
+            issuedAt = identity.issuedAt](TreeWriter& writer) mutable -> protocol::Json {
+        std::optional<AccountRecord> stored = KnownAccount(writer, signedIn, firstIssuer);
+        signedIn.uid = stored ? stored->uid : NewUid(writer, signedIn.subject, firstIssuer);
+        if (std::optional<std::int64_t> revoked = writer.RevokedAt(signedIn.uid);
             revoked && issuedAt <= *revoked) {
             throw protocol::CallError(protocol::Status::Unauthenticated,
                                       "the ID token was issued before the player's sign-ins "
                                       "were revoked");
         }
+        if (stored != signedIn) {
+            writer.PutAccount(signedIn);
+        }
         writer.DeleteSessionsExpiredBy(nowSeconds);
-        writer.PutSession(hash, session);
-        return answer;
+        writer.PutSession(hash, {signedIn.uid, nowSeconds + LIFETIME_SECONDS});
+        return {{"uid", signedIn.uid},
+                {"displayName", signedIn.displayName},
+                {"photoUrl", signedIn.photoUrl},
+                {"sessionToken", token},
+                {"expiresIn", LIFETIME_SECONDS}};
     };
 }
 
@@ -57,9 +90,9 @@ std::string Sessions::HashOf(std::string_view token) {
     return Sha256Hex(token);
 }
 
-std::optional<SessionRecord> Sessions::Find(const std::string& tokenHash, std::int64_t nowSeconds) {
-    std::optional<SessionRecord> session;
-    _storage.Read([&](TreeReader& reader) { session = reader.Session(tokenHash); });
+std::optional<CallerRecord> Sessions::Find(const std::string& tokenHash, std::int64_t nowSeconds) {
+    std::optional<CallerRecord> session;
+    _storage.Read([&](TreeReader& reader) { session = reader.Caller(tokenHash); });
     if (!session || session->expiresAt <= nowSeconds) {
         return std::nullopt;
     }
@@ -75,7 +108,7 @@ SharedSession Sessions::Remembered(const std::string& tokenHash, std::int64_t no
             return seen->second.session;
         }
     }
-    std::optional<SessionRecord> found = Find(tokenHash, nowSeconds);
+    std::optional<CallerRecord> found = Find(tokenHash, nowSeconds);
     std::lock_guard lock(_mutex);
     if (!found) {
         _seen.erase(tokenHash);
@@ -84,7 +117,7 @@ SharedSession Sessions::Remembered(const std::string& tokenHash, std::int64_t no
     if (_seen.size() >= MAX_REMEMBERED) {
         _seen.clear();  // each is looked up again once: rare, and nothing is wrong meanwhile
     }
-    auto session = std::make_shared<const SessionRecord>(std::move(*found));
+    auto session = std::make_shared<const CallerRecord>(std::move(*found));
     _seen.insert_or_assign(tokenHash, Seen{session, nowSeconds});
     return session;
 }
@@ -95,7 +128,9 @@ WriteFunction Sessions::Checked(WriteFunction write, std::string tokenHash, Shar
             nowSeconds](TreeWriter& writer) {
         auto check = [&] {
             std::optional<SessionRecord> stored = writer.Session(hash);
-            if (!stored || *stored != *session || stored->expiresAt <= nowSeconds) {
+            // The session only: the account's name, which a later sign-in may change, ends none.
+            const SessionRecord& remembered = *session;
+            if (!stored || *stored != remembered || stored->expiresAt <= nowSeconds) {
                 RefuseSession();
             }
         };

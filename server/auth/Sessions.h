@@ -21,7 +21,8 @@ class Sessions {
 
     explicit Sessions(Storage& storage) : _storage(storage) {}
 
-    // The write that starts a session for the verified identity; it answers
+    // The write that starts a session for the verified identity, as the player of its account
+    // (made at the first sign-in), whose name and photo it keeps; it answers
     // {"uid", "displayName", "photoUrl", "sessionToken", "expiresIn"}, or refuses an ID token
     // issued before the player was revoked. It also deletes the sessions that have expired, so
     // that they do not pile up.
@@ -50,7 +51,7 @@ class Sessions {
 
   private:
     // The live session of a token as the database holds it now.
-    std::optional<SessionRecord> Find(const std::string& tokenHash, std::int64_t nowSeconds);
+    std::optional<CallerRecord> Find(const std::string& tokenHash, std::int64_t nowSeconds);
 
     struct Seen {
         SharedSession session;

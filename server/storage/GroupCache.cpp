@@ -250,4 +250,20 @@ void GroupCache::PutAllowance(const std::string& uid, const AllowanceRecord& all
     Change(_allowances, uid, std::optional<AllowanceRecord>(allowance));
 }
 
+std::optional<AccountRecord> GroupCache::Account(const std::string&, const std::string&) {
+    Unforeseen("an account");
+}
+
+bool GroupCache::UidInUse(const std::string&) {
+    Unforeseen("an account");
+}
+
+void GroupCache::PutAccount(const AccountRecord&) {
+    Unforeseen("an account");
+}
+
+std::optional<CallerRecord> GroupCache::Caller(const std::string&) {
+    Unforeseen("a caller");
+}
+
 }  // namespace frogjump::server

@@ -135,4 +135,23 @@ void KeyRecorder::PutAllowance(const std::string& uid, const AllowanceRecord&) {
     Touches(uid);
 }
 
+std::optional<AccountRecord> KeyRecorder::Account(const std::string&, const std::string&) {
+    LeavesPlayers();
+    return std::nullopt;
+}
+
+bool KeyRecorder::UidInUse(const std::string&) {
+    LeavesPlayers();
+    return false;
+}
+
+void KeyRecorder::PutAccount(const AccountRecord&) {
+    LeavesPlayers();
+}
+
+std::optional<CallerRecord> KeyRecorder::Caller(const std::string&) {
+    LeavesPlayers();
+    return std::nullopt;
+}
+
 }  // namespace frogjump::server

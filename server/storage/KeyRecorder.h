@@ -38,7 +38,11 @@ class KeyRecorder : public TreeWriter {
     std::optional<MessageRecord> Message(const std::string& key) override;
     std::vector<MessageRecord> Messages(int limit) override;
     std::optional<SessionRecord> Session(const std::string& tokenHash) override;
+    std::optional<CallerRecord> Caller(const std::string& tokenHash) override;
     std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) override;
+    std::optional<AccountRecord> Account(const std::string& issuer,
+                                         const std::string& subject) override;
+    bool UidInUse(const std::string& uid) override;
     std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) override;
     std::optional<AllowanceRecord> Allowance(const std::string& uid) override;
     std::optional<std::int64_t> RevokedAt(const std::string& uid) override;
@@ -51,6 +55,7 @@ class KeyRecorder : public TreeWriter {
                            std::int64_t at) override;
     void PutSession(const std::string& tokenHash, const SessionRecord& session) override;
     void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) override;
+    void PutAccount(const AccountRecord& account) override;
     void DeleteSession(const std::string& tokenHash) override;
     void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                       std::int64_t nowSeconds) override;

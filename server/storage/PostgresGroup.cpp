@@ -153,8 +153,8 @@ std::optional<GroupRows> OpenGroup(PostgresConnection& sql, const KeyRecorder& k
     // (LIMIT 1 keeps the lookup from being flattened into such a join).
     fetch(SESSIONS,
           "SELECT found.* FROM unnest($1::text[]) AS asked (token_hash), LATERAL (SELECT "
-          "token_hash, uid, display_name, photo_url, expires_at FROM sessions WHERE "
-          "sessions.token_hash = asked.token_hash LIMIT 1) AS found",
+          "token_hash, uid, expires_at FROM sessions WHERE sessions.token_hash = "
+          "asked.token_hash LIMIT 1) AS found",
           {uids(keys.Sessions())}, !keys.Sessions().empty());
     std::vector<std::int32_t> locks = LockKeys(keys.Locked());
     if (!locks.empty()) {
@@ -219,8 +219,7 @@ std::optional<GroupRows> OpenGroup(PostgresConnection& sql, const KeyRecorder& k
         rows.sessions.emplace(hash, std::nullopt);
     }
     for (const SqlRow& row : fetched(SESSIONS)) {
-        rows.sessions[row.Text(0)] =
-            SessionRecord{row.Text(1), row.Text(2), row.Text(3), row.Int(4)};
+        rows.sessions[row.Text(0)] = SessionRecord{row.Text(1), row.Int(2)};
     }
     return rows;
 }

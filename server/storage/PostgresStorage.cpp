@@ -77,8 +77,17 @@ std::unique_ptr<SqlConnection> PostgresStorage::Connect() {
 
 void PostgresStorage::CreateSchema(SqlConnection& connection) {
     connection.Query(SCHEMA_LOCK);
+    // One transaction: a database is either as it was or wholly as this version keeps it.
+    connection.ExecuteScript("BEGIN");
     connection.ExecuteScript(
         SqlTree::Schema("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "TEXT COLLATE \"C\""));
+    if (!connection
+             .Query("SELECT 1 FROM information_schema.columns WHERE table_schema = "
+                    "current_schema() AND table_name = 'sessions' AND column_name = 'display_name'")
+             .empty()) {
+        connection.ExecuteScript(SqlTree::AccountsFromSessions());
+    }
+    connection.ExecuteScript("COMMIT");
     // Tables made before keys were compared by bytes follow the database's collation (with an
     // ICU or en_US one, "B" sorts after "a"); ties in rankings then differ from SQLite's.
     auto collation = connection.Query(

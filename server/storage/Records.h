@@ -32,15 +32,33 @@ struct MessageRecord {
 
 struct SessionRecord {
     std::string uid;
-    std::string displayName;
-    std::string photoUrl;
     std::int64_t expiresAt = 0;  // seconds since the epoch
 
     bool operator==(const SessionRecord&) const = default;
 };
 
+// A signed-in caller: their session, with the name and photo their account holds (kept there
+// once, not with each session).
+struct CallerRecord : SessionRecord {
+    std::string displayName;
+    std::string photoUrl;
+};
+
+// A player as an identity provider knows them: `subject` is unique at `issuer` only, so the
+// player's uid is the account's own. `issuer` is empty for the accounts kept from before
+// players were told apart by issuer (the first trusted issuer's).
+struct AccountRecord {
+    std::string issuer;
+    std::string subject;
+    std::string uid;
+    std::string displayName;
+    std::string photoUrl;
+
+    bool operator==(const AccountRecord&) const = default;
+};
+
 // A caller's session as a call's writes hold it: shared by them, not copied into each.
-using SharedSession = std::shared_ptr<const SessionRecord>;
+using SharedSession = std::shared_ptr<const CallerRecord>;
 
 // The stored answer of a function call made with an idempotency key.
 struct StoredAnswer {

@@ -26,8 +26,7 @@ CREATE INDEX IF NOT EXISTS contributions_by_contribution ON contributions (contr
 CREATE TABLE IF NOT EXISTS messages (
     id {id}, uid TEXT NOT NULL, text TEXT NOT NULL, at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS sessions (
-    token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL, display_name TEXT NOT NULL,
-    photo_url TEXT NOT NULL, expires_at BIGINT NOT NULL);
+    token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL, expires_at BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_by_uid ON sessions (uid);
 CREATE INDEX IF NOT EXISTS sessions_by_expiry ON sessions (expires_at);
 CREATE TABLE IF NOT EXISTS answers (
@@ -38,9 +37,30 @@ CREATE TABLE IF NOT EXISTS revocations (
     uid TEXT PRIMARY KEY, revoked_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS allowances (
     uid TEXT PRIMARY KEY, milliseconds BIGINT NOT NULL, at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts (
+    issuer TEXT NOT NULL, subject TEXT NOT NULL, uid {key} NOT NULL UNIQUE,
+    display_name TEXT NOT NULL, photo_url TEXT NOT NULL, PRIMARY KEY (issuer, subject));
 CREATE TABLE IF NOT EXISTS idp_accounts (
     user_id TEXT PRIMARY KEY, display_name TEXT NOT NULL, photo_url TEXT NOT NULL,
     refresh_token_hash TEXT NOT NULL UNIQUE);
+)";
+
+// A database from before accounts: every uid it knows becomes the account of that subject at
+// the first trusted issuer (issuer ''), named as its latest session was; the sessions then
+// keep no names.
+constexpr std::string_view ACCOUNTS_FROM_SESSIONS = R"(
+INSERT INTO accounts (issuer, subject, uid, display_name, photo_url)
+SELECT '', known.uid, known.uid,
+    COALESCE((SELECT display_name FROM sessions WHERE sessions.uid = known.uid
+              ORDER BY expires_at DESC LIMIT 1), ''),
+    COALESCE((SELECT photo_url FROM sessions WHERE sessions.uid = known.uid
+              ORDER BY expires_at DESC LIMIT 1), '')
+FROM (SELECT uid FROM players UNION SELECT uid FROM sessions UNION SELECT uid FROM allowances
+      UNION SELECT uid FROM revocations UNION SELECT uid FROM answers
+      UNION SELECT uid FROM contributions UNION SELECT uid FROM messages
+      UNION SELECT user_id FROM idp_accounts) AS known;
+ALTER TABLE sessions DROP COLUMN display_name;
+ALTER TABLE sessions DROP COLUMN photo_url;
 )";
 
 constexpr std::string_view PLAYER_COLUMNS = "uid, display_name, avatar_url, balance, contribution";
@@ -130,7 +150,15 @@ auto FirstOf(std::vector<SqlRow> rows, Make make) -> std::optional<decltype(make
 }
 
 SessionRecord SessionOf(SqlRow& row) {
-    return {row.TakeText(0), row.TakeText(1), row.TakeText(2), row.Int(3)};
+    return {row.TakeText(0), row.Int(1)};
+}
+
+CallerRecord CallerOf(SqlRow& row) {
+    return {SessionOf(row), row.TakeText(2), row.TakeText(3)};
+}
+
+AccountRecord AccountOf(SqlRow& row) {
+    return {row.TakeText(0), row.TakeText(1), row.TakeText(2), row.TakeText(3), row.TakeText(4)};
 }
 
 IdpAccount IdpAccountOf(SqlRow& row) {
@@ -149,6 +177,10 @@ std::optional<protocol::Json> SqlTree::WithCounterParts(std::optional<protocol::
         return stored;  // parts are only added to an integer; one that is not is refused
     }
     return *base + parts;
+}
+
+std::string_view SqlTree::AccountsFromSessions() {
+    return ACCOUNTS_FROM_SESSIONS;
 }
 
 std::string SqlTree::Schema(std::string_view idColumn, std::string_view keyColumn) {
@@ -255,10 +287,30 @@ std::vector<MessageRecord> SqlTree::Messages(int limit) {
 
 std::optional<SessionRecord> SqlTree::Session(const std::string& tokenHash) {
     return FirstOf(
-        _sql.Query(
-            "SELECT uid, display_name, photo_url, expires_at FROM sessions WHERE token_hash = $1",
-            {tokenHash}),
+        _sql.Query("SELECT uid, expires_at FROM sessions WHERE token_hash = $1", {tokenHash}),
         SessionOf);
+}
+
+// An account is made before its first session; one kept from before accounts has no name.
+std::optional<CallerRecord> SqlTree::Caller(const std::string& tokenHash) {
+    return FirstOf(_sql.Query("SELECT sessions.uid, sessions.expires_at, "
+                              "COALESCE(accounts.display_name, ''), "
+                              "COALESCE(accounts.photo_url, '') FROM sessions LEFT JOIN accounts "
+                              "ON accounts.uid = sessions.uid WHERE sessions.token_hash = $1",
+                              {tokenHash}),
+                   CallerOf);
+}
+
+std::optional<AccountRecord> SqlTree::Account(const std::string& issuer,
+                                              const std::string& subject) {
+    return FirstOf(_sql.Query("SELECT issuer, subject, uid, display_name, photo_url FROM accounts "
+                              "WHERE issuer = $1 AND subject = $2",
+                              {issuer, subject}),
+                   AccountOf);
+}
+
+bool SqlTree::UidInUse(const std::string& uid) {
+    return !_sql.Query("SELECT 1 FROM accounts WHERE uid = $1", {uid}).empty();
 }
 
 std::optional<IdpAccount> SqlTree::IdpAccountByRefreshHash(const std::string& tokenHash) {
@@ -348,10 +400,17 @@ std::string SqlTree::AddMessage(const std::string& uid, const std::string& text,
 }
 
 void SqlTree::PutSession(const std::string& tokenHash, const SessionRecord& session) {
+    Write("INSERT INTO sessions (token_hash, uid, expires_at) VALUES ($1, $2, $3)",
+          {tokenHash, session.uid, session.expiresAt});
+}
+
+void SqlTree::PutAccount(const AccountRecord& account) {
     Write(
-        "INSERT INTO sessions (token_hash, uid, display_name, photo_url, expires_at) "
-        "VALUES ($1, $2, $3, $4, $5)",
-        {tokenHash, session.uid, session.displayName, session.photoUrl, session.expiresAt});
+        "INSERT INTO accounts (issuer, subject, uid, display_name, photo_url) "
+        "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (uid) DO UPDATE SET issuer = excluded.issuer, "
+        "subject = excluded.subject, display_name = excluded.display_name, "
+        "photo_url = excluded.photo_url",
+        {account.issuer, account.subject, account.uid, account.displayName, account.photoUrl});
 }
 
 void SqlTree::PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) {

@@ -21,7 +21,11 @@ class SqlTree : public TreeWriter {
     std::optional<MessageRecord> Message(const std::string& key) override;
     std::vector<MessageRecord> Messages(int limit) override;
     std::optional<SessionRecord> Session(const std::string& tokenHash) override;
+    std::optional<CallerRecord> Caller(const std::string& tokenHash) override;
     std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) override;
+    std::optional<AccountRecord> Account(const std::string& issuer,
+                                         const std::string& subject) override;
+    bool UidInUse(const std::string& uid) override;
     std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) override;
     std::optional<AllowanceRecord> Allowance(const std::string& uid) override;
     std::optional<std::int64_t> RevokedAt(const std::string& uid) override;
@@ -34,6 +38,7 @@ class SqlTree : public TreeWriter {
                            std::int64_t at) override;
     void PutSession(const std::string& tokenHash, const SessionRecord& session) override;
     void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) override;
+    void PutAccount(const AccountRecord& account) override;
     void DeleteSession(const std::string& tokenHash) override;
     void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                       std::int64_t nowSeconds) override;
@@ -77,6 +82,9 @@ class SqlTree : public TreeWriter {
     // for a text key that lists order by, compared byte by byte whatever the database's
     // collation.
     static std::string Schema(std::string_view idColumn, std::string_view keyColumn);
+    // Run once, after Schema, on a database whose sessions still hold names: it made before
+    // players were kept as accounts of an issuer.
+    static std::string_view AccountsFromSessions();
 
     // The counter is its stored value plus the parts groups of calls added to it since it was
     // last put; each writer connection adds to a part of its own, so that they do not wait

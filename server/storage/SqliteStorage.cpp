@@ -28,8 +28,18 @@ std::unique_ptr<SqlConnection> SqliteStorage::Connect() {
 }
 
 void SqliteStorage::CreateSchema(SqlConnection& connection) {
+    // One transaction: a file is either as it was or wholly as this version keeps it.
+    connection.Query("BEGIN IMMEDIATE");
     // SQLite compares text by its bytes unless told otherwise.
     connection.ExecuteScript(SqlTree::Schema("INTEGER PRIMARY KEY", "TEXT"));
+    if (connection
+            .Query("SELECT count(*) FROM pragma_table_info('sessions') "
+                   "WHERE name = 'display_name'")
+            .at(0)
+            .Int(0) != 0) {
+        connection.ExecuteScript(SqlTree::AccountsFromSessions());
+    }
+    connection.Query("COMMIT");
 }
 
 void SqliteStorage::BeginWrite(SqlConnection& connection) {

@@ -25,7 +25,13 @@ class TreeReader {
     // The first `limit` messages.
     virtual std::vector<MessageRecord> Messages(int limit) = 0;
     virtual std::optional<SessionRecord> Session(const std::string& tokenHash) = 0;
+    // The session of a token with its account's name and photo.
+    virtual std::optional<CallerRecord> Caller(const std::string& tokenHash) = 0;
     virtual std::optional<IdpAccount> IdpAccountByRefreshHash(const std::string& tokenHash) = 0;
+    virtual std::optional<AccountRecord> Account(const std::string& issuer,
+                                                 const std::string& subject) = 0;
+    // Whether an account has this uid.
+    virtual bool UidInUse(const std::string& uid) = 0;
     virtual std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) = 0;
     virtual std::optional<AllowanceRecord> Allowance(const std::string& uid) = 0;
     // When the player's sign-ins were last revoked (seconds since the epoch), if ever.
@@ -45,6 +51,8 @@ class TreeWriter : public TreeReader {
                                    std::int64_t at) = 0;
     virtual void PutSession(const std::string& tokenHash, const SessionRecord& session) = 0;
     virtual void PutIdpAccount(const IdpAccount& account, const std::string& refreshTokenHash) = 0;
+    // The account of `account.uid`, made or replaced.
+    virtual void PutAccount(const AccountRecord& account) = 0;
     virtual void DeleteSession(const std::string& tokenHash) = 0;
     // Every session of the player; their development account's refresh token becomes
     // `refreshTokenHash`, which no token has; ID tokens issued until `nowSeconds` are refused.

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!arguments) {
         return 0;
     }
-    auto caller = std::make_shared<const frogjump::server::SessionRecord>(
-        frogjump::server::SessionRecord{"frog-1", "Frog", "", 0});
+    auto caller = std::make_shared<const frogjump::server::CallerRecord>(
+        frogjump::server::CallerRecord{{"frog-1", 0}, "Frog", ""});
     try {
         frogjump::server::PrepareCall(name, *arguments, caller, 0);
     } catch (const frogjump::protocol::CallError&) {

@@ -28,10 +28,12 @@ const frogjump::server::IdTokenVerifier& Verifier() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view token(reinterpret_cast<const char*>(data), size);
     frogjump::server::Base64UrlDecode(token);
-    try {
-        Verifier().Verify(token, 1700000000);
+    bool refused = false;
+    Verifier().Verify(std::string(token), 1700000000, [&](auto verified) {
+        refused = std::holds_alternative<frogjump::protocol::CallError>(verified);
+    });
+    if (!refused) {
         __builtin_trap();  // nothing here holds the key's signature
-    } catch (const frogjump::protocol::CallError&) {
     }
     return 0;
 }

@@ -51,7 +51,7 @@ TEST_F(CachedSqlTreeTest, RowsReadOrWrittenAreReadAgainWithoutAStatement) {
         first.Player("nobody");
         first.PutAllowance("ann", {5000, 6});
         first.Allowance("nobody");
-        first.PutSession("token", {"ann", "Ann", "http://p/ann", 7});
+        first.PutSession("token", {"ann", 7});
         first.Session("unknown");
         first.Meta("version");
         first.PutMeta("totalSeconds", 8);
@@ -64,7 +64,7 @@ TEST_F(CachedSqlTreeTest, RowsReadOrWrittenAreReadAgainWithoutAStatement) {
     EXPECT_EQ(next.Player("nobody"), std::nullopt);
     EXPECT_EQ(next.Allowance("ann"), (AllowanceRecord{5000, 6}));
     EXPECT_EQ(next.Allowance("nobody"), std::nullopt);
-    EXPECT_EQ(next.Session("token"), (SessionRecord{"ann", "Ann", "http://p/ann", 7}));
+    EXPECT_EQ(next.Session("token"), (SessionRecord{"ann", 7}));
     EXPECT_EQ(next.Session("unknown"), std::nullopt);
     EXPECT_EQ(next.Meta("version"), std::nullopt);
     EXPECT_EQ(next.Meta("totalSeconds"), 8);
@@ -77,7 +77,7 @@ TEST_F(CachedSqlTreeTest, EachWriteLeavesTheRowsTheDatabaseHolds) {
     const std::vector<std::pair<std::string, Write>> writes = {
         {"session put",
          [](TreeWriter& w) {
-             w.PutSession("b1", {"bob", "Bob", "", 50});
+             w.PutSession("b1", {"bob", 50});
          }},
         {"session deleted", [](TreeWriter& w) { w.DeleteSession("a1"); }},
         {"player revoked", [](TreeWriter& w) { w.RevokePlayer("ann", "no token", 10); }},
@@ -102,10 +102,10 @@ TEST_F(CachedSqlTreeTest, EachWriteLeavesTheRowsTheDatabaseHolds) {
     const std::vector<std::string> sessions = {"a1", "a2", "b1", "c1", "c2"};
     for (const auto& [name, write] : writes) {
         SqlTree plain(_database);
-        plain.PutSession("a1", {"ann", "Ann", "", 100});
-        plain.PutSession("a2", {"ann", "Ann", "", 100});
-        plain.PutSession("c1", {"cat", "Cat", "", 15});
-        plain.PutSession("c2", {"cat", "Cat", "", 25});
+        plain.PutSession("a1", {"ann", 100});
+        plain.PutSession("a2", {"ann", 100});
+        plain.PutSession("c1", {"cat", 15});
+        plain.PutSession("c2", {"cat", 25});
         plain.PutPlayer({"ann", "Ann", "a", 0, 0});
         plain.PutAllowance("bob", {5, 6});
         CachedSqlTree cached(_database, _rows);

@@ -24,6 +24,9 @@ class PostgresHome : public StorageHome {
     std::unique_ptr<Storage> Open() override {
         return std::make_unique<PostgresStorage>(_database.Url());
     }
+    void RunScript(const std::string& sql) override {
+        PostgresConnection(_database.Url()).ExecuteScript(sql);
+    }
 
   private:
     PostgresDatabase _database;

@@ -1,10 +1,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "server/auth/Encoding.h"
+#include "server/auth/Jwt.h"
+#include "server/auth/RsaKey.h"
+#include "server/auth/Sessions.h"
 #include "server/storage/SqliteConnection.h"
 #include "tests/server/ServerFixture.h"
 
@@ -61,6 +65,35 @@ TEST_F(SessionsTest, ASignedOutTokenIsRefusedOnTheNextCall) {
     EXPECT_EQ(CallStatus(ann), 401u);
     EXPECT_EQ(CallStatus(annElsewhere), 200u);  // another session lives on
     EXPECT_EQ(_client.Post("/v1/auth/signOut", Json::object()).status, 401u);
+}
+
+// The name is the player's, kept once: signing in elsewhere under a new name renames the
+// player for the sessions after, and ends none of those before.
+TEST_F(SessionsTest, SigningInUnderANewNameEndsNoOtherSession) {
+    auto signIn = [&](const std::string& name) {
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        Json claims = {{"iss", fmt::format("http://127.0.0.1:{}/v1/idp", _server.Port())},
+                       {"sub", "frog-1"},
+                       {"aud", "frogjump-local"},
+                       {"iat", now},
+                       {"exp", now + 600},
+                       {"name", name}};
+        std::string token =
+            EncodeJwt(RsaKey::LoadOrCreate(_data.Path() / "idp-private-key.pem"), claims);
+        HttpAnswer answer = _client.Post("/v1/auth/signInWithIdToken", {{"idToken", token}});
+        EXPECT_EQ(answer.status, 200u) << answer.body;
+        return TestPlayer{answer.body["uid"], answer.body["sessionToken"]};
+    };
+    TestPlayer first = signIn("Frog");
+    ASSERT_EQ(CallStatus(first), 200u);
+    TestPlayer second = signIn("Toad");
+    EXPECT_EQ(second.uid, first.uid);
+    EXPECT_EQ(CallStatus(first), 200u);
+    _client.Post("/v1/test/clock", {{"seconds", Sessions::REMEMBER_SECONDS}});
+    EXPECT_EQ(CallStatus(first), 200u) << "read again from the database";
+    EXPECT_EQ(CallStatus(second), 200u);
 }
 
 TEST_F(SessionsTest, ARevokedPlayerIsRefusedAtOnceAndCannotRenew) {

@@ -21,8 +21,8 @@ class SignInAbuseTest : public ::testing::Test {
         _client = std::make_unique<HttpClient>(_server->Port());
     }
 
-    // An ID token of the development provider for `picture`, signed with its own key.
-    std::string IdToken(const std::string& picture) const {
+    // An ID token of the development provider for `picture` and `name`, signed with its own key.
+    std::string IdToken(const std::string& picture, const std::string& name = "Frog") const {
         auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -31,7 +31,7 @@ class SignInAbuseTest : public ::testing::Test {
                        {"aud", "frogjump-local"},
                        {"iat", now},
                        {"exp", now + 600},
-                       {"name", "Frog"},
+                       {"name", name},
                        {"picture", picture}};
         return EncodeJwt(RsaKey::LoadOrCreate(_data.Path() / "idp-private-key.pem"), claims);
     }
@@ -94,6 +94,48 @@ TEST_F(SignInAbuseTest, OnlyShortHttpPhotoAddressesAreKept) {
     std::string session = signIn.body["sessionToken"];
     _client->Call("updateBalance", {{"value", 1}, {"testUid", "frog-1"}}, session);
     EXPECT_EQ(_client->Get("/v1/db/users/frog-1/avatarUrl").body, "");
+}
+
+// The names measured from outside: one of 47,000 characters, and NUL, U+009B (C1) and U+202E
+// (a bidi override) inside names. Each is kept short and printable on the player, and so on
+// the boards.
+TEST_F(SignInAbuseTest, NamesAreKeptShortAndPrintable) {
+    Start();
+    struct Case {
+        std::string name;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {std::string(47'000, 'a'), std::string(64, 'a')},
+        {std::string("Fr\0og", 5), "Frog"},
+        {"Fr\u009Bog", "Frog"},
+        {"\u202Egorf", "gorf"},
+    };
+    for (const Case& each : cases) {
+        HttpAnswer signIn =
+            _client->Post("/v1/auth/signInWithIdToken", {{"idToken", IdToken("", each.name)}});
+        ASSERT_EQ(signIn.status, 200u) << signIn.body;
+        EXPECT_EQ(signIn.body["displayName"], each.kept);
+
+        HttpAnswer account = _client->Post("/v1/idp/accounts", {{"displayName", each.name}});
+        ASSERT_EQ(account.status, 200u) << account.body;
+        HttpAnswer token = _client->Post(
+            "/v1/idp/token",
+            {{"refreshToken", account.body["refreshToken"]}, {"audience", "frogjump-local"}});
+        HttpAnswer accountSignIn =
+            _client->Post("/v1/auth/signInWithIdToken", {{"idToken", token.body["idToken"]}});
+        EXPECT_EQ(accountSignIn.body["displayName"], each.kept) << accountSignIn.body;
+    }
+    // The record is made with the name the account holds, and so is a board row.
+    std::string session =
+        _client
+            ->Post("/v1/auth/signInWithIdToken",
+                   {{"idToken", IdToken("", "\u202E" + std::string(47'000, 'a'))}})
+            .body["sessionToken"];
+    _client->Call("updateBalance", {{"value", 1}, {"testUid", "frog-1"}}, session);
+    EXPECT_EQ(_client->Get("/v1/db/users/frog-1/displayName").body, std::string(64, 'a'));
+    HttpAnswer board = _client->Get("/v1/db/users?orderBy=balance&limitToLast=50");
+    EXPECT_LT(board.body.dump().size(), 200u) << board.body;
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ namespace {
 
 class SqliteHome : public StorageHome {
   public:
-    std::unique_ptr<Storage> Open() override {
-        return std::make_unique<SqliteStorage>((_dir.Path() / "tree.sqlite").string());
-    }
+    std::unique_ptr<Storage> Open() override { return std::make_unique<SqliteStorage>(File()); }
+    void RunScript(const std::string& sql) override { SqliteConnection(File()).ExecuteScript(sql); }
 
   private:
+    std::string File() const { return (_dir.Path() / "tree.sqlite").string(); }
+
     TempDir _dir;
 };
 
@@ -81,7 +82,7 @@ TEST(SqliteStorageTest, CallRefusedAfterItWroteLeavesNoRowOfItsOwnBehind) {
             writer.Player("ann");
             writer.PutPlayer({"ann", "Ann", "", 0, 50});
             writer.PutAllowance("ann", {0, 1000});
-            writer.PutSession("new", {"ann", "Ann", "", 100});
+            writer.PutSession("new", {"ann", 100});
             throw protocol::CallError(protocol::Status::InvalidArgument, "refused by the test");
         },
         [&](WriteOutcome outcome) { refused.set_value(std::move(outcome)); });
@@ -133,7 +134,7 @@ TEST(SqliteStorageTest, RowsChangedByAnotherConnectionAreReadAfreshByTheNextGrou
         std::string file = (dir.Path() / "tree.sqlite").string();
         SqliteStorage storage(file);
         const std::string hash = Sessions::HashOf("ann's token");
-        auto session = std::make_shared<const SessionRecord>(SessionRecord{"ann", "Ann", "", 100});
+        auto session = std::make_shared<const CallerRecord>(CallerRecord{{"ann", 100}, "Ann", ""});
         WriteAndWait(storage, [&](TreeWriter& writer) {
             writer.PutSession(hash, *session);
             return protocol::Json();

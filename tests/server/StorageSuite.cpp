@@ -29,8 +29,8 @@ Json Read(Storage& storage, const std::string& target) {
 }
 
 SharedSession Caller(const std::string& uid) {
-    return std::make_shared<const SessionRecord>(
-        SessionRecord{uid, "Name " + uid, "http://p/" + uid, 0});
+    return std::make_shared<const CallerRecord>(
+        CallerRecord{{uid, 0}, "Name " + uid, "http://p/" + uid});
 }
 
 Json Call(Storage& storage, const std::string& function, const Json& data, const std::string& uid) {
@@ -326,7 +326,7 @@ TEST_P(StorageSuite, CallsOfOnePlayerInAGroupEachSeeTheOneBefore) {
 TEST_P(StorageSuite, SessionEndedInTheGroupRefusesTheLaterCallsAndUndoesTheirWrites) {
     const std::string token = "ann's token";
     const auto session =
-        std::make_shared<const SessionRecord>(SessionRecord{"ann", "Ann", "", 100});
+        std::make_shared<const CallerRecord>(CallerRecord{{"ann", 100}, "Ann", ""});
     WriteAndWait(*_storage, [&](TreeWriter& writer) {
         writer.PutSession(Sessions::HashOf(token), *session);
         return Json();
@@ -431,7 +431,7 @@ TEST_P(StorageSuite, WholeReadOfAHugeCollectionIsRefusedButRankedReadWorks) {
 TEST_P(StorageSuite, CommittedWritesSurviveReopening) {
     Call(*_storage, "contribute", {{"value", 12}, {"testUid", "ann"}}, "ann");
     WriteAndWait(*_storage, [](TreeWriter& writer) {
-        writer.PutSession("hash-1", {"ann", "Ann", "http://p", 99});
+        writer.PutSession("hash-1", {"ann", 99});
         writer.PutIdpAccount({"ann", "Ann", "http://p"}, "refresh-hash");
         writer.PutMeta("news", {{"shouldDisplay", true}, {"caption", "c"}, {"text", "t"}});
         return Json();
@@ -448,6 +448,89 @@ TEST_P(StorageSuite, CommittedWritesSurviveReopening) {
     ASSERT_TRUE(session && account);
     EXPECT_EQ(session->expiresAt, 99);
     EXPECT_EQ(account->userId, "ann");
+}
+
+// What the server kept before players were accounts of an issuer: names in every session.
+constexpr const char* TABLES_BEFORE_ACCOUNTS = R"(
+CREATE TABLE players (
+    uid TEXT PRIMARY KEY, display_name TEXT NOT NULL, avatar_url TEXT NOT NULL,
+    balance BIGINT NOT NULL, contribution BIGINT NOT NULL);
+CREATE TABLE sessions (
+    token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL, display_name TEXT NOT NULL,
+    photo_url TEXT NOT NULL, expires_at BIGINT NOT NULL);
+CREATE TABLE allowances (uid TEXT PRIMARY KEY, milliseconds BIGINT NOT NULL, at BIGINT NOT NULL);
+INSERT INTO players VALUES ('ann', 'Ann', '', 5, 7);
+INSERT INTO sessions VALUES ('hash-ann', 'ann', 'Ann', 'http://p/ann', 100),
+    ('hash-bob-old', 'bob', 'Bobby', '', 50), ('hash-bob', 'bob', 'Bob', 'http://p/bob', 90);
+INSERT INTO allowances VALUES ('cat', 1000, 1);
+)";
+
+VerifiedIdentity IdentityAt(const std::string& issuer, bool first, const std::string& subject,
+                            const std::string& name = "Frog") {
+    return {issuer, first, subject, name, "", 1};
+}
+
+std::string SignedInUid(Storage& storage, const VerifiedIdentity& identity) {
+    return WriteAndWait(storage, Sessions::NewSession(identity, 10)).at("uid");
+}
+
+// Every player a database from before accounts knows keeps their uid, rows and sessions; the
+// sessions' names move to the accounts, once; the first trusted issuer's subjects sign in as
+// those players, another issuer's as new ones.
+TEST_P(StorageSuite, DatabaseFromBeforeAccountsKeepsItsPlayersAtTheFirstIssuer) {
+    std::unique_ptr<StorageHome> home = GetParam().makeHome();
+    home->RunScript(TABLES_BEFORE_ACCOUNTS);
+    std::unique_ptr<Storage> storage = home->Open();
+    std::optional<CallerRecord> ann, bob;
+    std::optional<PlayerRecord> annPlayer;
+    storage->Read([&](TreeReader& reader) {
+        ann = reader.Caller("hash-ann");
+        bob = reader.Caller("hash-bob");
+        annPlayer = reader.Player("ann");
+        for (const char* uid : {"ann", "bob", "cat"}) {
+            EXPECT_EQ(reader.Account("", uid).value().uid, uid);
+        }
+    });
+    EXPECT_EQ(ann, (CallerRecord{{"ann", 100}, "Ann", "http://p/ann"}));
+    EXPECT_EQ(bob, (CallerRecord{{"bob", 90}, "Bob", "http://p/bob"})) << "the latest name";
+    EXPECT_EQ(annPlayer, (PlayerRecord{"ann", "Ann", "", 5, 7}));
+
+    storage->Close();
+    storage = home->Open();  // opened again, nothing is moved twice
+    EXPECT_EQ(SignedInUid(*storage, IdentityAt("https://first", true, "ann")), "ann");
+    EXPECT_EQ(SignedInUid(*storage, IdentityAt("https://first", true, "cat")), "cat");
+    EXPECT_EQ(SignedInUid(*storage, IdentityAt("https://first", true, "ann")), "ann");
+    std::string otherAnn = SignedInUid(*storage, IdentityAt("https://second", false, "ann"));
+    std::string otherBob = SignedInUid(*storage, IdentityAt("https://second", false, "bob"));
+    for (const std::string& uid : {otherAnn, otherBob}) {
+        EXPECT_NE(uid, "ann");
+        EXPECT_NE(uid, "bob");
+        EXPECT_NE(uid, "cat");
+    }
+    EXPECT_NE(otherAnn, otherBob);
+    storage->Close();
+}
+
+// A subject is a player at one issuer only: the same subject at two issuers is two players,
+// and a first-issuer subject whose uid another issuer's player took gets one of its own.
+TEST_P(StorageSuite, AccountsAreTheIssuerAndTheSubjectTogether) {
+    std::string second = SignedInUid(*_storage, IdentityAt("https://second", false, "frog"));
+    std::string third = SignedInUid(*_storage, IdentityAt("https://third", false, "frog"));
+    std::string first = SignedInUid(*_storage, IdentityAt("https://first", true, "frog"));
+    EXPECT_EQ(first, "frog");
+    EXPECT_EQ(std::set<std::string>({first, second, third}).size(), 3u);
+    EXPECT_EQ(SignedInUid(*_storage, IdentityAt("https://second", false, "frog", "Renamed")),
+              second);
+    std::string taken = SignedInUid(*_storage, IdentityAt("https://first", true, second));
+    EXPECT_NE(taken, second);
+    Json answer = WriteAndWait(
+        *_storage,
+        Sessions::NewSession(IdentityAt("https://second", false, "frog", "Renamed"), 10));
+    std::optional<CallerRecord> caller;
+    _storage->Read([&](TreeReader& reader) {
+        caller = reader.Caller(Sessions::HashOf(answer.at("sessionToken").get<std::string>()));
+    });
+    EXPECT_EQ(caller, (CallerRecord{{second, 10 + Sessions::LIFETIME_SECONDS}, "Renamed", ""}));
 }
 
 TEST_P(StorageSuite, ListenersHearWhichNodesEachCommitTouched) {

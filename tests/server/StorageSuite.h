@@ -15,6 +15,8 @@ class StorageHome {
   public:
     virtual ~StorageHome() = default;
     virtual std::unique_ptr<Storage> Open() = 0;
+    // Runs SQL on the database directly, as an older version of the server left it.
+    virtual void RunScript(const std::string& sql) = 0;
 };
 
 struct StorageBackend {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
+#include <future>
 
 #include "server/auth/Jwt.h"
 #include "server/auth/RsaKey.h"
+#include "tests/server/support/CannedHttpServer.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
@@ -12,6 +15,7 @@ namespace frogjump::server::testing {
 namespace {
 
 using protocol::Json;
+using namespace std::chrono_literals;
 
 constexpr const char* CLIENT_ID = "frogjump-outside";
 
@@ -105,6 +109,144 @@ TEST_F(TrustedIssuerTest, TokensTheIssuerDidNotSignForUsAreRefused) {
 TEST_F(TrustedIssuerTest, ServerWithoutItsOwnProviderHasNoProviderEndpoints) {
     EXPECT_EQ(_client.Post("/v1/idp/accounts", {{"displayName", "Frog"}}).status, 404u);
     EXPECT_EQ(_client.Get("/v1/idp/jwks").status, 404u);
+}
+
+// Two outside issuers, each another server's development provider, trusted by a third server;
+// tokens are made with each issuer's own key, so that they can name any subject.
+class TwoIssuersTest : public ::testing::Test {
+  protected:
+    TwoIssuersTest()
+        : _first(_firstData.Path()),
+          _second(_secondData.Path()),
+          _server(_serverData.Path(), {"--no-dev-idp", "--trust-issuer", Issuer(_first),
+                                       "--jwks-url", Issuer(_first) + "/jwks", "--audience",
+                                       CLIENT_ID, "--trust-issuer", Issuer(_second), "--jwks-url",
+                                       Issuer(_second) + "/jwks", "--audience", CLIENT_ID}),
+          _client(_server.Port()) {}
+
+    static std::string Issuer(const ServerProcess& server) { return Origin(server) + "/v1/idp"; }
+
+    // {"uid", "sessionToken"} of `subject` signed in with a token of `issuer`.
+    Json SignInAs(const ServerProcess& issuer, const TempDir& issuerData,
+                  const std::string& subject) {
+        RsaKey key = RsaKey::LoadOrCreate(issuerData.Path() / "idp-private-key.pem");
+        Json claims = {{"iss", Issuer(issuer)}, {"sub", subject},     {"aud", CLIENT_ID},
+                       {"iat", Now()},          {"exp", Now() + 600}, {"name", "Frog"}};
+        HttpAnswer answer =
+            _client.Post("/v1/auth/signInWithIdToken", {{"idToken", EncodeJwt(key, claims)}});
+        EXPECT_EQ(answer.status, 200u) << answer.body;
+        return answer.body;
+    }
+
+    Json Record(const std::string& uid) { return _client.Get("/v1/db/users/" + uid).body; }
+
+    TempDir _firstData, _secondData, _serverData;
+    ServerProcess _first;
+    ServerProcess _second;
+    ServerProcess _server;
+    HttpClient _client;
+};
+
+TEST_F(TwoIssuersTest, SameSubjectAtTwoIssuersIsTwoPlayers) {
+    Json atFirst = SignInAs(_first, _firstData, "frog-1");
+    Json atSecond = SignInAs(_second, _secondData, "frog-1");
+
+    EXPECT_EQ(atFirst["uid"], "frog-1") << "the first issuer's subjects keep their uids";
+    ASSERT_NE(atSecond["uid"], atFirst["uid"]);
+    EXPECT_EQ(SignInAs(_second, _secondData, "frog-1")["uid"], atSecond["uid"]);
+    for (auto [player, balance] : {std::pair{atFirst, 4}, std::pair{atSecond, 6}}) {
+        HttpAnswer call =
+            _client.Call("updateBalance", {{"value", balance}, {"testUid", player["uid"]}},
+                         player["sessionToken"]);
+        EXPECT_EQ(call.status, 200u) << call.body;
+    }
+    EXPECT_EQ(Record(atFirst["uid"])["balance"], 4);
+    EXPECT_EQ(Record(atSecond["uid"])["balance"], 6);
+}
+
+// A second issuer naming a player of the first as its subject gets a player of its own, who
+// can neither spend nor give the first one's seconds.
+TEST_F(TwoIssuersTest, SecondIssuerCannotTakeOverAPlayerOfTheFirst) {
+    Json victim = SignInAs(_first, _firstData, "frog-1");
+    ASSERT_EQ(_client
+                  .Call("updateBalance", {{"value", 9}, {"testUid", victim["uid"]}},
+                        victim["sessionToken"])
+                  .status,
+              200u);
+
+    Json intruder = SignInAs(_second, _secondData, victim["uid"]);
+    EXPECT_NE(intruder["uid"], victim["uid"]);
+    HttpAnswer asVictim = _client.Call("contribute", {{"value", 9}, {"testUid", victim["uid"]}},
+                                       intruder["sessionToken"]);
+    EXPECT_EQ(asVictim.status, 403u) << asVictim.body;
+    HttpAnswer asItself = _client.Call("contribute", {{"value", 9}, {"testUid", intruder["uid"]}},
+                                       intruder["sessionToken"]);
+    EXPECT_EQ(asItself.status, 200u) << asItself.body;
+    Json record = Record(victim["uid"]);
+    EXPECT_EQ(record["balance"], 9) << "the first issuer's player keeps their seconds";
+    EXPECT_EQ(record["contribution"], 0);
+}
+
+// A server started on one CPU of those this process may use answers on one handler thread.
+std::unique_ptr<ServerProcess> StartOnOneCpu(const std::filesystem::path& dataDir,
+                                             const std::vector<std::string>& arguments) {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &all)) {
+        ++cpu;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);  // this thread's, which the server inherits
+    auto server = std::make_unique<ServerProcess>(dataDir, arguments);
+    sched_setaffinity(0, sizeof all, &all);
+    return server;
+}
+
+// The measured stall: a token naming a key id the server does not hold makes it fetch the key
+// set again, which answers late. The sign-in waits for that fetch; the server's one handler
+// thread answers everyone else meanwhile, sign-ins with the keys held included.
+TEST(SlowKeySetTest, SignInWaitingForTheKeysHoldsNoThreadOfTheServer) {
+    TempDir keys, data;
+    RsaKey first = RsaKey::LoadOrCreate(keys.Path() / "first.pem");
+    RsaKey rotated = RsaKey::LoadOrCreate(keys.Path() / "rotated.pem");
+    CannedHttpServer provider;
+    auto keySet = [](const std::vector<Json>& jwks) { return Json{{"keys", jwks}}.dump(); };
+    provider.SetAnswer(200, keySet({first.PublicJwk()}), "max-age=86400");
+    const std::string issuer = "https://issuer.example";
+    auto server =
+        StartOnOneCpu(data.Path(), {"--no-dev-idp", "--test-clock", "--trust-issuer", issuer,
+                                    "--jwks-url", provider.Url("/jwks"), "--audience", CLIENT_ID});
+    ASSERT_NE(server->Output().find("with 1 handler threads"), std::string::npos)
+        << server->Output();
+    auto signIn = [&](const RsaKey& key, const std::string& subject) {
+        Json claims = {{"iss", issuer},
+                       {"sub", subject},
+                       {"aud", CLIENT_ID},
+                       {"iat", Now()},
+                       {"exp", Now() + 600}};
+        return HttpClient(server->Port())
+            .Post("/v1/auth/signInWithIdToken", {{"idToken", EncodeJwt(key, claims)}});
+    };
+    ASSERT_EQ(signIn(first, "frog-1").status, 200u);
+
+    provider.HoldAnswers();
+    provider.SetAnswer(200, keySet({first.PublicJwk(), rotated.PublicJwk()}), "max-age=86400");
+    HttpClient client(server->Port());
+    client.Post("/v1/test/clock", {{"seconds", 61}});  // past the least time between fetches
+    std::future<HttpAnswer> waiting =
+        std::async(std::launch::async, [&] { return signIn(rotated, "frog-2"); });
+    ASSERT_TRUE(provider.WaitForRequests(2, 10s));
+
+    EXPECT_EQ(client.Get("/v1/health").status, 200u);
+    EXPECT_EQ(signIn(first, "frog-3").status, 200u) << "the keys held stay in use";
+    EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout) << "it waits for the keys";
+    provider.Release();
+    HttpAnswer answer = waiting.get();
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+    EXPECT_EQ(answer.body["uid"], "frog-2");
 }
 
 TEST(TrustedIssuerUnreachableTest, SignInIsUnavailableWhileTheKeysCannotBeFetched) {

@@ -19,6 +19,7 @@ CannedHttpServer::CannedHttpServer()
 }
 
 CannedHttpServer::~CannedHttpServer() {
+    Release();
     _io.stop();
     _thread.join();
 }
@@ -28,6 +29,24 @@ void CannedHttpServer::SetAnswer(unsigned status, std::string body, std::string 
     _status = status;
     _body = std::move(body);
     _cacheControl = std::move(cacheControl);
+}
+
+bool CannedHttpServer::WaitForRequests(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, timeout, [&] { return _requests >= count; });
+}
+
+void CannedHttpServer::HoldAnswers() {
+    std::lock_guard lock(_mutex);
+    _holding = true;
+}
+
+void CannedHttpServer::Release() {
+    {
+        std::lock_guard lock(_mutex);
+        _holding = false;
+    }
+    _changed.notify_all();
 }
 
 int CannedHttpServer::Requests() const {
@@ -59,8 +78,10 @@ void CannedHttpServer::Answer(asio::ip::tcp::socket& socket) {
     }
     http::response<http::string_body> response;
     {
-        std::lock_guard lock(_mutex);
+        std::unique_lock lock(_mutex);
         ++_requests;
+        _changed.notify_all();
+        _changed.wait(lock, [this] { return !_holding; });
         response.result(_status);
         response.body() = _body;
         if (!_cacheControl.empty()) {
