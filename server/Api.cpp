@@ -21,8 +21,16 @@ namespace http = boost::beast::http;
 using protocol::Json;
 using protocol::Status;
 
+// How soon a client may try again after the storage was unavailable (a database that is
+// restarting or failing over).
+constexpr std::string_view UNAVAILABLE_RETRY_SECONDS = "1";
+
 ApiReply ErrorReply(Status status, std::string_view message) {
-    return {protocol::HttpCode(status), protocol::ErrorBody(status, message)};
+    ApiReply reply{protocol::HttpCode(status), protocol::ErrorBody(status, message)};
+    if (status == Status::Unavailable) {
+        reply.headers.emplace_back("Retry-After", UNAVAILABLE_RETRY_SECONDS);
+    }
+    return reply;
 }
 
 ApiReply RateLimitedReply(std::int64_t seconds) {

@@ -12,6 +12,7 @@
 #include "server/storage/PostgresConnection.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/PostgresDatabase.h"
+#include "tests/server/support/RawHttp.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
 
@@ -235,7 +236,9 @@ TEST(PostgresServerStartTest, ServerWaitingForItsDatabaseStops) {
     PostgresDatabase cluster;
     TempDir data;
     ServerProcess server(data.Path(), {"--postgres", cluster.Url() + "_never"});
-    EXPECT_EQ(HttpClient(server.Port()).Get("/v1/db/totalSeconds").status, 503u);
+    RawAnswer read = SendRaw(server.Port(), "GET /v1/db/totalSeconds HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(read.status, 503u);
+    EXPECT_EQ(read.fields["Retry-After"], "1");
     EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
