@@ -31,6 +31,9 @@ class IdempotencyKeys {
                               std::string_view function, const protocol::Json& data,
                               std::int64_t nowMilliseconds);
 
+    // Whether the player's key has an answer stored, which a repeat of it is answered with.
+    static bool Stored(Storage& storage, const std::string& uid, const std::string& key);
+
   private:
     std::mutex _mutex;
     std::set<std::pair<std::string, std::string>> _inFlight;
