@@ -16,7 +16,7 @@ namespace frogjump::server {
 // What a call costs of its caller's rate limits: one token, and for a message one more per
 // MESSAGE_BYTES_PER_TOKEN bytes of its text, so that the disk a player may fill in a day does not
 // grow with the length of what they send. Malformed data costs one: it is refused anyway.
-inline constexpr std::size_t MESSAGE_BYTES_PER_TOKEN = 256;
+inline constexpr std::size_t MESSAGE_BYTES_PER_TOKEN = 64;
 std::int64_t CallCost(std::string_view name, const protocol::Json& data);
 
 WriteFunction PrepareCall(std::string_view name, const protocol::Json& data, SharedSession caller,

@@ -128,7 +128,7 @@ TEST_F(ApiLimitsTest, CallsFromOneAddressShareItsBucketAndReadsHaveTheirOwn) {
 }
 
 // The disk a player may fill does not grow with the length of their messages.
-TEST_F(ApiLimitsTest, ALongMessageCostsOneCallPer256BytesMore) {
+TEST_F(ApiLimitsTest, ALongMessageCostsOneCallPer64BytesMore) {
     Start({"--player-call-burst", "1", "--player-calls-per-minute", "60"});
     TestPlayer ann = testing::SignUp(*_client, "Ann");
     struct Case {
@@ -142,9 +142,10 @@ TEST_F(ApiLimitsTest, ALongMessageCostsOneCallPer256BytesMore) {
     }
     const std::vector<Case> cases = {
         {"short", "hi", 1},
-        {"255 bytes", std::string(255, 'x'), 1},
-        {"1,000 ASCII characters", std::string(1000, 'x'), 4},
-        {"1,000 Chinese characters, 3,000 bytes", chinese, 12},
+        {"63 bytes", std::string(63, 'x'), 1},
+        {"64 bytes", std::string(64, 'x'), 2},
+        {"1,000 ASCII characters", std::string(1000, 'x'), 16},
+        {"1,000 Chinese characters, 3,000 bytes", chinese, 47},
     };
     for (const Case& message : cases) {
         HttpAnswer sent =
