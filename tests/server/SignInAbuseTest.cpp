@@ -65,7 +65,8 @@ TEST_F(SignInAbuseTest, SignInsPastTheBurstWaitWith429AndRetryAfter) {
 
 // Junk counts apart from good tokens: the honest players of an address still sign in.
 TEST_F(SignInAbuseTest, JunkTokensFromAnAddressKeepNoHonestPlayerFromSigningIn) {
-    Start({"--failed-sign-ins-per-minute", "1"});  // the default burst, and no refill meanwhile
+    // The default burst, refilled slowly enough that none comes back while the test runs.
+    Start({"--failed-sign-ins-per-minute", "1", "--test-clock"});
     for (int i = 0; i < 60; ++i) {
         HttpAnswer junk =
             _client->Post("/v1/auth/signInWithIdToken", {{"idToken", fmt::format("junk{}", i)}});
@@ -78,6 +79,9 @@ TEST_F(SignInAbuseTest, JunkTokensFromAnAddressKeepNoHonestPlayerFromSigningIn) 
     EXPECT_EQ(refused.body["error"]["message"],
               "too many refused sign-ins from this address; try again in 60 s");
     EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", IdToken("")}}).status, 200u);
+    ASSERT_EQ(_client->Post("/v1/test/clock", {{"seconds", 60}}).status, 200u);
+    EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", "junk"}}).status, 401u)
+        << "a minute later, one more bad token is told what is wrong with it";
 }
 
 TEST_F(SignInAbuseTest, AccountsPastTheBurstWaitWith429) {
