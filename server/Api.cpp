@@ -33,11 +33,17 @@ ApiReply ErrorReply(Status status, std::string_view message) {
     return reply;
 }
 
-ApiReply RateLimitedReply(std::int64_t seconds) {
+// A request that a rate limit holds back: answered 429 with the seconds to wait.
+struct RateLimited {
+    std::int64_t seconds;
+    std::string_view tooMany;
+};
+
+ApiReply RateLimitedReply(const RateLimited& limited) {
     ApiReply reply =
         ErrorReply(Status::ResourceExhausted,
-                   fmt::format("too many requests from this address; try again in {} s", seconds));
-    reply.headers.emplace_back("Retry-After", std::to_string(seconds));
+                   fmt::format("too many {}; try again in {} s", limited.tooMany, limited.seconds));
+    reply.headers.emplace_back("Retry-After", std::to_string(limited.seconds));
     return reply;
 }
 
@@ -131,24 +137,29 @@ WriteDone Api::Answered(Call call, ApiReply (*reply)(Json)) {
     };
 }
 
+// A sign-in takes of its address's limits once its token is checked: see SignIn.
+constexpr std::nullopt_t NO_LIMIT = std::nullopt;
+
 const std::vector<Api::Endpoint> Api::ENDPOINTS = {
-    {"home", http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, nullptr},
+    {"home", http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, NO_LIMIT},
     {"health", http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, Needs::Nothing,
-     nullptr},
-    {"read", http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing, nullptr},
-    {"function", http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing, nullptr},
+     NO_LIMIT},
+    {"read", http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing,
+     Limit{&Api::_addressReads, "reads from this address"}},
+    {"function", http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing,
+     Limit{&Api::_addressCalls, "calls from this address"}},
     {"signIn", http::verb::post, Exactly<protocol::SIGN_IN_PATH>, &Api::SignIn, Needs::Nothing,
-     &Api::_signIns},
+     NO_LIMIT},
     {"signOut", http::verb::post, Exactly<protocol::SIGN_OUT_PATH>, &Api::SignOut, Needs::Nothing,
-     nullptr},
+     NO_LIMIT},
     {"testClock", http::verb::post, Exactly<protocol::TEST_CLOCK_PATH>, &Api::AdvanceTestClock,
-     Needs::TestClock, nullptr},
+     Needs::TestClock, NO_LIMIT},
     {"idpAccounts", http::verb::post, Exactly<protocol::IDP_ACCOUNTS_PATH>, &Api::NewAccount,
-     Needs::DevIdp, &Api::_newAccounts},
+     Needs::DevIdp, Limit{&Api::_newAccounts, "new accounts from this address"}},
     {"idpToken", http::verb::post, Exactly<protocol::IDP_TOKEN_PATH>, &Api::IssueIdToken,
-     Needs::DevIdp, nullptr},
+     Needs::DevIdp, NO_LIMIT},
     {"idpJwks", http::verb::get, Exactly<protocol::IDP_JWKS_PATH>, &Api::Jwks, Needs::DevIdp,
-     nullptr},
+     NO_LIMIT},
 };
 
 Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
@@ -161,12 +172,20 @@ Api::Api(Storage& storage, Sessions& sessions, const IdTokenVerifier& verifier,
       _clock(clock),
       _testClock(testClock),
       _signIns(limits.signIn),
-      _newAccounts(limits.newAccounts) {}
+      _newAccounts(limits.newAccounts),
+      _failedSignIns(limits.failedSignIns),
+      _playerCalls(limits.playerCalls),
+      _addressCalls(limits.addressCalls),
+      _addressReads(limits.addressReads),
+      _playerKeys(limits.playerKeys) {}
 
 void Api::Handle(const HttpRequest& request, const std::string& client, Reply reply) {
     Call call{std::move(reply)};
+    call.client = client;
     try {
         Route(request, client, call);
+    } catch (const RateLimited& limited) {
+        call.Answer(RateLimitedReply(limited));
     } catch (const protocol::CallError& error) {
         call.Answer(ErrorReply(error.status, error.what()));
     } catch (const StorageError& error) {
@@ -190,13 +209,8 @@ void Api::Route(const HttpRequest& request, const std::string& client, Call& cal
         }
         if (Serves(endpoint.method, request.method())) {
             call.endpoint = endpoint.name;
-            std::int64_t wait =
-                endpoint.limiter == nullptr
-                    ? 0
-                    : (this->*endpoint.limiter).SecondsToWait(client, RateLimiter::Clock::now());
-            if (wait > 0) {
-                call.Answer(RateLimitedReply(wait));
-                return;
+            if (endpoint.addressLimit) {
+                Spend(*endpoint.addressLimit, client);
             }
             (this->*endpoint.handle)(request, *rest, call);
             return;
@@ -218,6 +232,29 @@ void Api::Route(const HttpRequest& request, const std::string& client, Call& cal
     refusal.status = 405;
     refusal.headers.emplace_back("Allow", allow);
     call.Answer(std::move(refusal));
+}
+
+void Api::Spend(const Limit& limit, std::string_view client, std::int64_t cost) {
+    std::int64_t wait =
+        (this->*limit.bucket).SecondsToWait(std::string(client), _clock.NowMilliseconds(), cost);
+    if (wait > 0) {
+        throw RateLimited{wait, limit.tooMany};
+    }
+}
+
+// A repeat of a stored key is answered whatever the player's limits say: it writes nothing, and
+// its client may have lost the first answer, which it would otherwise never learn.
+void Api::SpendAsPlayer(const std::string& uid, const std::string& key, std::int64_t cost) {
+    try {
+        Spend({&Api::_playerCalls, "calls from this player"}, uid, cost);
+        if (!key.empty()) {
+            Spend({&Api::_playerKeys, "new Idempotency-Keys from this player"}, uid);
+        }
+    } catch (const RateLimited&) {
+        if (key.empty() || !IdempotencyKeys::Stored(_storage, uid, key)) {
+            throw;
+        }
+    }
 }
 
 bool Api::Available(Needs needs) const {
@@ -246,7 +283,20 @@ void Api::Health(const HttpRequest&, std::string_view, Call& call) {
 void Api::ReadTree(const HttpRequest&, std::string_view target, Call& call) {
     TreeQuery query = ParseTreeQuery(target);
     Json value;
-    _storage.Read([&](TreeReader& reader) { value = server::ReadTree(reader, query); });
+    std::size_t rows = 0;
+    // The read's first token went on arrival; its rows are paid for once they are known, also
+    // when the read is refused as too large after loading them.
+    auto payForRows = [&] {
+        _addressReads.Charge(std::string(call.client), ReadCost(rows) - 1,
+                             _clock.NowMilliseconds());
+    };
+    try {
+        _storage.Read([&](TreeReader& reader) { value = server::ReadTree(reader, query, rows); });
+    } catch (...) {
+        payForRows();
+        throw;
+    }
+    payForRows();
     call.Answer({200, std::move(value)});
 }
 
@@ -265,17 +315,24 @@ void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& 
     }
     std::int64_t now = _clock.NowMilliseconds();
     WriteFunction write = PrepareCall(name, *data, caller, now);
+    std::int64_t cost = CallCost(name, *data);
+    _addressCalls.Charge(std::string(call.client), cost - 1, now);  // the first went on arrival
     std::string key =
         CheckedIdempotencyKey(Std(request[std::string(protocol::IDEMPOTENCY_KEY_HEADER)]));
     if (!key.empty()) {
         // Refuses a repeat in flight before `call` is handed on: Handle answers the refusal.
         _keys.Begin(caller->uid, key);
-        write = IdempotencyKeys::Once(std::move(write), caller->uid, key, name, *data, now);
         call.reply = [this, uid = caller->uid, key,
                       inner = std::move(call.reply)](ApiReply answer) {
             _keys.End(uid, key);
             inner(std::move(answer));
         };
+    }
+    // After Begin, so that a repeat of a call still being written is told to try again (409)
+    // rather than refused for good while the first may yet count.
+    SpendAsPlayer(caller->uid, key, cost);
+    if (!key.empty()) {
+        write = IdempotencyKeys::Once(std::move(write), caller->uid, key, name, *data, now);
     }
     write = Sessions::Checked(std::move(write), std::move(tokenHash), std::move(caller),
                               _clock.NowSeconds());
@@ -291,10 +348,22 @@ void Api::SignIn(const HttpRequest& request, std::string_view, Call& call) {
     // Waits for the issuer's keys, when they must be fetched, without holding this thread.
     _verifier.Verify(
         token->get<std::string>(), _clock.NowSeconds(),
-        [this, call = std::move(call)](
+        // The address is kept here: the connection it came from may be gone by the answer.
+        [this, client = std::string(call.client), call = std::move(call)](
             std::variant<VerifiedIdentity, protocol::CallError> verified) mutable {
-            if (auto* refusal = std::get_if<protocol::CallError>(&verified)) {
-                call.Answer(ErrorReply(refusal->status, refusal->what()));
+            try {
+                if (auto* refusal = std::get_if<protocol::CallError>(&verified)) {
+                    // Bad tokens take from a bucket of their own, so that junk sent from an
+                    // address keeps none of its honest players from signing in.
+                    if (refusal->status == Status::Unauthenticated) {
+                        Spend({&Api::_failedSignIns, "refused sign-ins from this address"}, client);
+                    }
+                    call.Answer(ErrorReply(refusal->status, refusal->what()));
+                    return;
+                }
+                Spend({&Api::_signIns, "sign-ins from this address"}, client);
+            } catch (const RateLimited& limited) {
+                call.Answer(RateLimitedReply(limited));
                 return;
             }
             VerifiedIdentity& identity = std::get<VerifiedIdentity>(verified);

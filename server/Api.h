@@ -66,11 +66,17 @@ class Api {
         Reply reply;
         std::string_view endpoint = {};
         std::string uid = {};
+        std::string_view client = {};  // the client's address, for the rate limits
 
         // Once: the caller's uid moves into the answer.
         void Answer(ApiReply answer);
     };
     using Handler = void (Api::*)(const HttpRequest& request, std::string_view rest, Call& call);
+    // A rate limit on a client, and what its refusal says is too many.
+    struct Limit {
+        RateLimiter Api::*bucket;
+        std::string_view tooMany;
+    };
     struct Endpoint {
         std::string_view name;  // for the metrics
         boost::beast::http::verb method;
@@ -79,7 +85,8 @@ class Api {
         std::optional<std::string_view> (*match)(std::string_view target);
         Handler handle;
         Needs needs;
-        RateLimiter Api::*limiter;  // null for endpoints without a rate limit
+        // What a request takes of its address's rate limits on arrival; none when null.
+        std::optional<Limit> addressLimit;
     };
     static const std::vector<Endpoint> ENDPOINTS;
 
@@ -87,6 +94,9 @@ class Api {
     static WriteDone Answered(Call call, ApiReply (*reply)(protocol::Json));
 
     void Route(const HttpRequest& request, const std::string& client, Call& call);
+    // Throws RateLimited when `client` has to wait before it may spend `cost` of `limit`.
+    void Spend(const Limit& limit, std::string_view client, std::int64_t cost = 1);
+    void SpendAsPlayer(const std::string& uid, const std::string& key, std::int64_t cost);
     bool Available(Needs needs) const;
     void HomePage(const HttpRequest& request, std::string_view rest, Call& call);
     void Health(const HttpRequest& request, std::string_view rest, Call& call);
@@ -108,6 +118,11 @@ class Api {
     IdempotencyKeys _keys;
     RateLimiter _signIns;
     RateLimiter _newAccounts;
+    RateLimiter _failedSignIns;
+    RateLimiter _playerCalls;
+    RateLimiter _addressCalls;
+    RateLimiter _addressReads;
+    RateLimiter _playerKeys;
 };
 
 }  // namespace frogjump::server

@@ -70,6 +70,15 @@ WriteFunction AddMessage(const Json& data, SharedSession caller, std::int64_t no
 
 }  // namespace
 
+std::int64_t CallCost(std::string_view name, const Json& data) {
+    auto text = data.find("text");
+    if (name != "addMessage" || text == data.end() || !text->is_string()) {
+        return 1;
+    }
+    return 1 + static_cast<std::int64_t>(text->get_ref<const std::string&>().size() /
+                                         MESSAGE_BYTES_PER_TOKEN);
+}
+
 WriteFunction PrepareCall(std::string_view name, const Json& data, SharedSession caller,
                           std::int64_t nowMilliseconds) {
     protocol::CheckCall(name, data);

@@ -50,6 +50,12 @@ WriteFunction IdempotencyKeys::Once(WriteFunction write, std::string uid, std::s
     };
 }
 
+bool IdempotencyKeys::Stored(Storage& storage, const std::string& uid, const std::string& key) {
+    bool stored = false;
+    storage.Read([&](TreeReader& reader) { stored = reader.Answer(uid, key).has_value(); });
+    return stored;
+}
+
 std::string CheckedIdempotencyKey(std::string_view header) {
     bool printable =
         std::all_of(header.begin(), header.end(), [](char c) { return c > ' ' && c < 0x7f; });

@@ -14,7 +14,7 @@ struct LimitOption {
     std::string_view what;
 };
 
-const std::array<LimitOption, 11> OPTIONS{
+const std::array<LimitOption, 21> OPTIONS{
     {{"--sign-ins-per-minute", [](ServerLimits& l) -> auto& {return l.signIn.perMinute;
 }  // namespace
 , "sign-ins a client address may make a minute"
@@ -30,6 +30,46 @@ const std::array<LimitOption, 11> OPTIONS{
 , {"--account-burst", [](ServerLimits& l) -> auto& {return l.newAccounts.burst;
 }
 , "development accounts a client address may create at once"
+}
+, {"--failed-sign-ins-per-minute", [](ServerLimits& l) -> auto& {return l.failedSignIns.perMinute;
+}
+, "sign-ins refused for a bad token a client address may make a minute"
+}
+, {"--failed-sign-in-burst", [](ServerLimits& l) -> auto& {return l.failedSignIns.burst;
+}
+, "sign-ins refused for a bad token a client address may make at once"
+}
+, {"--player-calls-per-minute", [](ServerLimits& l) -> auto& {return l.playerCalls.perMinute;
+}
+, "function calls a player may make a minute (a long message counts as several)"
+}
+, {"--player-call-burst", [](ServerLimits& l) -> auto& {return l.playerCalls.burst;
+}
+, "function calls a player may make at once"
+}
+, {"--calls-per-minute", [](ServerLimits& l) -> auto& {return l.addressCalls.perMinute;
+}
+, "function calls a client address may make a minute"
+}
+, {"--call-burst", [](ServerLimits& l) -> auto& {return l.addressCalls.burst;
+}
+, "function calls a client address may make at once"
+}
+, {"--reads-per-minute", [](ServerLimits& l) -> auto& {return l.addressReads.perMinute;
+}
+, "reads a client address may make a minute (one more per 50 rows read)"
+}
+, {"--read-burst", [](ServerLimits& l) -> auto& {return l.addressReads.burst;
+}
+, "reads a client address may make at once"
+}
+, {"--player-keys-per-minute", [](ServerLimits& l) -> auto& {return l.playerKeys.perMinute;
+}
+, "new Idempotency-Keys a player may store a minute (each is kept 48 h)"
+}
+, {"--player-key-burst", [](ServerLimits& l) -> auto& {return l.playerKeys.burst;
+}
+, "new Idempotency-Keys a player may store at once"
 }
 , {"--idle-timeout-seconds", [](ServerLimits& l) -> auto& {return l.idleSeconds;
 }

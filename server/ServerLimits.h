@@ -33,6 +33,23 @@ struct ServerLimits {
     // while keeping one address from filling the session table.
     Rate signIn{60, 60};
     Rate newAccounts{20, 60};
+    // Sign-ins refused for a bad token, apart from the others: junk from an address never keeps
+    // its honest players from signing in.
+    Rate failedSignIns{60, 60};
+    // Function calls of one player. The burst covers the earning allowance's whole hour given one
+    // second a call and the rate its refill, so that a call that earns is only ever stopped by the
+    // allowance; the bucket stops the calls that earn nothing (and cost disk all the same). A
+    // message costs more the longer it is (CallCost).
+    Rate playerCalls{180, 4000};
+    // Function calls from one address, at the same cost: a crowd of players at one address, but
+    // not the unbounded number of accounts one address can sign in over a day.
+    Rate addressCalls{6000, 6000};
+    // Reads from one address: one token a read and more for its rows (ReadCost), so
+    // that a client reading whole collections cannot take the storage from everyone's calls.
+    Rate addressReads{6000, 6000};
+    // New Idempotency-Keys one player may store: each is kept for two days, so at most
+    // burst + 2 days of the rate are stored for a player at once.
+    Rate playerKeys{6, 2000};
     // A connection that asks nothing, or leaves its answer unread, this long is closed.
     std::int64_t idleSeconds = 120;
     WatchLimits watch;

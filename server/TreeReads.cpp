@@ -35,6 +35,25 @@ void CheckWholeRead(std::size_t children) {
     }
 }
 
+// The reader, counting the rows that come back from reads of many: what a read costs its client.
+struct CountingReader {
+    TreeReader& tree;
+    std::size_t& rows;
+
+    template <typename Records>
+    Records Counted(Records records) {
+        rows += records.size();
+        return records;
+    }
+    std::vector<PlayerRecord> Players(const Ordering& ordering) {
+        return Counted(tree.Players(ordering));
+    }
+    std::vector<ContributionRecord> Contributions(const Ordering& ordering) {
+        return Counted(tree.Contributions(ordering));
+    }
+    std::vector<MessageRecord> Messages(int limit) { return Counted(tree.Messages(limit)); }
+};
+
 template <typename Record, typename ToJson>
 Json ChildrenObject(const std::vector<Record>& records, ToJson toJson) {
     CheckWholeRead(records.size());
@@ -50,7 +69,7 @@ Json OptionalJson(const std::optional<Record>& record, ToJson toJson) {
     return record ? toJson(*record) : Json();
 }
 
-Json RankedList(TreeReader& reader, const TreeQuery& query) {
+Json RankedList(CountingReader& reader, const TreeQuery& query) {
     Json list = Json::array();
     if (query.segments[0] == "users") {
         for (const PlayerRecord& player : reader.Players(*query.ordering)) {
@@ -64,7 +83,7 @@ Json RankedList(TreeReader& reader, const TreeQuery& query) {
     return list;
 }
 
-Json AllPlayers(TreeReader& reader) {
+Json AllPlayers(CountingReader& reader) {
     std::vector<PlayerRecord> players = reader.Players(ByKey("uid"));
     CheckWholeRead(players.size());
     Json children = Json::object();
@@ -75,29 +94,29 @@ Json AllPlayers(TreeReader& reader) {
 }
 
 // The value of a top-level node, or of one child of it when `child` is given.
-Json NodeValue(TreeReader& reader, const std::string& node, const std::string* child) {
+Json NodeValue(CountingReader& reader, const std::string& node, const std::string* child) {
     if (node == "version" || node == "news" || node == "totalSeconds") {
-        Json value = reader.Meta(node).value_or(Json());
+        Json value = reader.tree.Meta(node).value_or(Json());
         if (child == nullptr) {
             return value;
         }
         return value.is_object() && value.contains(*child) ? value[*child] : Json();
     }
     if (node == "users") {
-        return child ? OptionalJson(reader.Player(*child), PlayerJson) : AllPlayers(reader);
+        return child ? OptionalJson(reader.tree.Player(*child), PlayerJson) : AllPlayers(reader);
     }
     if (node == "contributions") {
-        return child ? OptionalJson(reader.Contribution(*child), ContributionJson)
+        return child ? OptionalJson(reader.tree.Contribution(*child), ContributionJson)
                      : ChildrenObject(reader.Contributions(ByKey("id")), ContributionJson);
     }
     if (node == "messages") {
-        return child ? OptionalJson(reader.Message(*child), MessageJson)
+        return child ? OptionalJson(reader.tree.Message(*child), MessageJson)
                      : ChildrenObject(reader.Messages(WHOLE_READ_LIMIT), MessageJson);
     }
     return Json();
 }
 
-Json Root(TreeReader& reader) {
+Json Root(CountingReader& reader) {
     Json root = Json::object();
     for (const char* node :
          {"version", "news", "totalSeconds", "users", "contributions", "messages"}) {
@@ -119,6 +138,12 @@ Json PlayerJson(const PlayerRecord& player) {
 }
 
 Json ReadTree(TreeReader& reader, const TreeQuery& query) {
+    std::size_t rows = 0;
+    return ReadTree(reader, query, rows);
+}
+
+Json ReadTree(TreeReader& treeReader, const TreeQuery& query, std::size_t& rows) {
+    CountingReader reader{treeReader, rows};
     if (query.ordering) {
         return RankedList(reader, query);
     }

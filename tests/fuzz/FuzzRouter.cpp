@@ -28,6 +28,19 @@ fs::path ScratchDir() {
     return dir;
 }
 
+// Every input comes from one address and one player, whose rate limits would soon answer all
+// of them 429: lifted, so that the inputs reach the routes.
+ServerLimits Unlimited() {
+    constexpr std::int64_t PLENTY = std::int64_t{1} << 40;
+    ServerLimits limits;
+    for (Rate* rate :
+         {&limits.signIn, &limits.newAccounts, &limits.failedSignIns, &limits.playerCalls,
+          &limits.addressCalls, &limits.addressReads, &limits.playerKeys}) {
+        *rate = {PLENTY, PLENTY};
+    }
+    return limits;
+}
+
 struct Server {
     fs::path dir = ScratchDir();
     SqliteStorage storage{(dir / "frogjump.sqlite").string()};
@@ -36,7 +49,7 @@ struct Server {
                             "http://127.0.0.1/v1/idp"};
     IdTokenVerifier verifier{{idp.Trusted("frogjump-local")}};
     ServerClock clock;
-    Api api{storage, sessions, verifier, &idp, clock, false, ServerLimits{}};
+    Api api{storage, sessions, verifier, &idp, clock, false, Unlimited()};
     std::string token =
         WriteAndWait(storage, sessions.NewSession({"frog-1", "Frog", ""}, 0)).at("sessionToken");
 

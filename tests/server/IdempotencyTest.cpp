@@ -122,6 +122,54 @@ TEST_F(IdempotencyTest, RepeatsArrivingTogetherCountOnce) {
     EXPECT_EQ(Read("/contributions").size(), 1u);
 }
 
+// A server whose clock the test moves on, with a player's limits set low.
+class IdempotencyLimitsTest : public ::testing::Test {
+  protected:
+    void Start(std::vector<std::string> limits) {
+        limits.push_back("--test-clock");
+        _server = std::make_unique<ServerProcess>(_data.Path(), limits);
+        _client = std::make_unique<HttpClient>(_server->Port());
+        _ann = SignUp(*_client, "Ann");
+    }
+    HttpAnswer Contribute(std::int64_t value, const std::string& key) {
+        return _client->Call("contribute", {{"value", value}, {"testUid", _ann.uid}},
+                             _ann.sessionToken, key);
+    }
+
+    TempDir _data;
+    std::unique_ptr<ServerProcess> _server;
+    std::unique_ptr<HttpClient> _client;
+    TestPlayer _ann;
+};
+
+// Past the bound a new key is refused before anything is written, never forgotten: a key is
+// kept for its whole two days, so a repeat of it is never carried out twice.
+TEST_F(IdempotencyLimitsTest, NewKeysPastThePlayersBoundAreRefusedAndRepeatsStillAnswered) {
+    Start({"--player-key-burst", "2", "--player-keys-per-minute", "1"});
+    EXPECT_EQ(Contribute(1, "key-1").body, (Json{{"result", 1}}));
+    EXPECT_EQ(Contribute(2, "key-2").body, (Json{{"result", 3}}));
+    HttpAnswer refused = Contribute(4, "key-3");
+    EXPECT_EQ(refused.status, 429u);
+    EXPECT_EQ(refused.retryAfter, "60");
+    EXPECT_EQ(refused.body["error"]["message"],
+              "too many new Idempotency-Keys from this player; try again in 60 s");
+    EXPECT_EQ(Contribute(1, "key-1").body, (Json{{"result", 1}})) << "the first answer";
+    EXPECT_EQ(Contribute(8, "").status, 200u) << "a call without a key stores none";
+    ASSERT_EQ(_client->Post("/v1/test/clock", {{"seconds", 60}}).status, 200u);
+    EXPECT_EQ(Contribute(4, "key-3").body, (Json{{"result", 15}}));
+    EXPECT_EQ(_client->Get("/v1/db/totalSeconds").body, 15);
+}
+
+// A client that lost the answer of its last call learns it even when it may call no more.
+TEST_F(IdempotencyLimitsTest, ARepeatOfAStoredKeyIsAnsweredPastThePlayersCallLimit) {
+    Start({"--player-call-burst", "1", "--player-calls-per-minute", "1"});
+    EXPECT_EQ(Contribute(5, "key-1").body, (Json{{"result", 5}}));
+    EXPECT_EQ(Contribute(5, "key-1").body, (Json{{"result", 5}}));
+    EXPECT_EQ(Contribute(5, "key-2").status, 429u);
+    EXPECT_EQ(Contribute(5, "").status, 429u);
+    EXPECT_EQ(_client->Get("/v1/db/totalSeconds").body, 5);
+}
+
 TEST(IdempotencyKeysTest, ARepeatWhileTheFirstIsBeingWrittenIsAborted) {
     IdempotencyKeys keys;
     keys.Begin("ann", "key-1");

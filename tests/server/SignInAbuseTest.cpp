@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,6 +61,27 @@ TEST_F(SignInAbuseTest, SignInsPastTheBurstWaitWith429AndRetryAfter) {
     EXPECT_GT(wait, 0);
     EXPECT_LE(wait, 60);
     EXPECT_EQ(_client->Get("/v1/health").status, 200u);  // other endpoints are not limited
+}
+
+// Junk counts apart from good tokens: the honest players of an address still sign in.
+TEST_F(SignInAbuseTest, JunkTokensFromAnAddressKeepNoHonestPlayerFromSigningIn) {
+    // The default burst, refilled slowly enough that none comes back while the test runs.
+    Start({"--failed-sign-ins-per-minute", "1", "--test-clock"});
+    for (int i = 0; i < 60; ++i) {
+        HttpAnswer junk =
+            _client->Post("/v1/auth/signInWithIdToken", {{"idToken", fmt::format("junk{}", i)}});
+        ASSERT_EQ(junk.status, 401u) << i << ": " << junk.body;
+    }
+    EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", IdToken("")}}).status, 200u);
+    HttpAnswer refused = _client->Post("/v1/auth/signInWithIdToken", {{"idToken", "junk"}});
+    EXPECT_EQ(refused.status, 429u);
+    EXPECT_EQ(refused.retryAfter, "60");
+    EXPECT_EQ(refused.body["error"]["message"],
+              "too many refused sign-ins from this address; try again in 60 s");
+    EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", IdToken("")}}).status, 200u);
+    ASSERT_EQ(_client->Post("/v1/test/clock", {{"seconds", 60}}).status, 200u);
+    EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", "junk"}}).status, 401u)
+        << "a minute later, one more bad token is told what is wrong with it";
 }
 
 TEST_F(SignInAbuseTest, AccountsPastTheBurstWaitWith429) {

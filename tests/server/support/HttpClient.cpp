@@ -74,7 +74,7 @@ HttpAnswer HttpClient::Send(http::request<http::string_body>& request) {
     if (!body) {
         throw std::runtime_error("the answer is not JSON: " + response.body());
     }
-    return {response.result_int(), *body};
+    return {response.result_int(), *body, std::string(response[http::field::retry_after])};
 }
 
 HttpAnswer HttpClient::Get(const std::string& target) {

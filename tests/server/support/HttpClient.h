@@ -15,6 +15,7 @@ namespace frogjump::server::testing {
 struct HttpAnswer {
     unsigned status = 0;
     protocol::Json body;
+    std::string retryAfter = {};  // the Retry-After field, empty when there is none
 };
 
 // A blocking HTTP/1.1 client on one kept-alive loopback connection; every wait is bounded.
