@@ -445,6 +445,42 @@ TEST_P(WindowScreensTest, TheResultPanelHidesTheCounterAndItsTitleClearsTheScore
     ExpectTextsReadable();
 }
 
+TEST_P(WindowScreensTest, EveryDeveloperToolCanBeScrolledIntoViewAndPressed) {
+    InstallPicker("小明");
+    frontend.ShowAd({AdKind::Banner, nullptr, 0, nullptr, nullptr});
+    SceneManager::LoadScene("DevTools");
+    AnswerUntil([] { return !IndicatorUp(); });
+    Frames(2);
+    auto& scroll = *Find("Tools")->GetComponent<ScrollRect>();
+    std::vector<Selectable*> controls;
+    std::function<void(Transform&)> collect = [&](Transform& node) {
+        if (auto* control = node.GetGameObject().GetComponent<Selectable>()) {
+            controls.push_back(control);
+        }
+        for (Transform* child : node.Children()) {
+            collect(*child);
+        }
+    };
+    collect(Find("Tools")->GetTransform());
+    ASSERT_EQ(controls.size(), 8u) << "the buttons of the three tools";
+    std::vector<Selectable*> reached;
+    for (float notches : {0.0f, -3.0f, -3.0f, -3.0f}) {
+        test::PushWheel(frontend, Middle(PixelRect("Tools")), static_cast<int>(notches));
+        Frames(2);
+        for (Selectable* control : controls) {
+            Rect rect = PixelRect(control->GetGameObject().Name().c_str());
+            if (Inside(rect, AboveBanner()) && ControlAt(Middle(rect)) == control) {
+                reached.push_back(control);
+            }
+        }
+    }
+    for (Selectable* control : controls) {
+        EXPECT_THAT(reached, ::testing::Contains(control)) << control->GetGameObject().Name();
+    }
+    EXPECT_EQ(scroll.MaxScroll() > 0, AboveBanner().height < AboveBanner().width)
+        << "the tools scroll on a landscape screen only";
+}
+
 TEST_P(WindowScreensTest, TheMuteToggleShowsASpeakerStruckThroughWhenMuted) {
     OpenSignedInMain();
     Rect toggle = PixelRect("AudioToggle");
