@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -12,9 +13,16 @@ namespace frogjump::uikit {
 
 using namespace platform;
 
-float DialogFit::BodyHeightWanted(float bodyWidth) const {
+float DialogFit::BodyHeightWanted(float bodyWidth) {
     if (text && text->IsActiveAndEnabled()) {
-        return TextHeight(*text, bodyWidth);
+        const Canvas* canvas = GetComponent<RectTransform>()->FindCanvas();
+        float scale = canvas != nullptr ? canvas->ScaleFactor() : 1;
+        if (_measured.text != text->text || _measured.fontSize != text->fontSize ||
+            _measured.width != bodyWidth || _measured.scale != scale) {
+            _measured = {text->text, text->fontSize, bodyWidth, scale,
+                         TextHeight(*text, bodyWidth)};
+        }
+        return _measured.height;
     }
     return content ? std::max(content->minHeight, 0.0f) : 0;
 }

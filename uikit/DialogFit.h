@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/Ref.h"
 #include "platform/ui/LayoutController.h"
 
@@ -36,7 +38,18 @@ class DialogFit : public platform::LayoutController {
     void Layout() override;
 
   private:
-    float BodyHeightWanted(float bodyWidth) const;
+    // What the last text measured was, so that a dialog on screen is not measured each frame.
+    struct Measured {
+        std::string text;
+        int fontSize = 0;
+        float width = 0;
+        float scale = 0;
+        float height = 0;
+    };
+
+    float BodyHeightWanted(float bodyWidth);
+
+    Measured _measured;
 };
 
 }  // namespace frogjump::uikit

@@ -375,10 +375,14 @@ TEST_P(WindowScreensTest, DialogsHoldTheirTextBetweenTheTitleBarAndTheButtons) {
     SceneManager::LoadScene("Main");
     Frames(2);
     std::vector<std::string> seen;
+    bool signingIn = false;
     ASSERT_TRUE(StepUntil([&] {
         if (VisibleDialog() == nullptr) {
-            if (GameObject* signIn = Find("SignInButton"); signIn != nullptr && seen.size() == 1) {
-                Press("SignInButton");
+            if (!signingIn && seen.size() == 1) {
+                signingIn = true;
+                Frames(1);
+                ExpectShownWhole("SignInButton");
+                Click(Middle(PixelRect("SignInButton")));
             }
             return Find("SignInPanel") == nullptr && seen.size() >= 3;
         }
