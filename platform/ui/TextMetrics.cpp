@@ -24,9 +24,10 @@ std::vector<Character> Characters(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         auto lead = static_cast<unsigned char>(text[at]);
-        size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : 4;
+        // A stray continuation byte counts as a character of its own.
+        size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         length = std::min(length, text.size() - at);
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
         for (size_t i = 1; i < length; ++i) {
             code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
         }
