@@ -504,7 +504,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowScreensTest,
                          ::testing::Values(WindowSize{540, 960}, WindowSize{800, 600},
                                            WindowSize{1280, 720}, WindowSize{390, 844},
                                            WindowSize{360, 800}, WindowSize{844, 390},
-                                           WindowSize{768, 1024}),
+                                           WindowSize{768, 1024},
+                                           // The narrowest and the widest shapes laid out for.
+                                           WindowSize{360, 840}, WindowSize{1260, 540}),
                          SizeName);
 
 }  // namespace
