@@ -84,7 +84,7 @@ const std::string LONG_NEWS =
     "今晚八点服务器维护一小时，维护期间无法登录，也无法续时间。维护结束后，所有玩家都会收到 300 s "
     "的补偿，请在排行榜里查看自己的名次。新版本修好了 Ta "
     "的跳跃判定，青蛙在窄的平台上不会再滑落下去，"
-    "谢谢大家的耐心，祝大家玩得开心！";
+    "祝大家玩得开心！";
 
 class WindowScreensTest : public WindowScreensFixture {
   protected:
