@@ -124,7 +124,7 @@ void BuildMainScene(Scene& scene) {
     GameObject& canvas = AddCanvas(scene);
     AddText(canvas, "Title", {{0, 1}, {1, 1}, {0, -250}, {0, -110}}, "frogjump", 96);
 
-    // 440 units of buttons, centred in at least 460 (a landscape screen's).
+    // 440 units of buttons, centred in at least 480 (a landscape screen's).
     GameObject& controls =
         AddUiElement(canvas, "Controls", {0, 0}, {1, 1}, {0, VERSION_TOP}, {0, COUNTER_BOTTOM})
             .GetGameObject();

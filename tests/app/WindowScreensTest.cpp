@@ -227,6 +227,22 @@ TEST_P(WindowScreensTest, MainKeepsItsControlsClearOfTheBannerAndItsTextsReadabl
     EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8787/"});
 }
 
+TEST_P(WindowScreensTest, ATurnedScreenIsLaidOutAgainAtOnce) {
+    OpenSignedInMain();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, GetParam().height, GetParam().width);
+    Frames(2);
+    ASSERT_EQ(frontend.ScreenPixels(), (Vector2{static_cast<float>(GetParam().height),
+                                                static_cast<float>(GetParam().width)}));
+    for (const char* name : {"PlayButton", "LeaderboardButton", "PersonalInfoButton",
+                             "TelegramButton", "AudioToggle"}) {
+        ExpectShownWhole(name);
+    }
+    EXPECT_TRUE(Inside(CounterCells(), Screen()));
+    ExpectTextsReadable();
+}
+
 TEST_P(WindowScreensTest, ADialogDimsTheCounterAndTheCardHidesIt) {
     OpenSignedInMain();
     Rect cells = CounterCells();
