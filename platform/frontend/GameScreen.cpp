@@ -159,14 +159,14 @@ void GameScreen::UpdateTextFocus() {
     _wantText(WantsText());
 }
 
-Rect GameScreen::SafeArea(Vector2 pixels) const {
+Rect GameScreen::SafeArea(Vector2 pixels, const ScreenInsets& insets) {
     // The banner's band is kept clear whether or not a banner shows, so that the layout does
     // not jump when one comes.
     float band = AdOverlay::BannerRect(pixels).height;
-    float left = _insets.left * pixels.x;
-    float right = pixels.x - _insets.right * pixels.x;
-    float bottom = _insets.bottom * pixels.y + band;
-    float top = pixels.y - _insets.top * pixels.y;
+    float left = insets.left * pixels.x;
+    float right = pixels.x - insets.right * pixels.x;
+    float bottom = insets.bottom * pixels.y + band;
+    float top = pixels.y - insets.top * pixels.y;
     return {left, bottom, std::max(right - left, 1.0f), std::max(top - bottom, 1.0f)};
 }
 
@@ -174,7 +174,7 @@ void GameScreen::FitCanvases(const SceneContents& contents, Vector2 pixels) cons
     if (pixels.x <= 0 || pixels.y <= 0) {
         return;  // minimised
     }
-    Rect safeArea = SafeArea(pixels);
+    Rect safeArea = SafeArea(pixels, _insets);
     // The layout's short side fits the screen's short side and its long side the long one, so
     // that a turned screen shows the same sizes and the layouts anchor to the edges between.
     float layoutLong = std::max(_layoutSize.x, _layoutSize.y);

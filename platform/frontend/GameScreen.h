@@ -66,6 +66,9 @@ class GameScreen {
     // None on a desktop window; a browser page hands over its safe-area insets. Values that are
     // not numbers count as none, and each is held to under half the screen.
     void SetSafeInsets(ScreenInsets insets);
+    // The part of a screen of `pixels` that the canvases keep to: less the insets, and less the
+    // banner's band above the bottom inset.
+    static Rect SafeArea(Vector2 pixels, const ScreenInsets& insets);
     // The sign-in chooser, drawn over everything and taking every press, key and text while it
     // is set; none closes it.
     void SetPicker(AccountPickerDialog* picker);
@@ -95,7 +98,6 @@ class GameScreen {
 
   private:
     std::vector<Canvas*> ShownCanvases() const;
-    Rect SafeArea(Vector2 pixels) const;
     void FitCanvases(const SceneContents& contents, Vector2 pixels) const;
     bool WantsText() const { return _picker != nullptr || _editing.has_value(); }
 
