@@ -9,9 +9,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "scenes/CanvasRoot.h"
 #include "scenes/CounterDisplay.h"
+#include "scenes/UiElement.h"
 #include "scenes/UiWidgets.h"
 #include "screens/OnlineSettings.h"
 #include "uikit/EasingNumber.h"
@@ -85,11 +88,28 @@ void AddCounterScreen(Scene& scene, GameObject& canvas) {
               &devtools::TotalSecondsUITest::SetTotalSeconds);
 }
 
+// The tools take 1190 units from top to bottom: on a landscape screen (1080 units high) they
+// scroll.
+GameObject& AddToolsColumn(GameObject& canvas) {
+    constexpr float HEIGHT = 1240;
+    constexpr float MIDDLE = 250;  // of the tools, above the column's centre
+    GameObject& viewport =
+        AddPanel(canvas, "Tools", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, Color{0, 0, 0, 0})
+            .GetGameObject();
+    RectTransform& content =
+        AddUiElement(viewport, "ToolsContent", {0, 1}, {1, 1}, {0, -HEIGHT}, {0, 0});
+    viewport.AddComponent<ScrollRect>().content = &content;
+    return AddUiElement(content.GetGameObject(), "ToolsColumn", {0.5f, 0.5f}, {0.5f, 0.5f},
+                        {-540, -HEIGHT / 2 - MIDDLE}, {540, HEIGHT / 2 - MIDDLE})
+        .GetGameObject();
+}
+
 void BuildDevToolsScene(Scene& scene) {
     GameObject& canvas = AddCanvas(scene);
-    AddFunctionsScreen(canvas);
-    AddEasingScreen(canvas);
-    AddCounterScreen(scene, canvas);
+    GameObject& tools = AddToolsColumn(canvas);
+    AddFunctionsScreen(tools);
+    AddEasingScreen(tools);
+    AddCounterScreen(scene, tools);
 }
 
 }  // namespace

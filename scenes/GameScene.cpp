@@ -68,7 +68,11 @@ constexpr PhysicsMaterial FROG_MATERIAL{1.0f, 0.0f};
 constexpr float GROUND_TOP = STAGE_TOP - 0.25f;
 constexpr Vector3 GROUND_SIZE{60, 20, 60};
 
-constexpr Vector3 CAMERA_OFFSET{-4, 2.65f, -4};
+// Behind and above the midpoint of the two stages of the coming jump, looking down on it at
+// 25 degrees; far enough that on a 9:16 screen the widest jump (5 units), both stages whole and
+// the frog's arc between them keep clear of the edges.
+constexpr Vector3 CAMERA_OFFSET{-5.6f, 3.71f, -5.6f};
+constexpr float CAMERA_FIELD_OF_VIEW = 75;
 
 std::shared_ptr<Mesh> CubeMesh() {
     return std::make_shared<Mesh>(Mesh::Cube());
@@ -104,8 +108,11 @@ GameObject& AddCamera(Scene& scene) {
     camera.GetTransform().SetPosition(CAMERA_OFFSET);
     // Looking down at the course along the diagonal between +x and +z, where it grows.
     camera.GetTransform().SetRotation(Quaternion::Euler(25, 45, 0));
-    // Wide enough on a portrait screen to hold both stages of the coming jump side by side.
-    camera.AddComponent<Camera>().fieldOfView = 75;
+    // Wide enough on a portrait screen to hold both stages of the coming jump side by side, and
+    // as wide on narrower ones.
+    auto& view = camera.AddComponent<Camera>();
+    view.fieldOfView = CAMERA_FIELD_OF_VIEW;
+    view.narrowestFullWidthAspect = 9.0f / 16;
     camera.AddComponent<SKCamera>().offset = CAMERA_OFFSET;
     return camera;
 }

@@ -26,18 +26,19 @@ ResultPanel AddResultPanel(GameObject& canvas) {
     GameObject& panel =
         AddPanel(canvas, "ResultPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, Color{0, 0, 0, 0.6f})
             .GetGameObject();
+    // Short enough for a landscape screen's 1080 units.
     GameObject& sheet =
-        AddPanel(panel, "Sheet", Centered({0, 0}, {960, 1300}), Color::White()).GetGameObject();
+        AddPanel(panel, "Sheet", Centered({0, 0}, {960, 1000}), Color::White()).GetGameObject();
     auto& result = panel.AddComponent<screens::ResultUI>();
-    AddText(sheet, "Caption", Centered({0, 520}, {900, 140}), "时间到", 72);
-    result.newTime = &AddFigure(sheet, "NewTime", "本次", 330);
-    result.totalTime = &AddFigure(sheet, "TotalTime", "拥有的时间", 200);
-    result.contributionTime = &AddFigure(sheet, "ContributionTime", "贡献", 70);
+    AddText(sheet, "Caption", Centered({0, 400}, {900, 120}), "时间到", 72);
+    result.newTime = &AddFigure(sheet, "NewTime", "本次", 260);
+    result.totalTime = &AddFigure(sheet, "TotalTime", "拥有的时间", 150);
+    result.contributionTime = &AddFigure(sheet, "ContributionTime", "贡献", 40);
     result.contributeButton =
-        &AddTextButton(sheet, "ContributeButton", Centered({0, -150}, {600, 140}), "续给 Ta");
+        &AddTextButton(sheet, "ContributeButton", Centered({0, -120}, {600, 140}), "续给 Ta");
     result.rateButton =
-        &AddTextButton(sheet, "RateButton", Centered({-170, -400}, {300, 120}), "评分");
-    Button& back = AddTextButton(sheet, "BackButton", Centered({170, -400}, {300, 120}), "返回");
+        &AddTextButton(sheet, "RateButton", Centered({-170, -340}, {300, 120}), "评分");
+    Button& back = AddTextButton(sheet, "BackButton", Centered({170, -340}, {300, 120}), "返回");
     panel.SetActive(false);
     return {panel, back};
 }

@@ -9,8 +9,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "scenes/UiElement.h"
+#include "uikit/DialogFit.h"
 #include "uikit/LoadingIndicator.h"
 #include "uikit/MessageBox.h"
 
@@ -65,9 +67,10 @@ void BuildMessageBox(GameObject& root) {
     PrepareOverlayRoot(root, DIM);
     auto& box = root.AddComponent<MessageBox>();
 
-    GameObject& panel =
-        AddUiElement(root, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {-450, -350}, {450, 350})
-            .GetGameObject();
+    // Its height follows the text (DialogFit).
+    RectTransform& panelRect =
+        AddUiElement(root, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {-450, -300}, {450, 300});
+    GameObject& panel = panelRect.GetGameObject();
     panel.AddComponent<Image>().color = PANEL;
 
     GameObject& banner =
@@ -76,11 +79,21 @@ void BuildMessageBox(GameObject& root) {
     box.captionBanner->color = BANNER;
     box.caption = &AddLabel(banner, "Caption", "", 56, Color::White());
 
-    RectTransform& body = AddUiElement(panel, "Body", {0, 0}, {1, 1}, {50, 170}, {-50, -130});
-    box.messageBoxText = &AddLabel(body.GetGameObject(), "Text", "", 56, INK);
-    RectTransform& content = AddStretchedUiElement(body.GetGameObject(), "Content");
-    content.GetGameObject().AddComponent<LayoutElement>();
+    // Between the title bar and the buttons; a text taller than the screen allows scrolls.
+    RectTransform& body = AddUiElement(panel, "Body", {0, 0}, {1, 1}, {50, 180}, {-50, -140});
+    RectTransform& scrolled = AddStretchedUiElement(body.GetGameObject(), "Scrolled");
+    body.GetGameObject().AddComponent<ScrollRect>().content = &scrolled;
+    box.messageBoxText = &AddLabel(scrolled.GetGameObject(), "Text", "", 56, INK);
+    RectTransform& content = AddStretchedUiElement(scrolled.GetGameObject(), "Content");
+    auto& contentLayout = content.GetGameObject().AddComponent<LayoutElement>();
     box.messageBoxContent = &content;
+
+    auto& fit = root.AddComponent<uikit::DialogFit>();
+    fit.panel = &panelRect;
+    fit.body = &body;
+    fit.scrolled = &scrolled;
+    fit.text = box.messageBoxText;
+    fit.content = &contentLayout;
 
     box.ok = &AddButton(panel, "Ok", "确定", 200);
     box.cancel = &AddButton(panel, "Cancel", "取消", -200);

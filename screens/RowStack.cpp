@@ -7,7 +7,7 @@ namespace frogjump::screens {
 
 using namespace platform;
 
-void RowStack::Update() {
+void RowStack::Layout() {
     float top = 0;
     for (Transform* child : GetTransform().Children()) {
         auto* rect = child->GetGameObject().GetComponent<RectTransform>();

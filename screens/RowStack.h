@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/engine/Component.h"
+#include "platform/ui/LayoutController.h"
 
 namespace frogjump::screens {
 
 // Lays the children of its list out as rows from the top down, each `rowHeight` canvas units
 // high and as wide as the list, in sibling order.
-class RowStack : public platform::Component {
+class RowStack : public platform::LayoutController {
   public:
     float rowHeight = 120;
     float spacing = 8;
@@ -15,8 +15,7 @@ class RowStack : public platform::Component {
         return std::tuple{&RowStack::rowHeight, &RowStack::spacing};
     }
 
-  protected:
-    void Update() override;
+    void Layout() override;
 };
 
 }  // namespace frogjump::screens

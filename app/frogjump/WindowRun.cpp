@@ -67,7 +67,10 @@ void OpenWithDesktop(const std::string& url, const std::string& fallbackUrl) {
 int PlayInWindow(const WindowRunOptions& options) {
     Runtime runtime;
     DesktopFrontend frontend;
-    frontend.Open();
+    WindowOptions windowOptions;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
+    frontend.Open(windowOptions);
     OnlineClient client(options.serverUrl,
                         std::make_shared<DesktopAccountPicker>(frontend, runtime), options.caFile);
     scenes::RegisterAllScenes();

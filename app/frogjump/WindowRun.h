@@ -13,6 +13,9 @@ struct WindowRunOptions {
     // With a path: render this many frames, write the PNG and stop.
     std::optional<std::string> screenshotPath;
     int frames = 60;
+    // The window's size in points.
+    int width = 540;
+    int height = 960;
 };
 
 // Whether a window can be opened here (a display is set).

@@ -154,6 +154,12 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     options.add_option("--scene", window.scene, "the scene to begin with (default: start-up)");
+    options.add_option("--width", window.width, "the window's width in points")
+        ->capture_default_str()
+        ->check(CLI::Range(200, 8192));
+    options.add_option("--height", window.height, "the window's height in points")
+        ->capture_default_str()
+        ->check(CLI::Range(200, 8192));
     // The last of a repeated option counts, so that ./run's defaults can be overridden.
     for (CLI::Option* option : options.get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -1,6 +1,7 @@
 #include "platform/frontend/GameScreen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/desktop/AccountPickerDialog.h"
@@ -24,9 +25,22 @@ GameScreen::GameScreen(std::unique_ptr<TextRasterizer> rasterizer, Vector2 layou
       _painter(std::make_unique<Painter2D>()),
       _texts(std::make_unique<TextCache>(std::move(rasterizer))),
       _sceneRenderer(std::make_unique<SceneRenderer>(*_textures)),
-      _uiRenderer(std::make_unique<UiRenderer>(*_painter, *_textures, *_texts)) {}
+      _uiRenderer(std::make_unique<UiRenderer>(*_painter, *_textures, *_texts)) {
+    TextMetrics::Install(&_texts->Metrics());
+}
 
-GameScreen::~GameScreen() = default;
+GameScreen::~GameScreen() {
+    TextMetrics::Install(nullptr);
+}
+
+void GameScreen::SetSafeInsets(ScreenInsets insets) {
+    auto fraction = [](float value) {
+        return std::isfinite(value) ? std::clamp(value, 0.0f, 0.45f) : 0.0f;
+    };
+    _insets = {fraction(insets.top), fraction(insets.right), fraction(insets.bottom),
+               fraction(insets.left)};
+    _redraw = true;
+}
 
 void GameScreen::SetPicker(AccountPickerDialog* picker) {
     _picker = picker;
@@ -145,19 +159,33 @@ void GameScreen::UpdateTextFocus() {
     _wantText(WantsText());
 }
 
+Rect GameScreen::SafeArea(Vector2 pixels, const ScreenInsets& insets) {
+    // The banner's band is kept clear whether or not a banner shows, so that the layout does
+    // not jump when one comes.
+    float band = AdOverlay::BannerRect(pixels).height;
+    float left = insets.left * pixels.x;
+    float right = pixels.x - insets.right * pixels.x;
+    float bottom = insets.bottom * pixels.y + band;
+    float top = pixels.y - insets.top * pixels.y;
+    return {left, bottom, std::max(right - left, 1.0f), std::max(top - bottom, 1.0f)};
+}
+
 void GameScreen::FitCanvases(const SceneContents& contents, Vector2 pixels) const {
     if (pixels.x <= 0 || pixels.y <= 0) {
         return;  // minimised
     }
-    // The banner's band is kept clear whether or not a banner shows, so that the layout does
-    // not jump when one comes.
-    float band = AdOverlay::BannerRect(pixels).height;
-    Rect safeArea{0, band, pixels.x, std::max(pixels.y - band, 1.0f)};
-    float scale = std::min(pixels.x / _layoutSize.x, safeArea.height / _layoutSize.y);
+    Rect safeArea = SafeArea(pixels, _insets);
+    // The layout's short side fits the screen's short side and its long side the long one, so
+    // that a turned screen shows the same sizes and the layouts anchor to the edges between.
+    float layoutLong = std::max(_layoutSize.x, _layoutSize.y);
+    float layoutShort = std::min(_layoutSize.x, _layoutSize.y);
+    float scale = std::min(std::max(safeArea.width, safeArea.height) / layoutLong,
+                           std::min(safeArea.width, safeArea.height) / layoutShort);
     for (Canvas* canvas : contents.canvases) {
         canvas->SetScreenSize(pixels);
         canvas->SetSafeArea(safeArea);
         canvas->SetScaleFactor(scale);
+        canvas->UpdateLayout();
     }
 }
 

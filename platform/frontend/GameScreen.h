@@ -32,6 +32,9 @@ struct SceneContents;
 // fitted above the banner's band, then the ads and the account picker on top; a press goes to
 // what the player saw under it: the picker, a full-screen ad, a UI control or the game.
 // Positions are screen pixels from the lower-left corner.
+//
+// The canvases keep to the safe area: the screen less the insets a phone reserves (a notch, the
+// home bar) and less the banner's band at the bottom.
 class GameScreen {
   public:
     // Longest real-time frame handed to the runtime: after a stall or a hidden browser tab the
@@ -39,6 +42,14 @@ class GameScreen {
     static constexpr float MAX_FRAME_SECONDS = 0.1f;
 
     enum class PointerChange { Press, Release, Move };
+    // Parts of the screen kept clear of the layout on each edge, as fractions of the screen's
+    // height (top, bottom) or width (left, right).
+    struct ScreenInsets {
+        float top = 0;
+        float right = 0;
+        float bottom = 0;
+        float left = 0;
+    };
     enum class Key { Backspace, Confirm, Cancel };
 
     // Needs the GL context current. Canvases scale so that `layoutSize`, the screen size UI
@@ -52,6 +63,12 @@ class GameScreen {
 
     AdOverlay& Ads() { return _ads; }
     const AdOverlay& Ads() const { return _ads; }
+    // None on a desktop window; a browser page hands over its safe-area insets. Values that are
+    // not numbers count as none, and each is held to under half the screen.
+    void SetSafeInsets(ScreenInsets insets);
+    // The part of a screen of `pixels` that the canvases keep to: less the insets, and less the
+    // banner's band above the bottom inset.
+    static Rect SafeArea(Vector2 pixels, const ScreenInsets& insets);
     // The sign-in chooser, drawn over everything and taking every press, key and text while it
     // is set; none closes it.
     void SetPicker(AccountPickerDialog* picker);
@@ -85,6 +102,7 @@ class GameScreen {
     bool WantsText() const { return _picker != nullptr || _editing.has_value(); }
 
     Vector2 _layoutSize;
+    ScreenInsets _insets;
     std::function<void(bool)> _wantText;
     // In this order, so that what draws with the textures goes before them.
     std::unique_ptr<GpuTextureCache> _textures;

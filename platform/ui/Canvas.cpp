@@ -6,6 +6,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutController.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"
@@ -44,6 +45,21 @@ GameObject* HitChildren(const Transform& parent, const Rect& parentRect, Vector2
     return nullptr;
 }
 
+void LayOut(GameObject& object) {
+    if (!object.IsActiveSelf()) {
+        return;
+    }
+    for (const auto& component : object.Components()) {
+        if (auto* controller = dynamic_cast<LayoutController*>(component.get());
+            controller != nullptr && controller->IsActiveAndEnabled()) {
+            controller->Layout();
+        }
+    }
+    for (Transform* child : object.GetTransform().Children()) {
+        LayOut(child->GetGameObject());
+    }
+}
+
 }  // namespace
 
 void Canvas::SortForDrawing(std::vector<Canvas*>& canvases) {
@@ -78,6 +94,12 @@ Rect Canvas::CanvasRect() const {
     Rect area = keepToSafeArea && _safeArea ? *_safeArea : Rect{0, 0, _screenSize.x, _screenSize.y};
     return {area.x / _scaleFactor, area.y / _scaleFactor, area.width / _scaleFactor,
             area.height / _scaleFactor};
+}
+
+void Canvas::UpdateLayout() {
+    if (IsActiveAndEnabled()) {
+        LayOut(GetGameObject());
+    }
 }
 
 GameObject* Canvas::HitTest(Vector2 screenPoint) const {

@@ -48,6 +48,9 @@ class Canvas : public Component {
     // The rectangle the layout fills, in canvas units: the safe area, or the whole screen with
     // its lower-left corner at the origin.
     Rect CanvasRect() const;
+    // Runs the layout controllers of every active element, each parent before its children.
+    // The front end calls it once the canvas knows the screen, before drawing it.
+    void UpdateLayout();
 
     // The topmost drawn element (an enabled image or text on an active object) under a screen
     // point, in pixels from the lower-left corner; none when the point hits nothing. Outside a

@@ -12,9 +12,14 @@
 #include "platform/services/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMetrics.h"
 #include "scenes/CounterDisplay.h"
+#include "scenes/LeaderboardItemTemplate.h"
 #include "screens/LeaderboardUI.h"
+#include "screens/LeaderboardUIItem.h"
+#include "screens/RowStack.h"
 #include "tests/app/WindowScreensFixture.h"
 
 namespace frogjump::app::testing {
@@ -56,6 +61,31 @@ bool White(Color c) {
     return c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
 }
 
+// The dialogs' text colour, anti-aliased edges left out.
+bool Ink(Color c) {
+    return c.r < 0.3f && c.g < 0.3f && c.b < 0.3f;
+}
+
+// Points spread over a rectangle up to `inset` pixels from its edges: its corners, the middles
+// of its edges, its centre and the points between.
+std::vector<Vector2> SpreadOver(const Rect& rect, float inset) {
+    std::vector<Vector2> points;
+    for (float u : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        for (float v : {0.0f, 0.5f, 1.0f}) {
+            points.push_back({rect.x + inset + u * (rect.width - 2 * inset),
+                              rect.y + inset + v * (rect.height - 2 * inset)});
+        }
+    }
+    return points;
+}
+
+// A news text of 108 characters, Chinese with a few Latin words among them.
+const std::string LONG_NEWS =
+    "今晚八点服务器维护一小时，维护期间无法登录，也无法续时间。维护结束后，所有玩家都会收到 300 s "
+    "的补偿，请在排行榜里查看自己的名次。新版本修好了 Ta "
+    "的跳跃判定，青蛙在窄的平台上不会再滑落下去，"
+    "祝大家玩得开心！";
+
 class WindowScreensTest : public WindowScreensFixture {
   protected:
     void TearDown() override {
@@ -85,6 +115,25 @@ class WindowScreensTest : public WindowScreensFixture {
         Rect screen = Screen();
         float band = AdOverlay::BannerRect(frontend.ScreenPixels()).height;
         return {0, band, screen.width, screen.height - band};
+    }
+
+    // The control a press at this pixel goes to, of all the canvases on screen.
+    static Selectable* ControlAt(Vector2 pixel) {
+        return Find("Canvas")->GetComponent<platform::Canvas>()->SelectableAt(pixel);
+    }
+    // Presses at points all over the control reach it, and it lies above the banner.
+    void ExpectShownWhole(const char* name) {
+        Rect rect = PixelRect(name);
+        EXPECT_TRUE(Inside(rect, AboveBanner())) << name;
+        auto* control = Find(name)->GetComponent<Selectable>();
+        for (Vector2 point : SpreadOver(rect, 2)) {
+            EXPECT_EQ(ControlAt(point), control) << name << " at " << point.x << ", " << point.y;
+        }
+    }
+    static void ExpectTextsReadable() {
+        ForEachShownText([](const Text& text, int pixels) {
+            EXPECT_GE(pixels, MIN_TEXT_PIXELS) << text.GetGameObject().Name() << ": " << text.text;
+        });
     }
 
     static GameObject& Counter() { return *Find(scenes::COUNTER_DISPLAY); }
@@ -163,18 +212,35 @@ TEST_P(WindowScreensTest, MainKeepsItsControlsClearOfTheBannerAndItsTextsReadabl
         [&](const std::string& url, const std::string&) { opened.push_back(url); });
     OpenSignedInMain();
     for (const char* name : {"PlayButton", "LeaderboardButton", "PersonalInfoButton",
-                             "TelegramButton", "AudioToggle", "VersionLabel"}) {
-        EXPECT_TRUE(Inside(PixelRect(name), AboveBanner())) << name;
+                             "TelegramButton", "AudioToggle"}) {
+        ExpectShownWhole(name);
     }
-    ForEachShownText([](const Text& text, int pixels) {
-        EXPECT_GE(pixels, MIN_TEXT_PIXELS) << text.GetGameObject().Name() << ": " << text.text;
-    });
+    EXPECT_TRUE(Inside(PixelRect("VersionLabel"), AboveBanner()));
+    ExpectTextsReadable();
     EXPECT_FALSE(Overlap(PixelRect("Title"), CounterPart("Caption")));
+    EXPECT_FALSE(Overlap(PixelRect("PlayButton"), CounterCells()));
+    EXPECT_TRUE(Inside(CounterCells(), Screen()));
     Rect cells = CounterCells();
     EXPECT_NEAR(cells.x + cells.width / 2, Screen().width / 2, 2) << "the cells are centred";
 
     Click(Middle(PixelRect("TelegramButton")));
     EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8787/"});
+}
+
+TEST_P(WindowScreensTest, ATurnedScreenIsLaidOutAgainAtOnce) {
+    OpenSignedInMain();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, GetParam().height, GetParam().width);
+    Frames(2);
+    ASSERT_EQ(frontend.ScreenPixels(), (Vector2{static_cast<float>(GetParam().height),
+                                                static_cast<float>(GetParam().width)}));
+    for (const char* name : {"PlayButton", "LeaderboardButton", "PersonalInfoButton",
+                             "TelegramButton", "AudioToggle"}) {
+        ExpectShownWhole(name);
+    }
+    EXPECT_TRUE(Inside(CounterCells(), Screen()));
+    ExpectTextsReadable();
 }
 
 TEST_P(WindowScreensTest, ADialogDimsTheCounterAndTheCardHidesIt) {
@@ -185,7 +251,14 @@ TEST_P(WindowScreensTest, ADialogDimsTheCounterAndTheCardHidesIt) {
     uikit::MessageBox::Show("网络不好", "", uikit::MessageBoxButton::Ok).Forget();
     Frames(2);
     Screenshot dialog = frontend.Capture(runtime);
-    EXPECT_EQ(CountPixels(dialog, cells, White), 0) << "the counter lies under the dim layer";
+    // Beside the dialog's panel (which may lie over the cells of a landscape screen).
+    Rect panel = PixelRect("Panel");
+    Rect left{cells.x, cells.y, panel.x - 1 - cells.x, cells.height};
+    Rect right{panel.x + panel.width + 1, cells.y,
+               cells.x + cells.width - panel.x - panel.width - 1, cells.height};
+    ASSERT_GT(left.width, 4);
+    EXPECT_EQ(CountPixels(dialog, left, White) + CountPixels(dialog, right, White), 0)
+        << "the counter lies under the dim layer";
     Color ok = dialog.At(static_cast<int>(Middle(PixelRect("Ok")).x),
                          static_cast<int>(PixelRect("Ok").y + 4));
     EXPECT_NEAR(ok.g, 0.7f, 0.05f) << "the dialog's button shows";
@@ -197,7 +270,12 @@ TEST_P(WindowScreensTest, ADialogDimsTheCounterAndTheCardHidesIt) {
     ASSERT_TRUE(StepUntil([] { return !IndicatorUp(); }));
     Frames(2);
     EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("PersonalInfoPanel")), 0);
-    EXPECT_TRUE(Inside(PixelRect("PersonalInfoCloseButton"), AboveBanner()));
+    ExpectShownWhole("PersonalInfoCloseButton");
+    for (const char* name : {"Avatar", "DisplayName", "Balance", "BalanceTitle"}) {
+        EXPECT_TRUE(Inside(PixelRect(name), AboveBanner())) << name;
+        EXPECT_FALSE(Overlap(PixelRect(name), PixelRect("PersonalInfoCloseButton"))) << name;
+    }
+    ExpectTextsReadable();
     Click(Middle(PixelRect("PersonalInfoCloseButton")));
     EXPECT_EQ(Find("PersonalInfoPanel"), nullptr);
 }
@@ -218,9 +296,10 @@ TEST_P(WindowScreensTest, TheBoardOf50ScrollsToItsLastRowAndClosesOverIt) {
     Frames(2);
     EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("LeaderboardPanel")), 0);
     Rect close = PixelRect("LeaderboardCloseButton");
-    ASSERT_TRUE(Inside(close, AboveBanner()));
+    ExpectShownWhole("LeaderboardCloseButton");
     Rect viewport = PixelRect("Viewport");
     EXPECT_FALSE(Overlap(viewport, close));
+    ExpectTextsReadable();
 
     auto rowRect = [&](int index) {
         auto corners = board.content->GetTransform()
@@ -243,6 +322,133 @@ TEST_P(WindowScreensTest, TheBoardOf50ScrollsToItsLastRowAndClosesOverIt) {
     EXPECT_EQ(Find("LeaderboardPanel"), nullptr);
 }
 
+TEST_P(WindowScreensTest, TheBoardClosesFromEveryPartOfItsButton) {
+    OpenSignedInMain();
+    auto open = [&] {
+        Click(Middle(PixelRect("LeaderboardButton")));
+        ASSERT_TRUE(StepUntil([] { return !IndicatorUp(); }));
+        Frames(2);
+        ASSERT_NE(Find("LeaderboardPanel"), nullptr);
+    };
+    open();
+    std::vector<Vector2> points = SpreadOver(PixelRect("LeaderboardCloseButton"), 2);
+    Click(points.front());
+    for (Vector2 point : points) {
+        open();
+        Click(point);
+        EXPECT_EQ(Find("LeaderboardPanel"), nullptr) << "a click at " << point.x << ", " << point.y;
+    }
+}
+
+TEST_P(WindowScreensTest, TheBoardShowsItsValuesUnderTheirTitleAndEachRowInPlaceFromItsFirstFrame) {
+    for (int i = 0; i < 3; ++i) {
+        Value::Map record;
+        record["avatarUrl"] = "";
+        record["displayName"] = "玩家" + std::to_string(i);
+        record["contribution"] = std::int64_t{300 - i};
+        record["balance"] = std::int64_t{300 - i};
+        store->Set("/users/p" + std::to_string(i), record);
+    }
+    OpenSignedInMain();
+    Click(Middle(PixelRect("LeaderboardButton")));
+    auto& board = *Find("LeaderboardPanel")->GetComponent<screens::LeaderboardUI>();
+    const auto& rows = board.content->GetTransform().Children();
+    Rect viewport = PixelRect("Viewport");
+    float scale = Find("Canvas")->GetComponent<platform::Canvas>()->ScaleFactor();
+    float pitch =
+        scenes::LEADERBOARD_ROW_HEIGHT + board.content->GetComponent<screens::RowStack>()->spacing;
+    // Frame by frame while the rows come in: each in its place under the one before.
+    for (int frame = 0; frame < 120 && rows.size() < 3; ++frame) {
+        Frames(1);
+        for (size_t index = 0; index < rows.size(); ++index) {
+            auto corners =
+                rows[index]->GetGameObject().GetComponent<RectTransform>()->ScreenCorners();
+            float expectedTop =
+                viewport.y + viewport.height - static_cast<float>(index) * pitch * scale;
+            EXPECT_NEAR(corners[2].y, expectedTop, 1.5f)
+                << "row " << index << " in frame " << frame;
+        }
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    Rect title = PixelRect("ColumnTitle");
+    auto valueCorners = rows[0]
+                            ->GetGameObject()
+                            .GetComponent<screens::LeaderboardUIItem>()
+                            ->contribution->GetComponent<RectTransform>()
+                            ->ScreenCorners();
+    Rect value{valueCorners[0].x, valueCorners[0].y, valueCorners[2].x - valueCorners[0].x,
+               valueCorners[2].y - valueCorners[0].y};
+    EXPECT_NEAR(Middle(value).x, Middle(title).x, 2) << "the values under their column's title";
+    EXPECT_LE(viewport.width, 1080 * scale + 1) << "a column, not stretched across a wide window";
+}
+
+// The notice before signing in, the news after it and the notice of a newer version.
+TEST_P(WindowScreensTest, DialogsHoldTheirTextBetweenTheTitleBarAndTheButtons) {
+    SetNews(true, LONG_NEWS, "公告");
+    store->Set("/version", "release v25122302");
+    InstallPicker("小明");
+    frontend.ShowAd({AdKind::Banner, nullptr, 0, nullptr, nullptr});
+    SceneManager::LoadScene("Main");
+    Frames(2);
+    std::vector<std::string> seen;
+    bool signingIn = false;
+    ASSERT_TRUE(StepUntil([&] {
+        if (VisibleDialog() == nullptr) {
+            if (!signingIn && seen.size() == 1) {
+                signingIn = true;
+                Frames(1);
+                ExpectShownWhole("SignInButton");
+                Click(Middle(PixelRect("SignInButton")));
+            }
+            return Find("SignInPanel") == nullptr && seen.size() >= 3;
+        }
+        Frames(2);
+        const std::string& text = VisibleDialog()->messageBoxText->text;
+        seen.push_back(text);
+        Rect panel = PixelRect("Panel");
+        Rect body = PixelRect("Body");
+        EXPECT_TRUE(Inside(panel, AboveBanner())) << text;
+        EXPECT_FALSE(Overlap(body, PixelRect("Ok"))) << text;
+        EXPECT_FALSE(Overlap(body, PixelRect("CaptionBanner"))) << text;
+        // The whole text fits the body (none of it is cut off above or below) ...
+        const Text& label = *VisibleDialog()->messageBoxText;
+        float units = Find("Canvas")->GetComponent<platform::Canvas>()->ScaleFactor();
+        EXPECT_LE(TextHeight(label, body.width / units) * units, body.height + 1) << text;
+        // ... and its ink lies inside the body, clear of the body's edges.
+        Screenshot shot = frontend.Capture(runtime);
+        Rect inner{body.x + 2, body.y + 2, body.width - 4, body.height - 4};
+        int inBody = CountPixels(shot, body, Ink);
+        EXPECT_GT(inBody, 200) << text;
+        EXPECT_EQ(CountPixels(shot, inner, Ink), inBody) << "ink at the body's edge: " << text;
+        EXPECT_EQ(CountPixels(shot, panel, Ink), inBody) << "ink outside the body: " << text;
+        ExpectTextsReadable();
+        Click(Middle(PixelRect("Ok")));
+        return false;
+    }));
+    EXPECT_THAT(seen, ::testing::Contains(LONG_NEWS));
+    EXPECT_THAT(seen, ::testing::Contains(::testing::HasSubstr("与本地版本不一致")));
+}
+
+TEST_P(WindowScreensTest, ALongerTextThanTheScreenHoldsScrollsInItsDialog) {
+    OpenSignedInMain();
+    std::string text;
+    for (int i = 0; i < 12; ++i) {
+        text += LONG_NEWS;
+    }
+    uikit::MessageBox::Show(text, "", uikit::MessageBoxButton::Ok).Forget();
+    Frames(2);
+    Rect panel = PixelRect("Panel");
+    EXPECT_TRUE(Inside(panel, AboveBanner()));
+    EXPECT_GT(panel.height, AboveBanner().height * 0.7f) << "grown to most of the screen";
+    auto& scroll = *Find("Body")->GetComponent<ScrollRect>();
+    EXPECT_GT(scroll.MaxScroll(), 0);
+    test::PushWheel(frontend, Middle(PixelRect("Body")), -100);
+    Frames(2);
+    EXPECT_EQ(scroll.ScrollPosition(), scroll.MaxScroll());
+    Click(Middle(PixelRect("Ok")));
+    EXPECT_EQ(VisibleDialog(), nullptr);
+}
+
 TEST_P(WindowScreensTest, TheResultPanelHidesTheCounterAndItsTitleClearsTheScore) {
     OpenSignedInMain();
     Click(Middle(PixelRect("PlayButton")));
@@ -252,12 +458,47 @@ TEST_P(WindowScreensTest, TheResultPanelHidesTheCounterAndItsTitleClearsTheScore
     Find("GameManager")->GetComponent<gameplay::Game>()->resultUI->SetActive(true);
     Frames(30);
     EXPECT_EQ(Differences(WithAndWithoutCounter(), PixelRect("Sheet")), 0);
+    EXPECT_TRUE(Inside(PixelRect("Sheet"), AboveBanner()));
     for (const char* name : {"ContributeButton", "RateButton", "BackButton"}) {
-        EXPECT_TRUE(Inside(PixelRect(name), AboveBanner())) << name;
+        ExpectShownWhole(name);
     }
-    ForEachShownText([](const Text& text, int pixels) {
-        EXPECT_GE(pixels, MIN_TEXT_PIXELS) << text.GetGameObject().Name() << ": " << text.text;
-    });
+    ExpectTextsReadable();
+}
+
+TEST_P(WindowScreensTest, EveryDeveloperToolCanBeScrolledIntoViewAndPressed) {
+    InstallPicker("小明");
+    frontend.ShowAd({AdKind::Banner, nullptr, 0, nullptr, nullptr});
+    SceneManager::LoadScene("DevTools");
+    AnswerUntil([] { return !IndicatorUp(); });
+    Frames(2);
+    auto& scroll = *Find("Tools")->GetComponent<ScrollRect>();
+    std::vector<Selectable*> controls;
+    std::function<void(Transform&)> collect = [&](Transform& node) {
+        if (auto* control = node.GetGameObject().GetComponent<Selectable>()) {
+            controls.push_back(control);
+        }
+        for (Transform* child : node.Children()) {
+            collect(*child);
+        }
+    };
+    collect(Find("Tools")->GetTransform());
+    ASSERT_EQ(controls.size(), 8u) << "the buttons of the three tools";
+    std::vector<Selectable*> reached;
+    for (float notches : {0.0f, -3.0f, -3.0f, -3.0f}) {
+        test::PushWheel(frontend, Middle(PixelRect("Tools")), static_cast<int>(notches));
+        Frames(2);
+        for (Selectable* control : controls) {
+            Rect rect = PixelRect(control->GetGameObject().Name().c_str());
+            if (Inside(rect, AboveBanner()) && ControlAt(Middle(rect)) == control) {
+                reached.push_back(control);
+            }
+        }
+    }
+    for (Selectable* control : controls) {
+        EXPECT_THAT(reached, ::testing::Contains(control)) << control->GetGameObject().Name();
+    }
+    EXPECT_EQ(scroll.MaxScroll() > 0, AboveBanner().height < AboveBanner().width)
+        << "the tools scroll on a landscape screen only";
 }
 
 TEST_P(WindowScreensTest, TheMuteToggleShowsASpeakerStruckThroughWhenMuted) {
@@ -277,7 +518,11 @@ TEST_P(WindowScreensTest, TheMuteToggleShowsASpeakerStruckThroughWhenMuted) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowScreensTest,
                          ::testing::Values(WindowSize{540, 960}, WindowSize{800, 600},
-                                           WindowSize{1280, 720}),
+                                           WindowSize{1280, 720}, WindowSize{390, 844},
+                                           WindowSize{360, 800}, WindowSize{844, 390},
+                                           WindowSize{768, 1024},
+                                           // The narrowest and the widest shapes laid out for.
+                                           WindowSize{360, 840}, WindowSize{1260, 540}),
                          SizeName);
 
 }  // namespace

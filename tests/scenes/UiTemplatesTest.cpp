@@ -5,7 +5,12 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextMetrics.h"
 #include "scenes/CanvasRoot.h"
+#include "scenes/UiElement.h"
 #include "scenes/UiTemplates.h"
 #include "tests/platform/RuntimeFixture.h"
 #include "uikit/LoadingIndicator.h"
@@ -117,6 +122,98 @@ TEST_F(UiTemplatesTest, SpinnerIsADrawnImageInsideTheIndicator) {
     ASSERT_NE(image, nullptr);
     EXPECT_NE(image->sprite, nullptr);
     EXPECT_FLOAT_EQ(component.interval, 0.1f);
+}
+
+// What a shown dialog looks like once laid out, in canvas units.
+struct DialogShape {
+    Rect panel;
+    Rect body;
+    float scrollable;
+};
+
+class DialogFitTest : public UiTemplatesTest {
+  protected:
+    DialogShape ShowAndLayOut(const std::string& text) {
+        MessageBox::Show(text, "标题", MessageBoxButton::OkCancel).Forget();
+        driver.Step();
+        return Shape();
+    }
+    static MessageBox& Box() { return *GameObject::Find("MessageBox")->GetComponent<MessageBox>(); }
+    static DialogShape Shape() {
+        auto rect = [](const char* name) {
+            return GameObject::Find(name)->GetComponent<RectTransform>()->LayoutRect();
+        };
+        const auto& scroll = *GameObject::Find("Body")->GetComponent<ScrollRect>();
+        return {rect("Panel"), rect("Body"), scroll.MaxScroll()};
+    }
+    static bool Overlap(const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    }
+    static void ExpectBodyClearOfTheBars() {
+        auto screen = [](const char* name) {
+            auto corners = GameObject::Find(name)->GetComponent<RectTransform>()->ScreenCorners();
+            return Rect{corners[0].x, corners[0].y, corners[2].x - corners[0].x,
+                        corners[2].y - corners[0].y};
+        };
+        for (const char* bar : {"CaptionBanner", "Ok", "Cancel"}) {
+            if (GameObject::Find(bar) != nullptr) {  // the ones shown
+                EXPECT_FALSE(Overlap(screen("Body"), screen(bar))) << bar;
+            }
+        }
+    }
+    static std::string Repeated(const std::string& text, int times) {
+        std::string repeated;
+        for (int i = 0; i < times; ++i) {
+            repeated += text;
+        }
+        return repeated;
+    }
+};
+
+TEST_F(DialogFitTest, ThePanelGrowsWithItsTextThenTheBodyScrolls) {
+    DialogShape shortText = ShowAndLayOut("网络不好");
+    EXPECT_EQ(shortText.scrollable, 0);
+    ExpectBodyClearOfTheBars();
+    Box().OnOkClicked();
+
+    DialogShape news = ShowAndLayOut(Repeated("今晚八点服务器维护一小时，", 9));
+    EXPECT_GT(news.panel.height, shortText.panel.height);
+    EXPECT_EQ(news.scrollable, 0) << "it fits the screen, so the whole text shows";
+    EXPECT_GE(news.body.height, TextHeight(*Box().messageBoxText, news.body.width) - 0.5f);
+    ExpectBodyClearOfTheBars();
+    Box().OnOkClicked();
+
+    DialogShape huge = ShowAndLayOut(Repeated("今晚八点服务器维护一小时，", 200));
+    Rect screen = canvas.CanvasRect();
+    EXPECT_LE(huge.panel.height, screen.height);
+    EXPECT_GT(huge.panel.height, screen.height * 0.8f) << "most of the screen";
+    EXPECT_GT(huge.scrollable, 0);
+    ExpectBodyClearOfTheBars();
+    Box().OnOkClicked();
+    driver.Step();
+}
+
+TEST_F(DialogFitTest, ALandscapeScreenHoldsTheDialogToo) {
+    canvas.SetScreenSize({CANVAS_HEIGHT, CANVAS_WIDTH});
+    DialogShape huge = ShowAndLayOut(Repeated("今晚八点服务器维护一小时，", 200));
+    EXPECT_LE(huge.panel.height, CANVAS_WIDTH);
+    EXPECT_GT(huge.scrollable, 0);
+    ExpectBodyClearOfTheBars();
+    Box().OnOkClicked();
+    driver.Step();
+}
+
+TEST_F(DialogFitTest, ContentGrowsThePanelByItsMinimumHeight) {
+    RectTransform& element = AddUiElement(*GameObject::Find("Canvas"), "Element", {0.5f, 0.5f},
+                                          {0.5f, 0.5f}, {-100, -450}, {100, 450});
+    MessageBox::Show(element, "", MessageBoxButton::Ok).Forget();
+    driver.Step();
+    DialogShape shape = Shape();
+    EXPECT_GE(shape.body.height, 900 - 0.5f);
+    ExpectBodyClearOfTheBars();
+    Box().OnOkClicked();
+    driver.Step();
 }
 
 }  // namespace

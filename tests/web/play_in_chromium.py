@@ -243,17 +243,16 @@ def open_game(page, url):
 
 
 def play_again_in_landscape(page, url, output):
-    """On a landscape screen the page letterboxes the portrait game, presses map through the
-    same scaling, and the browser remembers the sign-in."""
+    """On a landscape screen the game fills the page, presses map through the same scaling,
+    and the browser remembers the sign-in."""
     show_as(page.driver, HEIGHT, WIDTH)
     page.forget_log()
     open_game(page, url)
     box = page.canvas_box()
     print(f"landscape {HEIGHT}x{WIDTH}: the canvas is {box['width']:.0f}x{box['height']:.0f}"
           f" at x {box['x']:.0f}")
-    if abs(box["width"] - WIDTH * WIDTH / HEIGHT) > 1 or box["height"] != WIDTH or \
-            abs(box["x"] * 2 + box["width"] - HEIGHT) > 1:
-        raise AssertionError(f"the portrait game is not letterboxed: {box}")
+    if abs(box["width"] - HEIGHT) > 1 or abs(box["height"] - WIDTH) > 1 or abs(box["x"]) > 1:
+        raise AssertionError(f"the game does not fill the landscape page: {box}")
     page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
     page.press("Ok")
     time.sleep(0.5)

@@ -84,7 +84,7 @@ std::vector<std::uint32_t> SceneContents::Signature() const {
         for (float value :
              {place.Position().x, place.Position().y, place.Position().z, place.Rotation().x,
               place.Rotation().y, place.Rotation().z, place.Rotation().w, camera->fieldOfView,
-              camera->nearClipPlane, camera->farClipPlane}) {
+              camera->narrowestFullWidthAspect, camera->nearClipPlane, camera->farClipPlane}) {
             add(value);
         }
     }

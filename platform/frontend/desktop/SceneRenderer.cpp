@@ -214,7 +214,8 @@ int SceneRenderer::Draw(const SceneContents& contents, Vector2 screenPixels) {
     }
     const Camera& camera = *contents.camera;
     const Transform& eye = camera.GetTransform();
-    _viewProjection = Matrix4::Perspective(camera.fieldOfView, screenPixels.x / screenPixels.y,
+    float aspect = screenPixels.x / screenPixels.y;
+    _viewProjection = Matrix4::Perspective(camera.VerticalFieldOfView(aspect), aspect,
                                            camera.nearClipPlane, camera.farClipPlane) *
                       Matrix4::View(eye.Position(), eye.Rotation());
     Frustum frustum(_viewProjection);

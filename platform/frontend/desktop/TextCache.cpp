@@ -1,6 +1,7 @@
 #include "platform/frontend/desktop/TextCache.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -38,13 +39,22 @@ const RenderedText& TextCache::Get(const std::string& text, int pixelSize, int w
     return found->second.rendered;
 }
 
+std::string TextCache::Wrapped(const std::string& text, int pixelSize, int wrapWidth) {
+    if (wrapWidth <= 0) {
+        return text;
+    }
+    std::vector<std::string> lines =
+        BreakLines(text, static_cast<float>(wrapWidth), pixelSize, *_rasterizer);
+    return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
 RenderedText TextCache::Render(const std::string& text, int pixelSize, int wrapWidth) {
     if (text.empty()) {
         return {};
     }
     TextPixels pixels;
     try {
-        pixels = _rasterizer->Render(text, pixelSize, wrapWidth);
+        pixels = _rasterizer->Render(Wrapped(text, pixelSize, wrapWidth), pixelSize);
     } catch (const std::exception& error) {
         // Kept as an empty entry, so a bad text warns once rather than every frame.
         Log::Warning(fmt::format("text '{}' cannot be drawn: {}", text, error.what()));

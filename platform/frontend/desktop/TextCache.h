@@ -36,6 +36,8 @@ class TextCache {
     // `wrapWidth` in pixels breaks lines at that width; 0 keeps one line per line of the text.
     const RenderedText& Get(const std::string& text, int pixelSize, int wrapWidth);
     void EndFrame();
+    // The rasterizer's font metrics, which line breaking measures with.
+    TextMetrics& Metrics() { return *_rasterizer; }
     size_t Size() const { return _texts.size(); }
 
   private:
@@ -45,6 +47,8 @@ class TextCache {
         std::uint64_t lastUsed;
     };
     RenderedText Render(const std::string& text, int pixelSize, int wrapWidth);
+    // The text with its lines broken where they would grow wider than `wrapWidth` pixels.
+    std::string Wrapped(const std::string& text, int pixelSize, int wrapWidth);
 
     std::unique_ptr<TextRasterizer> _rasterizer;
     std::map<Key, Entry> _texts;

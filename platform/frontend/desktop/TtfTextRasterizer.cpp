@@ -40,10 +40,24 @@ TTF_Font& TtfTextRasterizer::Font(int pixelSize) {
     return *_fonts.emplace(pixelSize, font).first->second;
 }
 
-TextPixels TtfTextRasterizer::Render(const std::string& text, int pixelSize, int wrapWidth) {
+float TtfTextRasterizer::LineWidth(std::string_view utf8, int pixelSize) {
+    int width = 0;
+    int height = 0;
+    // A text that cannot be measured cannot be drawn either, and drawing it says why.
+    if (TTF_SizeUTF8(&Font(pixelSize), std::string(utf8).c_str(), &width, &height) != 0) {
+        return 0;
+    }
+    return static_cast<float>(width);
+}
+
+float TtfTextRasterizer::LineHeight(int pixelSize) {
+    return static_cast<float>(TTF_FontLineSkip(&Font(pixelSize)));
+}
+
+TextPixels TtfTextRasterizer::Render(const std::string& text, int pixelSize) {
+    // A wrap length of 0 breaks at the text's own line breaks only.
     SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(&Font(pixelSize), text.c_str(),
-                                                          SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(wrapWidth));
+                                                          SDL_Color{255, 255, 255, 255}, 0);
     SDL_Surface* rgba = surface != nullptr
                             ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ABGR8888, 0)
                             : nullptr;

@@ -18,7 +18,9 @@ class TtfTextRasterizer : public TextRasterizer {
     TtfTextRasterizer(const TtfTextRasterizer&) = delete;
     TtfTextRasterizer& operator=(const TtfTextRasterizer&) = delete;
 
-    TextPixels Render(const std::string& text, int pixelSize, int wrapWidth) override;
+    TextPixels Render(const std::string& text, int pixelSize) override;
+    float LineWidth(std::string_view utf8, int pixelSize) override;
+    float LineHeight(int pixelSize) override;
 
   private:
     TTF_Font& Font(int pixelSize);

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Scene.h"
+#include "platform/ui/Canvas.h"
 
 namespace frogjump::platform {
 
@@ -18,6 +21,14 @@ void HeadlessDriver::Step(float deltaSeconds) {
     _runtime.GetInput().BeginFrame(_events);
     _events.clear();
     _runtime.Frame(deltaSeconds);
+    // Where a window would draw: the UI roots are laid out as they would be shown.
+    for (Scene* scene : {&_runtime.ActiveScene(), &_runtime.PersistentScene()}) {
+        for (GameObject* root : scene->RootObjects()) {
+            if (Canvas* canvas = root->GetComponent<Canvas>()) {
+                canvas->UpdateLayout();
+            }
+        }
+    }
 }
 
 void HeadlessDriver::StepFrames(int frames, float deltaSeconds) {

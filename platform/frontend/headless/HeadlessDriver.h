@@ -9,7 +9,8 @@ namespace frogjump::platform {
 class Runtime;
 
 // The deterministic front end: the caller steps frames with a chosen frame time and presses and
-// releases the pointer; nothing is drawn. Tests, CI and bots run the game through it.
+// releases the pointer; nothing is drawn, but the UI roots at the top of the scenes are laid out
+// after each frame as a window would before drawing. Tests, CI and bots run the game through it.
 class HeadlessDriver {
   public:
     static constexpr float DEFAULT_FRAME_SECONDS = 1.0f / 60.0f;

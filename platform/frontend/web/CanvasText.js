@@ -62,6 +62,23 @@ mergeInto(LibraryManager.library, {
     HEAP32[heightOut >> 2] = height;
   },
 
+  // The width of one line and the distance between lines, as frogjump_text_draw lays them out.
+  frogjump_text_measure__deps: ['$frogjumpText'],
+  frogjump_text_measure: function (text, pixelSize, widthOut, lineHeightOut) {
+    if (!frogjumpText.canvas) {
+      frogjumpText.canvas = document.createElement('canvas');
+      frogjumpText.context = frogjumpText.canvas.getContext('2d', { willReadFrequently: true });
+    }
+    var context = frogjumpText.context;
+    context.font = pixelSize + 'px "Noto Sans CJK SC", "PingFang SC", "Microsoft YaHei", ' +
+      '"WenQuanYi Micro Hei", sans-serif';
+    var metrics = context.measureText('国Ag');
+    var ascent = Math.ceil(metrics.fontBoundingBoxAscent || pixelSize * 0.95);
+    var descent = Math.ceil(metrics.fontBoundingBoxDescent || pixelSize * 0.25);
+    HEAPF32[widthOut >> 2] = Math.ceil(context.measureText(UTF8ToString(text)).width);
+    HEAPF32[lineHeightOut >> 2] = ascent + descent;
+  },
+
   frogjump_text_pixels__deps: ['$frogjumpText'],
   frogjump_text_pixels: function (rgba) {
     var canvas = frogjumpText.canvas;

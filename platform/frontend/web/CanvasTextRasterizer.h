@@ -8,7 +8,9 @@ namespace frogjump::platform {
 // ships no font file and Chinese comes out in whatever the device reads it in.
 class CanvasTextRasterizer : public TextRasterizer {
   public:
-    TextPixels Render(const std::string& text, int pixelSize, int wrapWidth) override;
+    TextPixels Render(const std::string& text, int pixelSize) override;
+    float LineWidth(std::string_view utf8, int pixelSize) override;
+    float LineHeight(int pixelSize) override;
 };
 
 }  // namespace frogjump::platform

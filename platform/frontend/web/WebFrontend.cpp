@@ -186,6 +186,12 @@ EMSCRIPTEN_KEEPALIVE void frogjump_page_key(void* frontend, const char* key) {
     static_cast<frogjump::platform::WebFrontend*>(frontend)->OnKey(key);
 }
 
+// The page's safe-area insets, as fractions of the canvas's height (top, bottom) and width.
+EMSCRIPTEN_KEEPALIVE void frogjump_page_safe_area(void* frontend, float top, float right,
+                                                  float bottom, float left) {
+    static_cast<frogjump::platform::WebFrontend*>(frontend)->OnSafeArea({top, right, bottom, left});
+}
+
 // The control's rectangle into `bounds` (x, y, width, height); false when it does not show.
 EMSCRIPTEN_KEEPALIVE int frogjump_page_control_rect(void* frontend, const char* name,
                                                     float* bounds) {

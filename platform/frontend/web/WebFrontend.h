@@ -43,6 +43,7 @@ class WebFrontend {
     void OnWheel(Vector2 pixel, float notches);
     void OnText(const std::string& utf8);
     void OnKey(const std::string& key);
+    void OnSafeArea(GameScreen::ScreenInsets insets) { _screen->SetSafeInsets(insets); }
     // Where a control is drawn, in drawing-buffer pixels from the lower-left corner, so that
     // the page's script (and a test driving it) can press it: the account picker's "Field",
     // "Confirm" and "Cancel" while it is up, the full-screen ad's "AdClose", otherwise the

@@ -1,5 +1,5 @@
-// The page around the game: the canvas's size (portrait, letterboxed on a landscape screen,
-// in device pixels), pointer and key events handed to WebFrontend, a hidden text field that
+// The page around the game: the canvas's size (the whole window, in device pixels) and the
+// safe-area insets of a phone's notch and home bar, pointer and key events handed to WebFrontend, a hidden text field that
 // brings up the phone's keyboard while a name is typed, and links opened in a new tab.
 mergeInto(LibraryManager.library, {
   $frogjumpPage: { field: null, wanted: false },
@@ -7,9 +7,22 @@ mergeInto(LibraryManager.library, {
   frogjump_page_listen__deps: ['$frogjumpPage', '$stringToNewUTF8', 'malloc', 'free'],
   frogjump_page_listen: function (frontend) {
     var canvas = Module['canvas'];
+    // A hidden element padded by the insets: computed styles give env() in CSS pixels.
+    var insets = document.createElement('div');
+    insets.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+      'padding:env(safe-area-inset-top) env(safe-area-inset-right) ' +
+      'env(safe-area-inset-bottom) env(safe-area-inset-left);';
+    document.body.appendChild(insets);
+    var sendInsets = function (width, height) {
+      var style = window.getComputedStyle(insets);
+      var inset = function (side) { return parseFloat(style['padding' + side]) || 0; };
+      Module['_frogjump_page_safe_area'](frontend, inset('Top') / height, inset('Right') / width,
+                                          inset('Bottom') / height, inset('Left') / width);
+    };
     var fit = function () {
       var height = window.innerHeight;
-      var width = Math.min(window.innerWidth, Math.round(height * 9 / 16));
+      var width = window.innerWidth;
+      sendInsets(width, height);
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
       var ratio = window.devicePixelRatio || 1;

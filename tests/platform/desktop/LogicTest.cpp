@@ -1,6 +1,7 @@
-// Parts of the front end that need no window: text editing and the view test.
+// Parts of the front end that need no window: text editing, the safe area and the view test.
 #include <gtest/gtest.h>
 
+#include "platform/frontend/GameScreen.h"
 #include "platform/frontend/desktop/Frustum.h"
 #include "platform/frontend/desktop/TextEditBuffer.h"
 
@@ -21,6 +22,21 @@ TEST(TextEditBufferTest, EditsWholeCharactersAndKeepsCompositionApart) {
     buffer.Backspace();
     buffer.Backspace();
     EXPECT_EQ(buffer.Text(), "");
+}
+
+TEST(SafeAreaTest, KeepsClearOfThePhonesInsetsAndTheBannersBandAboveThem) {
+    Vector2 phone{1170, 2532};
+    float band = AdOverlay::BannerRect(phone).height;
+    EXPECT_EQ(GameScreen::SafeArea(phone, {}), (Rect{0, band, 1170, 2532 - band}));
+    // A notch at the top, the home bar at the bottom: 141 and 102 pixels of 2532.
+    Rect notched = GameScreen::SafeArea(phone, {141.0f / 2532, 0, 102.0f / 2532, 0});
+    EXPECT_NEAR(notched.y, 102 + band, 0.01f);
+    EXPECT_NEAR(notched.y + notched.height, 2532 - 141, 0.01f);
+    // Turned, the notch is at a side.
+    Vector2 turned{2532, 1170};
+    Rect side = GameScreen::SafeArea(turned, {0, 141.0f / 2532, 63.0f / 1170, 141.0f / 2532});
+    EXPECT_NEAR(side.x, 141, 0.01f);
+    EXPECT_NEAR(side.width, 2532 - 2 * 141, 0.01f);
 }
 
 TEST(FrustumTest, KeepsWhatTheCameraCanSeeOnly) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutController.h"
 #include "platform/ui/Text.h"
 #include "tests/platform/ui/UiTree.h"
 
@@ -149,6 +150,44 @@ TEST(CanvasHitTest, PressGoesToTheButtonUnderItsLabelUnlessAnOverlayCoversIt) {
         UiTree::AddElement(tree.canvasObject, "Overlay", {0, 0}, {1, 1}, {0, 0}, {0, 0});
     overlay.GetGameObject().AddComponent<Image>().color = {0, 0, 0, 0.5f};
     EXPECT_EQ(tree.canvas.SelectableAt({150, 150}), nullptr);
+}
+
+// Writes down the order controllers run in; each sizes its element to its parent's width.
+class RecordingLayout : public LayoutController {
+  public:
+    static inline std::vector<std::string>* order = nullptr;
+    void Layout() override {
+        order->push_back(GetGameObject().Name());
+        auto* rect = GetComponent<RectTransform>();
+        rect->offsetMax.x = rect->offsetMin.x + rect->ParentRectTransform()->LayoutRect().width;
+    }
+};
+
+TEST(CanvasLayout, RunsTheControllersOfActiveElementsParentsFirst) {
+    UiTree tree;
+    std::vector<std::string> order;
+    RecordingLayout::order = &order;
+    RectTransform& outer = UiTree::AddBox(tree.canvasObject, "Outer", {0, 0}, {10, 10});
+    RectTransform& inner = UiTree::AddBox(outer.GetGameObject(), "Inner", {0, 0}, {1, 1});
+    RectTransform& innermost = UiTree::AddBox(inner.GetGameObject(), "Innermost", {0, 0}, {1, 1});
+    RectTransform& hidden = UiTree::AddBox(outer.GetGameObject(), "Hidden", {0, 0}, {1, 1});
+    RectTransform& off = UiTree::AddBox(outer.GetGameObject(), "Off", {0, 0}, {1, 1});
+    for (RectTransform* rect : {&inner, &innermost, &hidden, &off}) {
+        rect->GetGameObject().AddComponent<RecordingLayout>();
+    }
+    hidden.GetGameObject().SetActive(false);
+    off.GetGameObject().GetComponent<RecordingLayout>()->SetEnabled(false);
+
+    tree.canvas.UpdateLayout();
+
+    EXPECT_EQ(order, (std::vector<std::string>{"Inner", "Innermost"}));
+    // The child saw its parent already laid out.
+    EXPECT_EQ(innermost.Size().x, 10);
+    order.clear();
+    tree.canvas.SetEnabled(false);
+    tree.canvas.UpdateLayout();
+    EXPECT_TRUE(order.empty()) << "a disabled canvas is not drawn, nor laid out";
+    RecordingLayout::order = nullptr;
 }
 
 }  // namespace
