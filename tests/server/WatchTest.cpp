@@ -17,6 +17,7 @@
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/RawHttp.h"
 #include "tests/server/support/ServerProcess.h"
+#include "tests/server/support/SilentWatcher.h"
 #include "tests/server/support/TempDir.h"
 
 namespace frogjump::server::testing {
@@ -188,17 +189,6 @@ TEST_F(WatchTest, WatchesPastALimitAreRefusedUntilOneCloses) {
     }
 }
 
-void SeedPlayers(const std::filesystem::path& dataDir, int count) {
-    auto storage = OpenStorage(dataDir, std::nullopt);
-    WriteAndWait(*storage, [count](TreeWriter& writer) {
-        for (int i = 0; i < count; ++i) {
-            writer.PutPlayer({fmt::format("seed{:05}", i), "seed", "", i, 0});
-        }
-        return Json();
-    });
-    storage->Close();
-}
-
 TEST_F(WatchTest, CollectionThatOutgrowsAWatchEndsItAndRefusesItWith429) {
     SeedPlayers(_data.Path(), protocol::MAX_WHOLE_CHILDREN);
     Start();
@@ -217,42 +207,6 @@ TEST_F(WatchTest, CollectionThatOutgrowsAWatchEndsItAndRefusesItWith429) {
     EXPECT_EQ(_client->Get("/v1/db/users").status, 429u);
     EXPECT_TRUE(Watch("/v1/db/users?orderBy=balance&limitToLast=3")->NextValue(seconds(10)));
 }
-
-// A connection that asks for a watch and then reads nothing, with a small receive window.
-class SilentWatcher {
-  public:
-    SilentWatcher(std::uint16_t port, const std::string& target) : _socket(_io) {
-        _socket.open(asio::ip::tcp::v4());
-        _socket.set_option(asio::socket_base::receive_buffer_size(4096));
-        _socket.connect({asio::ip::make_address("127.0.0.1"), port});
-        std::string request =
-            "GET " + target + " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
-        asio::write(_socket, asio::buffer(request));
-    }
-
-    // The first bytes the server has sent, read once.
-    std::string ReadSome() {
-        char buffer[1024];
-        ssize_t got = recv(_socket.native_handle(), buffer, sizeof buffer, 0);
-        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
-    }
-
-    // Reads what has come; true when the server has closed the connection behind it, false
-    // when nothing comes for 10 s. (recv itself, since asio's reads wait past SO_RCVTIMEO.)
-    bool ReadToEnd() {
-        timeval timeout{10, 0};
-        setsockopt(_socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = recv(_socket.native_handle(), buffer, sizeof buffer, 0)) > 0) {
-        }
-        return got == 0 || errno == ECONNRESET;
-    }
-
-  private:
-    asio::io_context _io;
-    asio::ip::tcp::socket _socket;
-};
 
 TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
     Start({"--watch-unsent-limit", "100000", "--watch-event-interval-ms", "1"});
