@@ -1,9 +1,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <cerrno>
 #include <filesystem>
@@ -148,18 +150,23 @@ TEST_F(WatchTest, WatchesPastALimitAreRefusedUntilOneCloses) {
          429},
         {"topics per client",
          {"--max-watch-topics-per-client", "2"},
-         {"/v1/db/version", "/v1/db/news", "/v1/db/news"},
-         "/v1/db/totalSeconds",
+         {"/v1/db/users/a", "/v1/db/users/b", "/v1/db/users/b"},
+         "/v1/db/messages",
          429},
         {"topics in total",
          {"--max-watch-topics", "2"},
-         {"/v1/db/version", "/v1/db/news", "/v1/db/version"},
+         {"/v1/db/users/a", "/v1/db/users/b", "/v1/db/users/a"},
          "/v1/db/users?orderBy=balance&limitToLast=3",
          503},
         {"watchers in total",
          {"--max-watchers", "2"},
          {"/v1/db/version", "/v1/db/version"},
          "/v1/db/version",
+         503},
+        {"watchers of other topics than the well-known ones: a quarter is kept",
+         {"--max-watchers", "4"},
+         {"/v1/db/users/a", "/v1/db/users/a", "/v1/db/messages"},
+         "/v1/db/users/a",
          503},
     };
     for (const LimitCase& row : cases) {
@@ -206,6 +213,51 @@ TEST_F(WatchTest, CollectionThatOutgrowsAWatchEndsItAndRefusesItWith429) {
     EXPECT_EQ(refusal.status, 429u);
     EXPECT_EQ(_client->Get("/v1/db/users").status, 429u);
     EXPECT_TRUE(Watch("/v1/db/users?orderBy=balance&limitToLast=3")->NextValue(seconds(10)));
+}
+
+// A watch of an absent record from a client address of its own, held open.
+class AbsentRecordWatch {
+  public:
+    AbsentRecordWatch(asio::io_context& io, std::uint16_t port, const std::string& from,
+                      const std::string& target)
+        : _socket(io) {
+        _socket.open(asio::ip::tcp::v4());
+        _socket.bind({asio::ip::make_address(from), 0});
+        _socket.connect({asio::ip::make_address("127.0.0.1"), port});
+        asio::write(_socket, asio::buffer("GET " + target +
+                                          " HTTP/1.1\r\nHost: x\r\n"
+                                          "Accept: text/event-stream\r\n\r\n"));
+        asio::read_until(_socket, asio::dynamic_buffer(_head), "\r\n\r\n");
+    }
+    bool Admitted() const { return _head.starts_with("HTTP/1.1 200"); }
+
+  private:
+    asio::ip::tcp::socket _socket;
+    std::string _head;
+};
+
+// Every address at its cap of distinct watches of absent records fills the topic table: the
+// game's own watches still go in, and only other topics are refused.
+TEST_F(WatchTest, TheWellKnownTopicsAreNeverLockedOut) {
+    rlimit descriptors{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    descriptors.rlim_cur = descriptors.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    Start();
+    const WatchLimits defaults;
+    asio::io_context io;
+    std::vector<std::unique_ptr<AbsentRecordWatch>> filling;
+    for (std::int64_t i = 0; i < defaults.topics; ++i) {
+        std::string from = fmt::format("127.0.1.{}", 1 + i / defaults.topicsPerClient);
+        filling.push_back(std::make_unique<AbsentRecordWatch>(
+            io, _server->Port(), from, fmt::format("/v1/db/users/absent{}", i)));
+        ASSERT_TRUE(filling.back()->Admitted()) << i;
+    }
+    EXPECT_EQ(TryWatch("/v1/db/users/one-more").status, 503u) << "the table is full";
+    for (const char* wellKnown : {"/v1/db/totalSeconds", "/v1/db/version", "/v1/db/news"}) {
+        auto watch = Watch(wellKnown);
+        EXPECT_TRUE(watch->NextValue(seconds(10))) << wellKnown;
+    }
 }
 
 TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
