@@ -155,11 +155,6 @@ void RunServer(const ServerOptions& options) {
         tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
     }
     int threads = HandlerThreadCount(!options.postgresUrl);
-    // Before the handlers' context, which the watchers' sockets belong to: what a stop cut
-    // short leaves pending there reaches the hub as it goes.
-    WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
-    ServerContext watchIo(1);
-    WatchHub hub(watchIo, *storage, watchLimits);
     ServerContext io(threads);
     Listener listener(io,
                       asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
@@ -175,6 +170,9 @@ void RunServer(const ServerOptions& options) {
     Sessions sessions(*storage);
     storage->SetDelivery(
         [&io](std::function<void()> answers) { asio::post(io, std::move(answers)); });
+    WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
+    ServerContext watchIo(1);
+    WatchHub hub(watchIo, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, clock, options.testClock,
             options.limits);
@@ -228,8 +226,9 @@ void RunServer(const ServerOptions& options) {
     for (std::thread& thread : pool) {
         thread.join();
     }
-    // Every session has ended, or was cut off: the writes still queued are committed, and an
-    // answer that finds its session gone is dropped with it below.
+    // Every session has ended, or was cut off: the writes still queued are committed. The
+    // handlers a stop cut short left behind (answers among them) are dropped while what they
+    // refer to still exists; the watchers among them tell the hub as they go.
     storage->Close();
     if (cutShort) {
         io.DropPending();
