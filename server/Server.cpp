@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <boost/asio/signal_set.hpp>
+#include <atomic>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "server/Api.h"
 #include "server/DataFolderLock.h"
 #include "server/Log.h"
+#include "server/ServerStop.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
@@ -106,6 +107,14 @@ WatchLimits WithDescriptorReserve(WatchLimits limits, std::int64_t descriptors) 
     return limits;
 }
 
+// The server's handlers and the sockets under them. A stop cut short leaves handlers pending
+// that refer to the objects of the server: they are dropped while those objects still exist.
+class ServerContext : public asio::io_context {
+  public:
+    using asio::io_context::io_context;
+    void DropPending() { shutdown(); }
+};
+
 // Runs the server's handlers on this thread. A handler that throws has failed its own request or
 // connection only (the API answers its failures itself); the thread logs it and goes on.
 void RunHandlers(asio::io_context& io) {
@@ -156,7 +165,7 @@ void RunServer(const ServerOptions& options) {
         tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
     }
     int threads = HandlerThreadCount(!options.postgresUrl);
-    asio::io_context io(threads);
+    ServerContext io(threads);
     Listener listener(io,
                       asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port));
     std::string address = listener.Address();
@@ -177,7 +186,7 @@ void RunServer(const ServerOptions& options) {
             *storage, {options.version, options.initialTotalSeconds});
     }
     WatchLimits watchLimits = WithDescriptorReserve(options.limits.watch, descriptors);
-    asio::io_context watchIo(1);
+    ServerContext watchIo(1);
     WatchHub hub(watchIo, *storage, watchLimits);
     storage->Subscribe([&hub](ChangeSet changes) { hub.OnChanged(changes); });
     Api api(*storage, sessions, verifier, devIdp ? &*devIdp : nullptr, clock, options.testClock,
@@ -199,17 +208,21 @@ void RunServer(const ServerOptions& options) {
         metrics->Start();
     }
 
-    asio::signal_set signals(io, SIGTERM, SIGINT);
-    signals.async_wait([&](const boost::system::error_code& error, int signal) {
-        if (!error) {
-            LogLine(fmt::format("signal {}: stopping", signal));
+    std::atomic<bool> cutShort = false;
+    ServerStop stop(
+        options.stopTimeout,
+        [&] {
             http.Stop();
             hub.Close();
             if (metrics) {
                 metrics->Stop();
             }
-        }
-    });
+        },
+        [&] {
+            cutShort = true;
+            io.stop();
+            watchIo.stop();
+        });
     http.Start();
     if (webFiles) {
         LogLine(fmt::format("the game in a browser: {}://{}/play/ (from {})",
@@ -222,15 +235,20 @@ void RunServer(const ServerOptions& options) {
         watchLimits.watchers));
     std::vector<std::thread> pool;
     pool.push_back(StartWatchThread([&watchIo] { RunHandlers(watchIo); }));
-    for (int i = 1; i < threads; ++i) {
+    for (int i = 0; i < threads; ++i) {
         pool.emplace_back([&io] { RunHandlers(io); });
     }
-    RunHandlers(io);
     for (std::thread& thread : pool) {
         thread.join();
     }
-    // Every session has ended, so no write is queued that someone waits for.
+    // Every session has ended, or was cut off: the writes still queued are committed. The
+    // handlers a stop cut short left behind (answers among them) are dropped while what they
+    // refer to still exists; the watchers among them tell the hub as they go.
     storage->Close();
+    if (cutShort) {
+        io.DropPending();
+        watchIo.DropPending();
+    }
     LogLine("frogjump-server stopped");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -49,6 +50,8 @@ struct ServerOptions {
     bool testClock = false;
     // The browser build served under /play/; none when empty.
     std::filesystem::path webRoot;
+    // How long a stop may take: past it, the calls and watches still open are cut off.
+    std::chrono::seconds stopTimeout{5};
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.
@@ -62,7 +65,8 @@ std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,
                                      const std::optional<std::string>& postgresUrl);
 
 // Serves until SIGTERM or SIGINT: then accepts no more connections, finishes the calls in
-// flight, ends the watches and closes the storage. Takes all the file descriptors the system
+// flight (those still open after the stop timeout are cut off), ends the watches and closes the
+// storage; a second signal ends the process at once. Takes all the file descriptors the system
 // allows first.
 void RunServer(const ServerOptions& options);
 

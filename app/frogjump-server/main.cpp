@@ -40,6 +40,8 @@ Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
   --initial-total-seconds N
                             the counter a fresh tree starts with (6000000000)
   LIMIT N                   one of the limits below
+  --stop-timeout-seconds N  how long a stop may take before the calls and watches still
+                            open are cut off (5); a second SIGTERM or SIGINT ends at once
   --test-clock              for tests only, never for a real server: POST /v1/test/clock
                             {"seconds": N} moves the server's clock on by N seconds
 
@@ -202,6 +204,12 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             options.initialTotalSeconds = CountOf(arguments.Take("the seconds after " + name));
             if (options.initialTotalSeconds < 0) {
                 throw UsageError("--initial-total-seconds must not be negative");
+            }
+        } else if (name == "--stop-timeout-seconds") {
+            options.stopTimeout =
+                std::chrono::seconds(CountOf(arguments.Take("the seconds after " + name)));
+            if (options.stopTimeout.count() < 1) {
+                throw UsageError("--stop-timeout-seconds wants a number of at least 1");
             }
         } else if (frogjump::server::IsLimitOption(name)) {
             std::int64_t value = CountOf(arguments.Take("a number after " + name));

@@ -45,13 +45,41 @@ void StartAds() {
     ads.RequestRewardBasedVideo();
 }
 
+// The exit status of an offline bot evening: why it ended. 2 is a usage error, as everywhere.
+constexpr int BOT_PLAYED = 0;  // every run fell where planned or reached the landing limit
+constexpr int BOT_STUCK = 3;   // the frog of a run neither landed nor fell within a jump's time
+constexpr int BOT_SCORED_AFTER_FALL = 4;  // a run went on scoring after its fall
+constexpr const char* BOT_EXIT_STATUSES =
+    "Exit status of --autoplay without --server: 0 every run ended as planned (a fall after "
+    "--miss-after, or --max-landings reached), 2 bad usage, 3 a run got stuck, 4 a run scored "
+    "after its fall.";
+
+// The status a run gives the evening, with the reason on the error stream; the first fault
+// counts.
+int StatusOfRun(int run, const app::RunResult& result, int status) {
+    if (status != BOT_PLAYED) {
+        return status;
+    }
+    if (result.stuck) {
+        fmt::print(stderr, "frogjump bot: exit {}: run {} got stuck after {} landings\n", BOT_STUCK,
+                   run, result.landings);
+        return BOT_STUCK;
+    }
+    if (result.scoredAfterFall) {
+        fmt::print(stderr, "frogjump bot: exit {}: run {} scored after its fall\n",
+                   BOT_SCORED_AFTER_FALL, run);
+        return BOT_SCORED_AFTER_FALL;
+    }
+    return BOT_PLAYED;
+}
+
 int PlayEvening(int runs, const app::RunPlan& plan) {
     platform::Runtime runtime;
     platform::HeadlessDriver driver(runtime);
     scenes::RegisterGameScene();
     StartAds();
     app::AutoplayBot bot(driver);
-    int status = 0;
+    int status = BOT_PLAYED;
     for (int run = 1; run <= runs; ++run) {
         app::RunResult result = bot.PlayRun(plan, [&](const app::Landing& landing) {
             fmt::print(
@@ -68,7 +96,7 @@ int PlayEvening(int runs, const app::RunPlan& plan) {
         if (result.scoredAfterFall) {
             fmt::print("run {} scored after its fall\n", run);
         }
-        status = result.stuck || result.scoredAfterFall ? 1 : status;
+        status = StatusOfRun(run, result, status);
     }
     platform::HouseAdService::Shared().Shutdown();
     return status;
@@ -164,6 +192,7 @@ int main(int argc, char** argv) {
     for (CLI::Option* option : options.get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
+    options.footer(BOT_EXIT_STATUSES);
     CLI11_PARSE(options, argc, argv);
 
     if (!headless) {

@@ -1,7 +1,11 @@
-// Load tool: the counter watcher's delay while thousands of distinct ranked queries are
-// watched, and the server's memory per watched topic. Run it from a release build:
-//   build/release/bench/server/bench_watch_topics [--topics 4000] [--changes 200] [--players 1000]
-// Every ranked watch is read to the end, as a client would, so none is dropped as slow.
+// Load tool: the counter watcher's notice of a change with no ranked query watched, then while
+// thousands of distinct ranked queries are watched from many client addresses, each at its cap
+// of distinct topics; and the server's memory per watched topic. Run it from a release build:
+//   build/release/bench/server/bench_watch_topics [--topics 2000] [--addresses 100]
+//       [--changes 50] [--players 1000]
+// The server keeps its default limits as long as topics / addresses is within them, so that the
+// counter's watch, opened after the ranked ones, meets a full topic table. Every ranked watch is
+// read to the end, as a client would, so none is dropped as slow.
 #include <fmt/format.h>
 #include <sys/resource.h>
 
@@ -34,8 +38,9 @@ using server::testing::ServerProcess;
 using server::testing::TempDir;
 
 struct Options {
-    int topics = 4000;
-    int changes = 200;
+    int topics = 2000;
+    int addresses = 100;
+    int changes = 50;
     int players = 1000;
 };
 
@@ -46,6 +51,8 @@ Options ParseOptions(int argc, char** argv) {
         int value = std::stoi(argv[i + 1]);
         if (name == "--topics") {
             options.topics = value;
+        } else if (name == "--addresses") {
+            options.addresses = value;
         } else if (name == "--changes") {
             options.changes = value;
         } else if (name == "--players") {
@@ -68,8 +75,11 @@ std::string RankedTarget(int i) {
 struct Drain : std::enable_shared_from_this<Drain> {
     explicit Drain(asio::io_context& io) : socket(io) {}
 
-    void Start(const asio::ip::tcp::endpoint& endpoint, std::string target) {
+    void Start(const std::string& from, const asio::ip::tcp::endpoint& endpoint,
+               std::string target) {
         request = "GET " + target + " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
+        socket.open(asio::ip::tcp::v4());
+        socket.bind({asio::ip::make_address(from), 0});
         socket.async_connect(endpoint, [self = shared_from_this()](auto error) {
             if (error) {
                 self->ended = true;
@@ -117,25 +127,68 @@ void RaiseDescriptorLimit() {
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The limits a server needs for the ranked watches of `options`, beyond its defaults only
+// where those would not take them.
+std::vector<std::string> LimitsFor(const Options& options) {
+    server::WatchLimits defaults;
+    std::int64_t perAddress = (options.topics + options.addresses - 1) / options.addresses;
+    std::vector<std::string> limits;
+    if (options.topics > defaults.topics) {
+        limits.insert(limits.end(), {"--max-watch-topics", std::to_string(options.topics)});
+    }
+    if (perAddress > defaults.topicsPerClient) {
+        limits.insert(limits.end(), {"--max-watch-topics-per-client", std::to_string(perAddress)});
+    }
+    return limits;
+}
+
+// The counter watcher's notice of each of `changes` contributions, from the call to the new
+// value; every contribution also changes every ranked topic.
+std::vector<Duration> CounterNotices(ServerProcess& server, HttpClient& client, int changes) {
+    EventStream counter(server.Port(), "/v1/db/totalSeconds");
+    std::int64_t total = counter.NextValue(std::chrono::seconds(30)).value().get<std::int64_t>();
+    auto player = server::testing::SignUp(client, "counter");
+    std::vector<Duration> notices;
+    for (int change = 1; change <= changes; ++change) {
+        auto start = Clock::now();
+        client.Call("contribute", {{"value", 1}, {"testUid", player.uid}}, player.sessionToken);
+        std::optional<protocol::Json> value;
+        while ((value = counter.NextValue(std::chrono::seconds(30))) && *value != total + change) {
+        }
+        if (!value) {
+            throw std::runtime_error(fmt::format("change {} never reached the counter", change));
+        }
+        notices.push_back(Clock::now() - start);
+    }
+    return notices;
+}
+
+void Report(const char* when, std::vector<Duration>& notices) {
+    fmt::print("counter notice {}: {} changes, p50 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms\n", when,
+               notices.size(), Percentile(notices, 0.5), Percentile(notices, 0.99),
+               Percentile(notices, 1.0));
+}
+
 void Run(const Options& options) {
     TempDir data;
     SeedPlayers(data, options.players);
-    std::string many = std::to_string(10 * options.topics);
-    ServerProcess server(data.Path(),
-                         {"--max-watch-topics", many, "--max-watch-topics-per-client", many,
-                          "--max-watchers", many, "--max-watchers-per-client", many});
+    ServerProcess server(data.Path(), LimitsFor(options));
     HttpClient client(server.Port());
     client.Get("/v1/health");
     long before = ResidentBytes(server.Pid());
+    std::vector<Duration> alone = CounterNotices(server, client, options.changes);
 
     asio::io_context io;
     auto work = asio::make_work_guard(io);
     std::thread reader([&io] { io.run(); });
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), server.Port());
+    int perAddress = (options.topics + options.addresses - 1) / options.addresses;
     std::vector<std::shared_ptr<Drain>> drains;
     for (int i = 0; i < options.topics; ++i) {
         drains.push_back(std::make_shared<Drain>(io));
-        drains.back()->Start(endpoint, RankedTarget(i));
+        drains.back()->Start(
+            fmt::format("127.0.{}.{}", 1 + i / perAddress / 250, 1 + i / perAddress % 250),
+            endpoint, RankedTarget(i));
     }
     auto opened = [&] {
         return std::count_if(drains.begin(), drains.end(),
@@ -147,35 +200,18 @@ void Run(const Options& options) {
     }
     long after = ResidentBytes(server.Pid());
     fmt::print(
-        "topics: {} ranked watches open, server memory {:.1f} MB -> {:.1f} MB, {:.1f} KB "
-        "per topic\n",
-        opened(), before / 1e6, after / 1e6, (after - before) / 1e3 / std::max<long>(1, opened()));
+        "topics: {} ranked watches open from {} addresses, server memory {:.1f} MB -> {:.1f} MB, "
+        "{:.1f} KB per topic\n",
+        opened(), options.addresses, before / 1e6, after / 1e6,
+        (after - before) / 1e3 / std::max<long>(1, opened()));
 
-    EventStream counter(server.Port(), "/v1/db/totalSeconds");
-    counter.NextValue(std::chrono::seconds(30));
-    auto player = server::testing::SignUp(client, "counter");
-    std::vector<Duration> delays;
-    int missed = 0;
-    for (int change = 1; change <= options.changes; ++change) {
-        auto start = Clock::now();
-        client.Call("contribute", {{"value", 1}, {"testUid", player.uid}}, player.sessionToken);
-        std::optional<protocol::Json> value;
-        while ((value = counter.NextValue(std::chrono::seconds(30))) && *value != change) {
-        }
-        if (!value) {
-            ++missed;
-            break;
-        }
-        delays.push_back(Clock::now() - start);
-    }
+    std::vector<Duration> crowded = CounterNotices(server, client, options.changes);
     long ended = std::count_if(drains.begin(), drains.end(),
                                [](const auto& drain) { return drain->ended.load(); });
-    fmt::print(
-        "counter watcher, from the contribute call to the new value, {} changes "
-        "(each also changes every ranked topic): p50 {:.1f} ms, p99 {:.1f} ms, "
-        "max {:.1f} ms; missed {}; ranked watches dropped {}\n",
-        delays.size(), Percentile(delays, 0.5), Percentile(delays, 0.99), Percentile(delays, 1.0),
-        missed, ended);
+    Report("with no ranked topic", alone);
+    Report(fmt::format("with {} ranked topics", opened()).c_str(), crowded);
+    fmt::print("p99 with them / p99 without: {:.2f}; ranked watches dropped {}\n",
+               Percentile(crowded, 0.99) / std::max(1e-9, Percentile(alone, 0.99)), ended);
     work.reset();
     io.stop();
     reader.join();

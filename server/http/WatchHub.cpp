@@ -25,6 +25,13 @@ constexpr auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(30);
 constexpr std::size_t WATCHERS_PER_STEP = 256;
 // A client refused for a full server may try again after this.
 constexpr int RETRY_AFTER_SECONDS = 30;
+// The nodes of the well-known topics, and the share of the watchers kept for those topics.
+constexpr ChangeSet WELL_KNOWN_NODES = VERSION_NODE | NEWS_NODE | TOTAL_SECONDS_NODE;
+constexpr std::int64_t WELL_KNOWN_WATCHER_SHARE = 4;
+
+bool IsWellKnown(const TreeQuery& query) {
+    return !query.ordering && query.segments.size() == 1 && (query.Nodes() & WELL_KNOWN_NODES) != 0;
+}
 
 constexpr std::string_view STREAM_HEAD =
     "HTTP/1.1 200 OK\r\n"
@@ -52,8 +59,9 @@ WatchHub::WatchHub(asio::io_context& io, Storage& storage, WatchLimits limits)
       _storage(storage),
       _limits(limits),
       _keepAliveTimer(_strand),
-      _coalescer(std::chrono::milliseconds(limits.eventIntervalMs)),
-      _readTimer(_strand) {
+      _wellKnown(_strand, std::chrono::milliseconds(limits.eventIntervalMs), WELL_KNOWN_NODES,
+                 true),
+      _others(_strand, std::chrono::milliseconds(limits.eventIntervalMs), ALL_NODES, false) {
     asio::post(_strand, [this] { ScheduleKeepAlive(); });
 }
 
@@ -70,7 +78,12 @@ void WatchHub::Watch(Connection connection, TreeQuery query, std::string client,
     });
 }
 
-std::optional<WatchHub::Refusal> WatchHub::CheckLimits(const std::string& key,
+bool WatchHub::Lane::Idle() const {
+    return deliveries.empty() && std::all_of(staleTopics.begin(), staleTopics.end(),
+                                             [](const auto& queue) { return queue.empty(); });
+}
+
+std::optional<WatchHub::Refusal> WatchHub::CheckLimits(const std::string& key, bool wellKnown,
                                                        const std::string& client) {
     auto use = _clients.find(client);
     bool newForClient = use == _clients.end() || !use->second.topics.contains(key);
@@ -79,14 +92,30 @@ std::optional<WatchHub::Refusal> WatchHub::CheckLimits(const std::string& key,
             429, Status::ResourceExhausted,
             fmt::format("this address holds {} live watches already", _limits.watchersPerClient)};
     }
+    if (wellKnown) {
+        // Never counted against the topic limits: at most three topics.
+        if (_watcherCount >= _limits.watchers) {
+            return Refusal{503, Status::Unavailable,
+                           "the server holds all the live watches it can"};
+        }
+        return std::nullopt;
+    }
+    auto ordinaryTopicsOfClient = [&] {
+        return std::count_if(use->second.topics.begin(), use->second.topics.end(),
+                             [this](const auto& entry) {
+                                 auto topic = _topics.find(entry.first);
+                                 return topic == _topics.end() || !topic->second.wellKnown;
+                             });
+    };
     if (newForClient && use != _clients.end() &&
-        static_cast<std::int64_t>(use->second.topics.size()) >= _limits.topicsPerClient) {
+        ordinaryTopicsOfClient() >= _limits.topicsPerClient) {
         return Refusal{429, Status::ResourceExhausted,
                        fmt::format("this address watches {} different paths already",
                                    _limits.topicsPerClient)};
     }
-    if (_watcherCount >= _limits.watchers ||
-        (!_topics.contains(key) && static_cast<std::int64_t>(_topics.size()) >= _limits.topics)) {
+    std::int64_t ordinaryWatchers = _limits.watchers - _limits.watchers / WELL_KNOWN_WATCHER_SHARE;
+    if (_watcherCount >= _limits.watchers || _ordinaryWatcherCount >= ordinaryWatchers ||
+        (!_topics.contains(key) && _ordinaryTopicCount >= _limits.topics)) {
         return Refusal{503, Status::Unavailable, "the server holds all the live watches it can"};
     }
     return std::nullopt;
@@ -100,14 +129,18 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
         return;
     }
     std::string key = query.Canonical();
-    std::optional<Refusal> refusal = CheckLimits(key, client);
+    bool wellKnown = IsWellKnown(query);
+    std::optional<Refusal> refusal = CheckLimits(key, wellKnown, client);
     auto found = _topics.find(key);
     if (!refusal && found == _topics.end()) {
         try {
             Watcher::Text event = EventFor(query);
-            found =
-                _topics.emplace(key, Topic{_nextTopicId++, std::move(query), event, {}, 0, false})
-                    .first;
+            found = _topics
+                        .emplace(
+                            key,
+                            Topic{_nextTopicId++, std::move(query), wellKnown, event, {}, 0, false})
+                        .first;
+            _ordinaryTopicCount += wellKnown ? 0 : 1;
         } catch (const protocol::CallError& error) {
             refusal = Refusal{protocol::HttpCode(error.status), error.status, error.what()};
         } catch (const std::exception& error) {
@@ -125,8 +158,10 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
     note.Write(200);
     Topic& topic = found->second;
     auto watcher = std::make_shared<Watcher>(
-        std::move(connection), _strand, _limits.unsentBytes, [this, key, id = topic.id, client] {
-            asio::post(_strand, [this, key, id, client] { Forget(key, id, client); });
+        std::move(connection), _strand, _limits.unsentBytes,
+        [this, key, id = topic.id, wellKnown, client] {
+            asio::post(_strand,
+                       [this, key, id, wellKnown, client] { Forget(key, id, wellKnown, client); });
         });
     topic.watchers.push_back(watcher);
     ++topic.liveWatchers;
@@ -134,14 +169,17 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
     ++use.watchers;
     ++use.topics[key];
     ++_watcherCount;
+    _ordinaryWatcherCount += wellKnown ? 0 : 1;
     CountWatches();
     // Last: the first value may be written at once, and a client that has it sees the watch
     // counted.
     watcher->Start(Shared(std::string(STREAM_HEAD) + *topic.event));
 }
 
-void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::string& client) {
+void WatchHub::Forget(const std::string& key, std::uint64_t topicId, bool wellKnown,
+                      const std::string& client) {
     --_watcherCount;
+    _ordinaryWatcherCount -= wellKnown ? 0 : 1;
     auto use = _clients.find(client);
     if (use != _clients.end()) {
         if (--use->second.topics[key] == 0) {
@@ -154,6 +192,7 @@ void WatchHub::Forget(const std::string& key, std::uint64_t topicId, const std::
     auto topic = _topics.find(key);
     if (topic != _topics.end() && topic->second.id == topicId &&
         --topic->second.liveWatchers == 0) {
+        _ordinaryTopicCount -= wellKnown ? 0 : 1;
         _topics.erase(topic);
     }
     CountWatches();
@@ -163,58 +202,73 @@ void WatchHub::CountWatches() const {
     Metrics::Shared().SetWatches(_watcherCount, static_cast<std::int64_t>(_topics.size()));
 }
 
-// Changes arriving while one is queued, or while a read is due, are folded into it: the read
-// takes them all. The committing thread thus wakes this one once per read rather than once per
-// commit.
+// Changes arriving while one is queued, or while the read of each lane they concern is due,
+// are folded into it: the read takes them all. The committing thread thus wakes this one once
+// per read rather than once per commit.
 void WatchHub::OnChanged(ChangeSet changes) {
     _pendingChanges |= changes;
-    if (!_changeQueued.exchange(true)) {
+    bool queued = _others.changeQueued.exchange(true);
+    if ((changes & _wellKnown.nodes) != 0) {
+        queued = _wellKnown.changeQueued.exchange(true) && queued;
+    }
+    if (!queued) {
         asio::post(_strand, [this] {
             TakeNotedChanges();
-            HoldChangesForDueRead();
+            HoldChangesForDueReads();
         });
     }
 }
 
 // From here on, a change OnChanged notes is posted again (or folded into one posted already).
 void WatchHub::TakeNotedChanges() {
-    _changeQueued = false;
+    _wellKnown.changeQueued = false;
+    _others.changeQueued = false;
     if (ChangeSet changes = _pendingChanges.exchange(0)) {
         Coalesce(changes);
     }
 }
 
 // Every read that is due starts with TakeNotedChanges, so OnChanged may leave it what comes.
-void WatchHub::HoldChangesForDueRead() {
-    if (_coalescer.ReadDue()) {
-        _changeQueued = true;
+void WatchHub::HoldChangesForDueReads() {
+    for (Lane* lane : {&_wellKnown, &_others}) {
+        if (lane->coalescer.ReadDue()) {
+            lane->changeQueued = true;
+        }
     }
 }
 
 void WatchHub::Coalesce(ChangeSet changes) {
+    for (Lane* lane : {&_wellKnown, &_others}) {
+        if ((changes & lane->nodes) != 0) {
+            Coalesce(*lane, changes & lane->nodes);
+        }
+    }
+}
+
+void WatchHub::Coalesce(Lane& lane, ChangeSet changes) {
     std::optional<ChangeCoalescer::Clock::time_point> readAt =
-        _coalescer.Add(changes, ChangeCoalescer::Clock::now());
+        lane.coalescer.Add(changes, ChangeCoalescer::Clock::now());
     if (!readAt || _closed) {
         return;
     }
-    _readTimer.expires_at(*readAt);
-    _readTimer.async_wait([this](const boost::system::error_code& error) {
+    lane.readTimer.expires_at(*readAt);
+    lane.readTimer.async_wait([this, &lane](const boost::system::error_code& error) {
         if (error || _closed) {
             return;
         }
         TakeNotedChanges();
-        if (auto changes = _coalescer.Take(ChangeCoalescer::Clock::now())) {
-            MarkStale(*changes);
+        if (auto changes = lane.coalescer.Take(ChangeCoalescer::Clock::now())) {
+            MarkStale(lane, *changes);
         }
-        HoldChangesForDueRead();
+        HoldChangesForDueReads();
     });
 }
 
-void WatchHub::MarkStale(ChangeSet changes) {
+void WatchHub::MarkStale(Lane& lane, ChangeSet changes) {
     std::array<std::vector<std::pair<std::int64_t, std::string>>, NODE_COUNT> fresh;
     for (auto& [key, topic] : _topics) {
         ChangeSet nodes = topic.query.Nodes();
-        if (!topic.stale && (nodes & changes) != 0) {
+        if (topic.wellKnown == lane.wellKnown && !topic.stale && (nodes & changes) != 0) {
             topic.stale = true;
             fresh[std::countr_zero(nodes)].emplace_back(topic.liveWatchers, key);
         }
@@ -222,44 +276,66 @@ void WatchHub::MarkStale(ChangeSet changes) {
     for (int node = 0; node < NODE_COUNT; ++node) {
         std::sort(fresh[node].begin(), fresh[node].end(), std::greater<>());
         for (auto& [watchers, key] : fresh[node]) {
-            _staleTopics[node].push_back(std::move(key));
+            lane.staleTopics[node].push_back(std::move(key));
         }
     }
+    if (lane.Idle()) {
+        FinishSending(lane);  // nothing to refresh: this read is done
+    } else {
+        QueueStep();
+    }
+}
+
+void WatchHub::QueueStep() {
     if (!_stepQueued) {
         _stepQueued = true;
         asio::post(_strand, [this] { RefreshStep(); });
     }
 }
 
+// The well-known topics first, whole, then a step's share of the others.
 void WatchHub::RefreshStep() {
     _stepQueued = false;
     if (_closed) {
         return;
     }
-    bool more = false;
-    for (auto& queue : _staleTopics) {
-        if (!queue.empty()) {
-            std::string key = std::move(queue.front());
-            queue.pop_front();
-            Refresh(key);
-            more = more || !queue.empty();
-        }
-    }
-    more = DeliverSome() || more;
+    RefreshSome(_wellKnown);
+    std::size_t budget = DeliverSome(_wellKnown, WATCHERS_PER_STEP);
+    RefreshSome(_others);
+    DeliverSome(_others, budget);
     // Other work of the hub (new watches, the next change) goes between the steps.
-    if (more) {
-        _stepQueued = true;
-        asio::post(_strand, [this] { RefreshStep(); });
-    } else {
-        TakeNotedChanges();
-        if (auto changes = _coalescer.Sent(ChangeCoalescer::Clock::now())) {
-            MarkStale(*changes);
+    if (!_wellKnown.Idle() || !_others.Idle()) {
+        QueueStep();
+    }
+    for (Lane* lane : {&_wellKnown, &_others}) {
+        if (lane->Idle()) {
+            FinishSending(*lane);
         }
-        HoldChangesForDueRead();
     }
 }
 
-void WatchHub::Refresh(const std::string& key) {
+// The lane's events have all been sent: a read that waited for them goes now.
+void WatchHub::FinishSending(Lane& lane) {
+    TakeNotedChanges();
+    if (auto changes = lane.coalescer.Sent(ChangeCoalescer::Clock::now())) {
+        MarkStale(lane, *changes);
+    }
+    HoldChangesForDueReads();
+}
+
+// One stale topic of each node; the well-known lane's topics are few, so they all go at once.
+void WatchHub::RefreshSome(Lane& lane) {
+    for (auto& queue : lane.staleTopics) {
+        std::size_t count = lane.wellKnown ? queue.size() : std::min<std::size_t>(1, queue.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string key = std::move(queue.front());
+            queue.pop_front();
+            Refresh(lane, key);
+        }
+    }
+}
+
+void WatchHub::Refresh(Lane& lane, const std::string& key) {
     auto found = _topics.find(key);
     if (found == _topics.end() || !found->second.stale) {
         return;
@@ -271,7 +347,7 @@ void WatchHub::Refresh(const std::string& key) {
         if (*event != *topic.event) {
             topic.event = event;
             std::erase_if(topic.watchers, [](const auto& watcher) { return watcher.expired(); });
-            _deliveries.push_back({event, topic.watchers});
+            lane.deliveries.push_back({event, topic.watchers});
         }
     } catch (const protocol::CallError& refusal) {
         DropTopic(key, refusal);
@@ -280,12 +356,11 @@ void WatchHub::Refresh(const std::string& key) {
     }
 }
 
-// Hands the oldest events to a step's share of their watchers; true while some are left. Each
-// watcher gets the events of its topic in the order they were read.
-bool WatchHub::DeliverSome() {
-    std::size_t budget = WATCHERS_PER_STEP;
-    while (budget > 0 && !_deliveries.empty()) {
-        Delivery& delivery = _deliveries.front();
+// Hands the lane's oldest events to `budget` of their watchers; what is left of the budget.
+// Each watcher gets the events of its topic in the order they were read.
+std::size_t WatchHub::DeliverSome(Lane& lane, std::size_t budget) {
+    while (budget > 0 && !lane.deliveries.empty()) {
+        Delivery& delivery = lane.deliveries.front();
         std::size_t end = std::min(delivery.watchers.size(), delivery.next + budget);
         budget -= end - delivery.next;
         for (; delivery.next < end; ++delivery.next) {
@@ -294,10 +369,10 @@ bool WatchHub::DeliverSome() {
             }
         }
         if (delivery.next == delivery.watchers.size()) {
-            _deliveries.pop_front();
+            lane.deliveries.pop_front();
         }
     }
-    return !_deliveries.empty();
+    return budget;
 }
 
 // The query can no longer be answered (the collection has grown past what a watch may read):
@@ -308,6 +383,7 @@ void WatchHub::DropTopic(const std::string& key, const protocol::CallError& refu
     ForEachWatcher(topic->second, [&](Watcher& watcher) { watcher.Close(cancel); });
     std::erase_if(_ending, [](const std::weak_ptr<Watcher>& weak) { return weak.expired(); });
     _ending.insert(_ending.end(), topic->second.watchers.begin(), topic->second.watchers.end());
+    _ordinaryTopicCount -= topic->second.wellKnown ? 0 : 1;
     _topics.erase(topic);
     CountWatches();
 }
@@ -341,8 +417,10 @@ void WatchHub::Close() {
     asio::post(_strand, [this] {
         _closed = true;
         _keepAliveTimer.cancel();
-        _readTimer.cancel();
-        _deliveries.clear();
+        for (Lane* lane : {&_wellKnown, &_others}) {
+            lane->readTimer.cancel();
+            lane->deliveries.clear();
+        }
         for (auto& [key, topic] : _topics) {
             ForEachWatcher(topic, [](Watcher& watcher) { watcher.Close(); });
         }

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -29,10 +30,16 @@ namespace frogjump::server {
 // interval, the last of them holding its latest value.
 //
 // Topics are refreshed a few at a time, one per top-level node in turn, so that a node with
-// thousands of topics (rankings of every length) does not hold up the counter's watchers.
-// Within a node, the topics with the most watchers go first. Events, too, go out a few hundred
-// watchers at a time, so that new watches and changes are taken in between; the next read
-// waits for the last one's events to be sent.
+// thousands of topics (rankings of every length) does not hold up the others. Within a node, the
+// topics with the most watchers go first. Events, too, go out a few hundred watchers at a time,
+// so that new watches and changes are taken in between; the next read waits for the last one's
+// events to be sent.
+//
+// The well-known topics that every game client watches (`/totalSeconds`, `/version`, `/news`)
+// have a lane of their own: their changes are read and sent at their own pace, ahead of any
+// other topic's refresh, rather than after a round of thousands of rankings. Nor can the other
+// topics lock them out: they never count against the topic limits, and a quarter of the
+// watchers is kept for them.
 //
 // The hub and its watchers run on `io`, which should be run by threads of their own at a lower
 // CPU priority than those that answer the calls: the writes to every watcher of the counter
@@ -56,6 +63,7 @@ class WatchHub {
     struct Topic {
         std::uint64_t id;  // tells a topic from a later one of the same query
         TreeQuery query;
+        bool wellKnown;
         Watcher::Text event;
         std::vector<std::weak_ptr<Watcher>> watchers;  // some may be gone already
         std::int64_t liveWatchers = 0;
@@ -77,19 +85,46 @@ class WatchHub {
         protocol::Status name;
         std::string message;
     };
+    // The topics whose changes are read and sent at one pace: the well-known ones, or all the
+    // others.
+    struct Lane {
+        Lane(boost::asio::strand<boost::asio::io_context::executor_type>& strand,
+             std::chrono::milliseconds window, ChangeSet nodes, bool wellKnown)
+            : coalescer(window), readTimer(strand), nodes(nodes), wellKnown(wellKnown) {}
+
+        ChangeCoalescer coalescer;
+        boost::asio::steady_timer readTimer;  // when the coalesced changes are read
+        ChangeSet nodes;                      // those its topics may read
+        bool wellKnown;
+        // Stale topics by the first node they read, each queue in the order to refresh.
+        std::array<std::deque<std::string>, NODE_COUNT> staleTopics;
+        std::deque<Delivery> deliveries;  // oldest first
+        // Set while a post of noted changes is queued or this lane's read is due: the
+        // committing thread leaves it the changes of its nodes (see OnChanged).
+        std::atomic<bool> changeQueued{false};
+
+        bool Idle() const;
+    };
 
     void Admit(Connection connection, TreeQuery query, const std::string& client,
                const AccessNote& note);
-    std::optional<Refusal> CheckLimits(const std::string& key, const std::string& client);
-    void Forget(const std::string& key, std::uint64_t topicId, const std::string& client);
+    std::optional<Refusal> CheckLimits(const std::string& key, bool wellKnown,
+                                       const std::string& client);
+    std::int64_t OrdinaryTopics() const;
+    void Forget(const std::string& key, std::uint64_t topicId, bool wellKnown,
+                const std::string& client);
     void CountWatches() const;
     void TakeNotedChanges();
-    void HoldChangesForDueRead();
+    void HoldChangesForDueReads();
     void Coalesce(ChangeSet changes);
-    void MarkStale(ChangeSet changes);
+    void Coalesce(Lane& lane, ChangeSet changes);
+    void MarkStale(Lane& lane, ChangeSet changes);
+    void QueueStep();
     void RefreshStep();
-    void Refresh(const std::string& key);
-    bool DeliverSome();
+    void RefreshSome(Lane& lane);
+    void Refresh(Lane& lane, const std::string& key);
+    std::size_t DeliverSome(Lane& lane, std::size_t budget);
+    void FinishSending(Lane& lane);
     void DropTopic(const std::string& key, const protocol::CallError& refusal);
     void ScheduleKeepAlive();
     Watcher::Text EventFor(const TreeQuery& query);
@@ -100,21 +135,18 @@ class WatchHub {
     Storage& _storage;
     WatchLimits _limits;
     boost::asio::steady_timer _keepAliveTimer;
-    ChangeCoalescer _coalescer;
-    boost::asio::steady_timer _readTimer;  // when the coalesced changes are read
+    Lane _wellKnown;
+    Lane _others;
     std::unordered_map<std::string, Topic> _topics;
     // Watchers of dropped topics that still hand over their last event: a stop closes them too.
     std::vector<std::weak_ptr<Watcher>> _ending;
     std::unordered_map<std::string, ClientUse> _clients;
     std::int64_t _watcherCount = 0;
+    std::int64_t _ordinaryWatcherCount = 0;  // those of topics other than the well-known ones
+    std::int64_t _ordinaryTopicCount = 0;
     std::uint64_t _nextTopicId = 0;
-    // Stale topics by the first node they read, each queue in the order to refresh.
-    std::array<std::deque<std::string>, NODE_COUNT> _staleTopics;
-    std::deque<Delivery> _deliveries;  // oldest first
     // Changes noted on the committing thread for the strand to take (see OnChanged).
     std::atomic<ChangeSet> _pendingChanges{0};
-    // Set while a post of them is queued or a read is due: the committing thread leaves them.
-    std::atomic<bool> _changeQueued{false};
     bool _stepQueued = false;
     bool _closed = false;
 };

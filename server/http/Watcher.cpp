@@ -23,6 +23,7 @@ constexpr int SEND_BUFFER_BYTES = 64 * 1024;
 Watcher::Watcher(Connection connection, Executor executor, std::size_t unsentLimit,
                  std::function<void()> onEnd)
     : _connection(std::move(connection)),
+      _socketWork(_connection.get_executor()),
       _executor(std::move(executor)),
       _unsentLimit(unsentLimit),
       _onEnd(std::move(onEnd)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <cstddef>
@@ -45,6 +46,11 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     void CloseNow();
 
     Connection _connection;
+    // The socket's reads and writes complete on the threads of the context it was accepted
+    // on, and only then come to `_executor`: that context must keep running while the watcher
+    // lives, or a watcher that starts a read as the server stops never hears of its end, and
+    // neither does the hub's context, which waits for it.
+    boost::asio::executor_work_guard<ConnectionExecutor> _socketWork;
     Executor _executor;
     std::size_t _unsentLimit;
     std::function<void()> _onEnd;

@@ -63,6 +63,24 @@ TEST_F(FrogTest, ShortJumpFallsOnceOpensTheResultPanelAndInputStaysOff) {
     EXPECT_EQ(Score::Instance().Value(), 0);
 }
 
+// A frog that has not been given its fall volume (a scene still being put together) cannot tell
+// the fall volume from any other trigger: entering one is no fall.
+TEST_F(FrogTest, ATriggerEnteredWithoutAGroundSetIsNoFall) {
+    TheFrog().ground = nullptr;
+    Stage& current = *StageManager::CurrentStage();
+    Vector3 direction = CourseDirection();
+    float toEdge =
+        Vector3::Dot(StagePosition(current) - FrogPosition(), direction) + HalfSide(current);
+    HoldAndRelease(FramesFor(toEdge + 0.25f, true));
+    ASSERT_TRUE(
+        StepUntil([&] { return log.Contains(LogLevel::Information, "Frog: OnTriggerEnter"); }, 3));
+    StepSeconds(1);
+
+    EXPECT_EQ(Count("fail"), 0);
+    EXPECT_FALSE(log.Contains(LogLevel::Information, "掉下去"));
+    EXPECT_EQ(GameObject::Find("ResultPanel"), nullptr);
+}
+
 TEST_F(FrogTest, TouchingTheSideOfTheNextStageCountsAndSlidingOffThenEndsTheRun) {
     Stage& next = *StageManager::NextStage();
     Vector3 direction = CourseDirection();

@@ -10,6 +10,7 @@
 #include "platform/hosted/memory/InMemoryBackend.h"
 #include "platform/services/Application.h"
 #include "screens/ResultUI.h"
+#include "tests/fixtures/HeldCallsBackend.h"
 #include "tests/screens/ScreensFixture.h"
 
 namespace frogjump::screens::testing {
@@ -187,6 +188,28 @@ TEST_F(ResultUITest, PressingAgainAfterALostAnswerSendsTheSameKey) {
     ASSERT_EQ(forgetful->contributionKeys.size(), 2u);
     EXPECT_FALSE(forgetful->contributionKeys[0].empty());
     EXPECT_EQ(forgetful->contributionKeys[0], forgetful->contributionKeys[1]);
+}
+
+// The balance of an earlier run is still on its way when the player contributes: it must land
+// first, or it would give back the balance that the contribution carried away.
+TEST_F(ResultUITest, AnUploadOnItsWayLandsBeforeTheContribution) {
+    auto slow = std::make_shared<frogjump::testing::HeldCallsBackend>(store, "updateBalance");
+    App::SetDefaultInstance(App(slow));
+    SignInDirectly("alice", Record(120, 30));
+    PlayerData& player = PlayerData::instance();
+    userPath = "/users/" + player.userId;
+    backend::BalanceOutbox::Post(player.userId, 120, player.GetApp());
+    ASSERT_EQ(slow->Held(), 1u);
+
+    Contribute(true);
+    StepUntil([] { return false; }, 10);
+    slow->ReleaseOldest();
+    ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
+    EXPECT_EQ(DialogText(), "成功续了 127 s");
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(store->Get(userPath + "/balance"), Value(0)) << "given away, not given back";
+    EXPECT_EQ(store->Get(userPath + "/contribution"), Value(127));
+    EXPECT_FALSE(backend::BalanceOutbox::Pending(player.userId));
 }
 
 TEST_F(ResultUITest, CancellingTheConfirmationChangesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/EarningAllowance.h"
+#include "server/Server.h"
 #include "tests/server/ServerFixture.h"
 
 namespace frogjump::server::testing {
@@ -81,6 +82,36 @@ TEST_F(EarningAllowanceTest, TheTestClockIsOffUnlessAskedFor) {
     HttpClient client(plain.Port());
     EXPECT_EQ(client.Post("/v1/test/clock", {{"seconds", 10}}).status, 404u);
     EXPECT_EQ(_client.Post("/v1/test/clock", {{"seconds", -1}}).status, 400u);
+}
+
+// The allowance on its own, in a database of its own, at the times the test names.
+class AllowanceClockTest : public ::testing::Test {
+  protected:
+    // Whether `seconds` may be spent at `now`; spent if so.
+    bool Spend(std::int64_t seconds, std::int64_t now) {
+        try {
+            WriteAndWait(*_storage, [&](TreeWriter& writer) {
+                SpendAllowance(writer, "ann", seconds, now);
+                return Json();
+            });
+            return true;
+        } catch (const protocol::CallError&) {
+            return false;
+        }
+    }
+
+    TempDir _data;
+    std::unique_ptr<Storage> _storage = OpenStorage(_data.Path(), std::nullopt);
+};
+
+// The server's clock may step back (a corrected system clock, another server on the same
+// database): the time since the last spend is then none, neither a debt nor a refill.
+TEST_F(AllowanceClockTest, AClockThatStepsBackNeitherDrainsNorRefillsIt) {
+    constexpr std::int64_t NOW = 1'800'000'000'000;
+    constexpr std::int64_t HOUR_BACK = NOW - 3'600'000;
+    ASSERT_TRUE(Spend(600, NOW));
+    EXPECT_FALSE(Spend(ALLOWANCE_CAPACITY_SECONDS - 600 + 1, HOUR_BACK));
+    EXPECT_TRUE(Spend(ALLOWANCE_CAPACITY_SECONDS - 600, HOUR_BACK));
 }
 
 }  // namespace

@@ -170,6 +170,56 @@ TEST_F(IdempotencyLimitsTest, ARepeatOfAStoredKeyIsAnsweredPastThePlayersCallLim
     EXPECT_EQ(_client->Get("/v1/db/totalSeconds").body, 5);
 }
 
+// A server whose clock the test moves on, and a player who signs in again whenever the days
+// that pass have ended the session, as the game does.
+class StoredAnswerAgeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HttpAnswer account =
+            _client.Post("/v1/idp/accounts",
+                         {{"displayName", "Ann"}, {"photoUrl", "https://avatars.example.com/Ann"}});
+        _refreshToken = account.body.at("refreshToken");
+        ASSERT_NO_FATAL_FAILURE(SignIn());
+    }
+    void SignIn() {
+        HttpAnswer token = _client.Post(
+            "/v1/idp/token", {{"refreshToken", _refreshToken}, {"audience", "frogjump-local"}});
+        HttpAnswer signIn =
+            _client.Post("/v1/auth/signInWithIdToken", {{"idToken", token.body.at("idToken")}});
+        ASSERT_EQ(signIn.status, 200u) << signIn.body;
+        _uid = signIn.body.at("uid");
+        _sessionToken = signIn.body.at("sessionToken");
+    }
+    void PassHours(std::int64_t hours) {
+        ASSERT_EQ(_client.Post("/v1/test/clock", {{"seconds", hours * 60 * 60}}).status, 200u);
+        ASSERT_NO_FATAL_FAILURE(SignIn());
+    }
+    HttpAnswer Contribute(std::int64_t value, const std::string& key) {
+        return _client.Call("contribute", {{"value", value}, {"testUid", _uid}}, _sessionToken,
+                            key);
+    }
+
+    TempDir _data;
+    ServerProcess _server{_data.Path(), {"--test-clock"}};
+    HttpClient _client{_server.Port()};
+    Json _refreshToken;
+    std::string _uid;
+    std::string _sessionToken;
+};
+
+// A client may retry a call long after its first try (a device that slept over a weekend):
+// the answer is kept for two days, and each new answer clears out those older than that.
+TEST_F(StoredAnswerAgeTest, AnswersAreKeptTwoDaysThenForgotten) {
+    ASSERT_EQ(Contribute(5, "first").body, (Json{{"result", 5}}));
+    ASSERT_NO_FATAL_FAILURE(PassHours(47));
+    ASSERT_EQ(Contribute(1, "47-hours-later").body, (Json{{"result", 6}}));
+    EXPECT_EQ(Contribute(5, "first").body, (Json{{"result", 5}})) << "the stored answer";
+
+    ASSERT_NO_FATAL_FAILURE(PassHours(2));
+    ASSERT_EQ(Contribute(1, "49-hours-later").body, (Json{{"result", 7}}));
+    EXPECT_EQ(Contribute(5, "first").body, (Json{{"result", 12}})) << "forgotten: a call anew";
+}
+
 TEST(IdempotencyKeysTest, ARepeatWhileTheFirstIsBeingWrittenIsAborted) {
     IdempotencyKeys keys;
     keys.Begin("ann", "key-1");

@@ -27,8 +27,9 @@ TEST(WatchHubTest, CommitsWhileAReadIsDueWakeNoHandler) {
         hub.OnChanged(commit % 2 == 0 ? TOTAL_SECONDS_NODE : CONTRIBUTIONS_NODE);
         handlers += io.poll();
     }
-    // The first change is read at once; the rest wait for the read at the interval's end.
-    EXPECT_LE(handlers, 4u);
+    // The first change of each lane (the counter's, the others') is read at once; the rest wait
+    // for the reads at the interval's end.
+    EXPECT_LE(handlers, 6u);
     hub.Close();
     io.run();
 }

@@ -1,9 +1,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <cerrno>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/RawHttp.h"
 #include "tests/server/support/ServerProcess.h"
+#include "tests/server/support/SilentWatcher.h"
 #include "tests/server/support/TempDir.h"
 
 namespace frogjump::server::testing {
@@ -147,18 +150,23 @@ TEST_F(WatchTest, WatchesPastALimitAreRefusedUntilOneCloses) {
          429},
         {"topics per client",
          {"--max-watch-topics-per-client", "2"},
-         {"/v1/db/version", "/v1/db/news", "/v1/db/news"},
-         "/v1/db/totalSeconds",
+         {"/v1/db/users/a", "/v1/db/users/b", "/v1/db/users/b"},
+         "/v1/db/messages",
          429},
         {"topics in total",
          {"--max-watch-topics", "2"},
-         {"/v1/db/version", "/v1/db/news", "/v1/db/version"},
+         {"/v1/db/users/a", "/v1/db/users/b", "/v1/db/users/a"},
          "/v1/db/users?orderBy=balance&limitToLast=3",
          503},
         {"watchers in total",
          {"--max-watchers", "2"},
          {"/v1/db/version", "/v1/db/version"},
          "/v1/db/version",
+         503},
+        {"watchers of other topics than the well-known ones: a quarter is kept",
+         {"--max-watchers", "4"},
+         {"/v1/db/users/a", "/v1/db/users/a", "/v1/db/messages"},
+         "/v1/db/users/a",
          503},
     };
     for (const LimitCase& row : cases) {
@@ -188,17 +196,6 @@ TEST_F(WatchTest, WatchesPastALimitAreRefusedUntilOneCloses) {
     }
 }
 
-void SeedPlayers(const std::filesystem::path& dataDir, int count) {
-    auto storage = OpenStorage(dataDir, std::nullopt);
-    WriteAndWait(*storage, [count](TreeWriter& writer) {
-        for (int i = 0; i < count; ++i) {
-            writer.PutPlayer({fmt::format("seed{:05}", i), "seed", "", i, 0});
-        }
-        return Json();
-    });
-    storage->Close();
-}
-
 TEST_F(WatchTest, CollectionThatOutgrowsAWatchEndsItAndRefusesItWith429) {
     SeedPlayers(_data.Path(), protocol::MAX_WHOLE_CHILDREN);
     Start();
@@ -218,41 +215,50 @@ TEST_F(WatchTest, CollectionThatOutgrowsAWatchEndsItAndRefusesItWith429) {
     EXPECT_TRUE(Watch("/v1/db/users?orderBy=balance&limitToLast=3")->NextValue(seconds(10)));
 }
 
-// A connection that asks for a watch and then reads nothing, with a small receive window.
-class SilentWatcher {
+// A watch of an absent record from a client address of its own, held open.
+class AbsentRecordWatch {
   public:
-    SilentWatcher(std::uint16_t port, const std::string& target) : _socket(_io) {
+    AbsentRecordWatch(asio::io_context& io, std::uint16_t port, const std::string& from,
+                      const std::string& target)
+        : _socket(io) {
         _socket.open(asio::ip::tcp::v4());
-        _socket.set_option(asio::socket_base::receive_buffer_size(4096));
+        _socket.bind({asio::ip::make_address(from), 0});
         _socket.connect({asio::ip::make_address("127.0.0.1"), port});
-        std::string request =
-            "GET " + target + " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
-        asio::write(_socket, asio::buffer(request));
+        asio::write(_socket, asio::buffer("GET " + target +
+                                          " HTTP/1.1\r\nHost: x\r\n"
+                                          "Accept: text/event-stream\r\n\r\n"));
+        asio::read_until(_socket, asio::dynamic_buffer(_head), "\r\n\r\n");
     }
-
-    // The first bytes the server has sent, read once.
-    std::string ReadSome() {
-        char buffer[1024];
-        ssize_t got = recv(_socket.native_handle(), buffer, sizeof buffer, 0);
-        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
-    }
-
-    // Reads what has come; true when the server has closed the connection behind it, false
-    // when nothing comes for 10 s. (recv itself, since asio's reads wait past SO_RCVTIMEO.)
-    bool ReadToEnd() {
-        timeval timeout{10, 0};
-        setsockopt(_socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = recv(_socket.native_handle(), buffer, sizeof buffer, 0)) > 0) {
-        }
-        return got == 0 || errno == ECONNRESET;
-    }
+    bool Admitted() const { return _head.starts_with("HTTP/1.1 200"); }
 
   private:
-    asio::io_context _io;
     asio::ip::tcp::socket _socket;
+    std::string _head;
 };
+
+// Every address at its cap of distinct watches of absent records fills the topic table: the
+// game's own watches still go in, and only other topics are refused.
+TEST_F(WatchTest, TheWellKnownTopicsAreNeverLockedOut) {
+    rlimit descriptors{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    descriptors.rlim_cur = descriptors.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    Start();
+    const WatchLimits defaults;
+    asio::io_context io;
+    std::vector<std::unique_ptr<AbsentRecordWatch>> filling;
+    for (std::int64_t i = 0; i < defaults.topics; ++i) {
+        std::string from = fmt::format("127.0.1.{}", 1 + i / defaults.topicsPerClient);
+        filling.push_back(std::make_unique<AbsentRecordWatch>(
+            io, _server->Port(), from, fmt::format("/v1/db/users/absent{}", i)));
+        ASSERT_TRUE(filling.back()->Admitted()) << i;
+    }
+    EXPECT_EQ(TryWatch("/v1/db/users/one-more").status, 503u) << "the table is full";
+    for (const char* wellKnown : {"/v1/db/totalSeconds", "/v1/db/version", "/v1/db/news"}) {
+        auto watch = Watch(wellKnown);
+        EXPECT_TRUE(watch->NextValue(seconds(10))) << wellKnown;
+    }
+}
 
 TEST_F(WatchTest, WatcherThatFallsTooFarBehindIsDropped) {
     Start({"--watch-unsent-limit", "100000", "--watch-event-interval-ms", "1"});
