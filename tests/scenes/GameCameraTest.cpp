@@ -129,7 +129,8 @@ TEST_P(GameCameraTest, BothStagesAndTheWholeJumpStayOnScreenOverAThousandSpawns)
     float widest = 0;
     for (int landing = 0; landing < 1000; ++landing) {
         // A landing as the frog reports it: the manager spawns the next stage.
-        Frog::JumpSucceed.Raise(&frog, nullptr);
+        Frog::CollisionEventArgs landed;
+        Frog::JumpSucceed.Raise(&frog, &landed);
         Stage& current = *StageManager::CurrentStage();
         Stage& next = *StageManager::NextStage();
         View view(camera, mover.CurrentTarget(), aspect);
