@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/ServerLimits.h"
+#include "server/http/ClientAddress.h"
 #include "server/storage/Storage.h"
 
 namespace frogjump::server {
@@ -49,6 +50,8 @@ struct ServerOptions {
     bool testClock = false;
     // The browser build served under /play/; none when empty.
     std::filesystem::path webRoot;
+    // The reverse proxies whose forwarding fields name the client.
+    std::vector<AddressBlock> trustedProxies;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.

@@ -33,8 +33,16 @@ struct ServerLimits {
     // while keeping one address from filling the session table.
     Rate signIn{60, 60};
     Rate newAccounts{20, 60};
-    // A connection that asks nothing, or leaves its answer unread, this long is closed.
-    std::int64_t idleSeconds = 120;
+    // A connection that asks nothing more, or leaves its answer unread, this long is closed.
+    std::int64_t idleSeconds = 30;
+    // Every connection of one address, watches included: room for a crowd of players behind
+    // one address (as many as may watch from it), never for all the descriptors.
+    std::int64_t connectionsPerClient = 1200;
+    // A new connection whose first request has not arrived whole by then is closed.
+    std::int64_t firstRequestSeconds = 10;
+    // The answers of all connections waiting for slow readers; past it, the reader whose answer
+    // would go over is dropped.
+    std::int64_t unsentBytes = 128 * 1024 * 1024;
     WatchLimits watch;
 };
 

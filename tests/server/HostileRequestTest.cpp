@@ -223,24 +223,27 @@ Received ReadFor(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds
     return received;
 }
 
-// A client that keeps a connection without asking anything is dropped at the idle timeout,
-// counted from its last request; a watch is the watch hub's and stays open.
-TEST(IdleConnectionTest, IsClosedAtTheIdleTimeoutUnlessItWatches) {
+// A client that keeps a connection without asking anything is dropped: a new connection at the
+// first-request timeout, one that has asked at the idle timeout, counted from its last answer; a
+// watch is the watch hub's and stays open.
+TEST(IdleConnectionTest, IsClosedAtItsTimeoutUnlessItWatches) {
     using namespace std::chrono_literals;
     TempDir data;
-    ServerProcess server(data.Path(), {"--idle-timeout-seconds", "1"});
+    ServerProcess server(data.Path(),
+                         {"--first-request-timeout-seconds", "1", "--idle-timeout-seconds", "3"});
     struct Case {
         const char* what;
         std::string request;
-        const char* answer;  // what the server sends before the timeout
-        bool closed;
+        const char* answer;                     // what the server sends before the timeout
+        std::chrono::milliseconds closedAfter;  // zero: stays open
     };
     const Case CASES[] = {
-        {"silent", "", "", true},
-        {"asked once", "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", "200 OK", true},
+        {"silent", "", "", 1s},
+        {"a request begun", "GET /v1/health HTTP/1.1\r\n", "", 1s},
+        {"asked once", "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", "200 OK", 3s},
         {"watching",
          "GET /v1/db/totalSeconds HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n",
-         "data:", false},
+         "data:", 0s},
     };
     for (const Case& c : CASES) {
         boost::asio::io_context io;
@@ -248,12 +251,14 @@ TEST(IdleConnectionTest, IsClosedAtTheIdleTimeoutUnlessItWatches) {
         socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.Port()});
         auto start = std::chrono::steady_clock::now();
         boost::asio::write(socket, boost::asio::buffer(c.request));
-        Received received = ReadFor(socket, 4s);
-        EXPECT_EQ(received.closed, c.closed) << c.what;
+        Received received = ReadFor(socket, 5s);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(received.closed, c.closedAfter > 0s) << c.what;
         EXPECT_NE(received.text.find(c.answer), std::string::npos)
             << c.what << ": " << received.text;
         if (received.closed) {
-            EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << c.what;
+            EXPECT_GE(took, c.closedAfter - 100ms) << c.what;
+            EXPECT_LT(took, c.closedAfter + 1500ms) << c.what;
         }
     }
     EXPECT_EQ(HttpClient(server.Port()).Get("/v1/health").status, 200u);
