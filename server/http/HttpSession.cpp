@@ -300,8 +300,8 @@ void HttpSession::Send() {
             break;
         }
     }
-    std::size_t waiting = _answer.head.size() + _answer.body.size() - _answerSent;
-    if (!_unsent.Resize(waiting)) {
+    // Until it is all sent, the answer (or the piece of the file) is held whole.
+    if (!_unsent.Resize(_answer.head.size() + _answer.body.size())) {
         Metrics::Shared().CountDroppedSlowReader();
         OnWritten(asio::error::no_buffer_space);
         return;

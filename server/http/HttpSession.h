@@ -94,7 +94,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::size_t _answerSent = 0;  // the bytes of `_answer` written so far
     std::optional<boost::beast::http::file_body::value_type> _file;  // the rest of the answer
     std::uint64_t _fileLeft = 0;
-    OutputBudget::Share _unsent;  // what of `_answer` waits for a slow reader
+    OutputBudget::Share _unsent;  // `_answer` while it waits for a slow reader
     AccessNote _note;
     bool _head = false;  // the request in hand is a HEAD: its answer has no body
     bool _busy = false;

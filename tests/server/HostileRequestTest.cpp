@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "server/auth/Encoding.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/support/RawHttp.h"
 
@@ -164,6 +165,45 @@ TEST_F(HostileRequestTest, AccessLogCutsALongPath) {
     // The first 256 bytes of the path, then the mark of the cut.
     EXPECT_NE(log.find("GET /v1/db/" + std::string(249, 'a') + "... "), std::string::npos) << log;
     EXPECT_EQ(log.find(std::string(250, 'a')), std::string::npos) << log;
+}
+
+// A refusal's reason repeats what the client sent (here a key id of 40,000 characters): its
+// line stays short, and nothing in it can end the line, hide part of it or turn it around.
+TEST_F(HostileRequestTest, AccessLogEscapesAndCutsTheReason) {
+    std::string kid;
+    for (const char* piece : {"\x1b[31m",
+                              "\xc2\x9b"
+                              "2J",
+                              "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x80\x8b", "\n", "\r", "\x7f"}) {
+        kid += piece;
+    }
+    kid += std::string(40'000 - kid.size(), 'k');
+    Json claims = {{"iss", "http://127.0.0.1:" + std::to_string(_server->Port()) + "/v1/idp"},
+                   {"sub", "frog-1"},
+                   {"aud", "frogjump-local"},
+                   {"exp", std::time(nullptr) + 600}};
+    std::string token = Base64UrlEncode(Json{{"alg", "RS256"}, {"kid", kid}}.dump()) + "." +
+                        Base64UrlEncode(claims.dump()) + "." + Base64UrlEncode("signature");
+    EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", token}}).status, 401u);
+    EXPECT_EQ(_server->Stop(), 0);
+    std::istringstream lines(_server->Output());
+    std::string refused;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("POST /v1/auth/signInWithIdToken 401") != std::string::npos) {
+            refused = line;
+        }
+    }
+    ASSERT_FALSE(refused.empty()) << _server->Output();
+    EXPECT_LT(refused.size(), 1000u) << refused;
+    for (const char* escaped : {"\\u001B[31m", "\\u009B2J", "\\u202E", "\\u2066", "\\u200B",
+                                "\\u000A", "\\u000D", "\\u007F"}) {
+        EXPECT_NE(refused.find(escaped), std::string::npos) << escaped << " in " << refused;
+    }
+    for (const char* raw :
+         {"\x1b", "\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x80\x8b", "\r", "\x7f"}) {
+        EXPECT_EQ(refused.find(raw), std::string::npos) << "raw bytes in " << refused;
+    }
+    EXPECT_TRUE(refused.ends_with("...")) << refused;
 }
 
 // As the log stamps it, to the second: 2026-01-31T12:34:56.
