@@ -96,7 +96,7 @@ std::string LimitOptionsUsage() {
     ServerLimits defaults;
     std::string usage;
     for (const LimitOption& entry : OPTIONS) {
-        usage += fmt::format("  {:<34}{} (default {})\n", fmt::format("{} N", entry.name),
+        usage += fmt::format("  {:<36}{} (default {})\n", fmt::format("{} N", entry.name),
                              entry.what, entry.field(defaults));
     }
     return usage;

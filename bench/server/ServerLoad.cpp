@@ -118,9 +118,16 @@ std::vector<int> ProcessCpus(const Options& options, int index) {
 std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir& data,
                                            const std::vector<int>& cpus) {
     // One address plays every client here, so its limits are lifted.
-    std::vector<std::string> arguments{
-        "--max-watchers-per-client", "1000000", "--sign-in-burst",  "1000000",
-        "--account-burst",           "1000000", "--metrics-listen", "127.0.0.1:0"};
+    std::vector<std::string> arguments{"--max-watchers-per-client",
+                                       "1000000",
+                                       "--sign-in-burst",
+                                       "1000000",
+                                       "--account-burst",
+                                       "1000000",
+                                       "--max-connections-per-client",
+                                       "1000000",
+                                       "--metrics-listen",
+                                       "127.0.0.1:0"};
     if (options.postgresUrl) {
         arguments.insert(arguments.end(), {"--postgres", *options.postgresUrl});
     }

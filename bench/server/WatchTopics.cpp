@@ -121,9 +121,9 @@ void Run(const Options& options) {
     TempDir data;
     SeedPlayers(data, options.players);
     std::string many = std::to_string(10 * options.topics);
-    ServerProcess server(data.Path(),
-                         {"--max-watch-topics", many, "--max-watch-topics-per-client", many,
-                          "--max-watchers", many, "--max-watchers-per-client", many});
+    ServerProcess server(data.Path(), {"--max-watch-topics", many, "--max-watch-topics-per-client",
+                                       many, "--max-watchers", many, "--max-watchers-per-client",
+                                       many, "--max-connections-per-client", many});
     HttpClient client(server.Port());
     client.Get("/v1/health");
     long before = ResidentBytes(server.Pid());
