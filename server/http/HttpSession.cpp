@@ -54,8 +54,10 @@ HttpSession::HttpSession(Connection connection, asio::ip::address peer,
     : _stream(std::move(connection)),
       _executor(_stream.get_executor()),
       _peer(peer),
+      _peerIsProxy(settings.proxies.Trusts(peer)),
       _settings(settings),
       _client(ClientKey(peer)),
+      _clientAddress(Unmapped(peer).to_string()),
       _idleTimer(_executor),
       _unsent(settings.output) {}
 
@@ -160,9 +162,12 @@ void HttpSession::NoteFirstByte(std::chrono::steady_clock::time_point when) {
 
 void HttpSession::OnRead(const beast::error_code& error) {
     const HttpRequest& request = _parser->get();
-    asio::ip::address client = _settings.proxies.ClientOf(_peer, request);
-    _client = ClientKey(client);
-    _note.Arrived(Std(request.method_string()), Std(request.target()), client.to_string(),
+    if (_peerIsProxy) {
+        asio::ip::address client = _settings.proxies.ClientOf(_peer, request);
+        _client = ClientKey(client);
+        _clientAddress = client.to_string();
+    }
+    _note.Arrived(Std(request.method_string()), Std(request.target()), _clientAddress,
                   _firstByte.value_or(std::chrono::steady_clock::now()));
     _head = false;
     _servedOne = true;

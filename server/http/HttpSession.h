@@ -74,10 +74,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // The connection's strand; it outlives the hand-over of the stream to the watch hub.
     Connection::executor_type _executor;
     boost::asio::ip::address _peer;
+    bool _peerIsProxy;  // a trusted proxy: each request names its own client
     const SessionSettings& _settings;
-    // Who sent the request in hand (the peer, or the client a trusted proxy names), as the
-    // per-client limits count it.
+    // Who sent the request in hand (the peer, or the client a trusted proxy names): as the
+    // per-client limits count it, and its address for the log.
     std::string _client;
+    std::string _clientAddress;
     // One timer per connection for its idle deadline, which each request only moves on: the
     // stream's own timeouts arm and cancel a timer for every read and every write.
     std::chrono::steady_clock::time_point _idleDeadline;
