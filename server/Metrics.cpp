@@ -78,7 +78,19 @@ Metrics::Metrics()
                                 .Name("frogjump_tls_handshake_failures_total")
                                 .Help("Connections dropped because their TLS handshake failed")
                                 .Register(_registry)
-                                .Add({})) {}
+                                .Add({})),
+      _refusedConnections(
+          BuildCounter()
+              .Name("frogjump_refused_connections_total")
+              .Help("Connections closed unread because their address held all it may")
+              .Register(_registry)
+              .Add({})),
+      _droppedSlowReaders(
+          BuildCounter()
+              .Name("frogjump_dropped_slow_readers_total")
+              .Help("Connections dropped because their unread answer did not fit the output budget")
+              .Register(_registry)
+              .Add({})) {}
 
 Metrics::RequestSeries& Metrics::SeriesOf(std::string_view endpoint, unsigned status) {
     // Looking a series up in its family builds and compares its labels under the family's
@@ -127,6 +139,14 @@ void Metrics::CountConnection(int change) {
 
 void Metrics::CountTlsHandshakeFailure() {
     _tlsHandshakeFailures.Increment();
+}
+
+void Metrics::CountRefusedConnection() {
+    _refusedConnections.Increment();
+}
+
+void Metrics::CountDroppedSlowReader() {
+    _droppedSlowReaders.Increment();
 }
 
 std::string Metrics::Text() const {

@@ -29,6 +29,8 @@ class Metrics {
     void SetWatches(std::int64_t watchers, std::int64_t topics);
     void CountConnection(int change);
     void CountTlsHandshakeFailure();
+    void CountRefusedConnection();
+    void CountDroppedSlowReader();
 
     // Everything, in the Prometheus text format.
     std::string Text() const;
@@ -55,6 +57,8 @@ class Metrics {
     prometheus::Gauge& _topics;
     prometheus::Gauge& _connections;
     prometheus::Counter& _tlsHandshakeFailures;
+    prometheus::Counter& _refusedConnections;
+    prometheus::Counter& _droppedSlowReaders;
 };
 
 }  // namespace frogjump::server

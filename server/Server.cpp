@@ -195,8 +195,9 @@ void RunServer(const ServerOptions& options) {
     if (!options.webRoot.empty()) {
         webFiles.emplace(options.webRoot, options.version);
     }
+    TrustedProxies proxies(options.trustedProxies);
     HttpServer http(listener, api, hub, tls ? &*tls : nullptr, webFiles ? &*webFiles : nullptr,
-                    std::chrono::seconds(options.limits.idleSeconds));
+                    proxies, options.limits);
     std::optional<Listener> metricsListener;
     std::optional<MetricsServer> metrics;
     if (options.metricsListen) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/ServerLimits.h"
+#include "server/http/ClientAddress.h"
 #include "server/storage/Storage.h"
 
 namespace frogjump::server {
@@ -52,6 +53,8 @@ struct ServerOptions {
     std::filesystem::path webRoot;
     // How long a stop may take: past it, the calls and watches still open are cut off.
     std::chrono::seconds stopTimeout{5};
+    // The reverse proxies whose forwarding fields name the client.
+    std::vector<AddressBlock> trustedProxies;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.

@@ -14,7 +14,7 @@ struct LimitOption {
     std::string_view what;
 };
 
-const std::array<LimitOption, 21> OPTIONS{
+const std::array<LimitOption, 24> OPTIONS{
     {{"--sign-ins-per-minute", [](ServerLimits& l) -> auto& {return l.signIn.perMinute;
 }  // namespace
 , "sign-ins a client address may make a minute"
@@ -75,6 +75,18 @@ const std::array<LimitOption, 21> OPTIONS{
 }
 , "seconds a connection may wait between requests, or leave an answer unread, before it is closed"
 }
+, {"--max-connections-per-client", [](ServerLimits& l) -> auto& {return l.connectionsPerClient;
+}
+, "connections one client address may hold, watches included"
+}
+, {"--first-request-timeout-seconds", [](ServerLimits& l) -> auto& {return l.firstRequestSeconds;
+}
+, "seconds a new connection may take to send its first request"
+}
+, {"--max-unsent-bytes", [](ServerLimits& l) -> auto& {return l.unsentBytes;
+}
+, "bytes of answers all connections together may leave unread; past it slow readers are dropped"
+}
 , {"--max-watch-topics", [](ServerLimits& l) -> auto& {return l.watch.topics;
 }
 , "distinct queries watched at once"
@@ -124,7 +136,7 @@ std::string LimitOptionsUsage() {
     ServerLimits defaults;
     std::string usage;
     for (const LimitOption& entry : OPTIONS) {
-        usage += fmt::format("  {:<34}{} (default {})\n", fmt::format("{} N", entry.name),
+        usage += fmt::format("  {:<36}{} (default {})\n", fmt::format("{} N", entry.name),
                              entry.what, entry.field(defaults));
     }
     return usage;

@@ -50,8 +50,16 @@ struct ServerLimits {
     // New Idempotency-Keys one player may store: each is kept for two days, so at most
     // burst + 2 days of the rate are stored for a player at once.
     Rate playerKeys{6, 2000};
-    // A connection that asks nothing, or leaves its answer unread, this long is closed.
-    std::int64_t idleSeconds = 120;
+    // A connection that asks nothing more, or leaves its answer unread, this long is closed.
+    std::int64_t idleSeconds = 30;
+    // Every connection of one address, watches included: room for a crowd of players behind
+    // one address (as many as may watch from it), never for all the descriptors.
+    std::int64_t connectionsPerClient = 1200;
+    // A new connection whose first request has not arrived whole by then is closed.
+    std::int64_t firstRequestSeconds = 10;
+    // The answers of all connections waiting for slow readers; past it, the reader whose answer
+    // would go over is dropped.
+    std::int64_t unsentBytes = 128 * 1024 * 1024;
     WatchLimits watch;
 };
 

@@ -34,6 +34,8 @@ Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
   --no-dev-idp              turn the development identity provider off
   --web-client-id ID        the client id that its ID tokens must name (frogjump-local)
   --web-root DIR            serve the browser build in DIR under /play/
+  --trusted-proxy CIDR      a reverse proxy (ADDRESS or ADDRESS/BITS) whose X-Forwarded-For,
+                            or Forwarded, names the client; repeat for each
   --trust-issuer ISSUER     trust the ID tokens of an outside identity provider; follow it
     --jwks-url URL          with the address of its JSON Web Key Set
     --audience ID           and our client id there; repeat the three for each provider
@@ -191,6 +193,13 @@ ServerOptions ParseServerOptions(Arguments& arguments) {
             options.testClock = true;
         } else if (name == "--web-root") {
             options.webRoot = arguments.Take("the folder after --web-root");
+        } else if (name == "--trusted-proxy") {
+            try {
+                options.trustedProxies.push_back(frogjump::server::ParseAddressBlock(
+                    arguments.Take("the addresses after --trusted-proxy")));
+            } catch (const std::invalid_argument& error) {
+                throw UsageError(fmt::format("--trusted-proxy {}", error.what()));
+            }
         } else if (name == "--web-client-id") {
             options.webClientId = arguments.Take("the id after --web-client-id");
         } else if (name == "--trust-issuer") {

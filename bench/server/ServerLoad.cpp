@@ -132,6 +132,8 @@ std::unique_ptr<ServerProcess> StartServer(const Options& options, const TempDir
                                        "100000000",
                                        "--read-burst",
                                        "1000000",
+                                       "--max-connections-per-client",
+                                       "1000000",
                                        "--metrics-listen",
                                        "127.0.0.1:0"};
     if (options.postgresUrl) {

@@ -5,15 +5,15 @@
 
 #include <iterator>
 
-#include "protocol/Json.h"
+#include "protocol/Utf8.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
 
 namespace frogjump::server {
 namespace {
 
-// Longer paths are cut: the line must stay readable, and the start shows what was asked.
-constexpr std::size_t LOGGED_PATH_BYTES = 256;
+// Longer fields are cut: the line must stay readable, and the start shows what was asked.
+constexpr std::size_t LOGGED_FIELD_BYTES = 256;
 
 // Into a std::string or a fmt::memory_buffer, which share this form of append.
 template <typename Out>
@@ -26,10 +26,10 @@ bool IsPrintable(char c) {
     return byte > 0x20 && byte < 0x7F;
 }
 
-// Bytes that could break the line or fool a reader of the log are written as %XX.
+// A field of the line as it stands: bytes other than printable ASCII are written as %XX.
 template <typename Out>
 void AppendPrintable(Out& out, std::string_view text) {
-    std::string_view shown = text.substr(0, LOGGED_PATH_BYTES);
+    std::string_view shown = text.substr(0, LOGGED_FIELD_BYTES);
     if (shown.empty()) {
         out.push_back('-');
         return;
@@ -41,40 +41,71 @@ void AppendPrintable(Out& out, std::string_view text) {
             fmt::format_to(std::back_inserter(out), "%{:02X}", static_cast<unsigned char>(c));
         }
     }
-    if (text.size() > LOGGED_PATH_BYTES) {
+    if (text.size() > LOGGED_FIELD_BYTES) {
+        Append(out, "...");
+    }
+}
+
+// Free text, in quotes: readable characters (Chinese included) as they are; quotes,
+// backslashes, control and format characters escaped as in JSON, bytes that are not UTF-8 as
+// \xXX.
+template <typename Out>
+void AppendQuoted(Out& out, std::string_view text) {
+    out.push_back('"');
+    std::size_t at = 0;
+    while (at < text.size() && at < LOGGED_FIELD_BYTES) {
+        std::size_t start = at;
+        auto character = protocol::NextCharacter(text, at);
+        if (!character) {
+            fmt::format_to(std::back_inserter(out), "\\x{:02X}",
+                           static_cast<unsigned char>(text[start]));
+        } else if (*character == '"' || *character == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(*character));
+        } else if (protocol::IsControlOrFormat(*character)) {
+            fmt::format_to(std::back_inserter(out), "\\u{:04X}",
+                           static_cast<std::uint32_t>(*character));
+        } else {
+            Append(out, text.substr(start, at - start));
+        }
+    }
+    out.push_back('"');
+    if (at < text.size()) {
         Append(out, "...");
     }
 }
 
 }  // namespace
 
-void AccessNote::Arrived(std::string_view method, std::string_view target) {
+void AccessNote::Arrived(std::string_view method, std::string_view target, std::string_view client,
+                         std::chrono::steady_clock::time_point firstByte) {
     _endpoint.clear();
     _method.clear();
     AppendPrintable(_method, method);
     _path.clear();
     AppendPrintable(_path, target.substr(0, target.find('?')));
-    _arrived = std::chrono::steady_clock::now();
+    _client.clear();
+    AppendPrintable(_client, client);
+    _firstByte = firstByte;
 }
 
 void AccessNote::Write(unsigned status, std::string_view uid, std::string_view reason,
                        std::string_view refusal) const {
     auto elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _arrived);
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _firstByte);
     Metrics::Shared().CountRequest(_endpoint, status, elapsed.count() / 1000, refusal);
     // One buffer on the stack for the whole line, its format parsed when compiled: this runs
     // for every request.
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {:.1f}ms"), _method, _path,
-                   status, elapsed.count());
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {:.1f}ms client={}"), _method,
+                   _path, status, elapsed.count(), _client);
     if (!uid.empty()) {
         Append(line, " uid=");
         AppendPrintable(line, uid);
     }
     if (!reason.empty()) {
-        // As a JSON string: quoted, with line breaks and bytes that are not UTF-8 escaped.
         Append(line, " reason=");
-        Append(line, protocol::DumpJson(protocol::Json(std::string(reason))));
+        AppendQuoted(line, reason);
     }
     LogLine(std::string_view(line.data(), line.size()));
 }

@@ -8,6 +8,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -72,6 +73,10 @@ class Connection {
         return true;
     }
 
+    // Holds `seat` (its place in the count of its client's connections) for as long as the
+    // connection lives, whoever holds it.
+    void HoldSeat(std::shared_ptr<void> seat) { _seat = std::move(seat); }
+
     // The TCP layer, under the TLS one if any: its timeouts bound every operation.
     TcpStream& Tcp();
     TcpSocket& Socket() { return Tcp().socket(); }
@@ -91,6 +96,7 @@ class Connection {
         return std::holds_alternative<TcpStream>(_stream) && Socket().non_blocking();
     }
 
+    std::shared_ptr<void> _seat;  // given back after the socket has closed
     std::variant<TcpStream, TlsStream> _stream;
 };
 

@@ -24,6 +24,10 @@ using protocol::Status;
 
 // A TLS handshake, or its goodbye, that takes longer than this is given up.
 constexpr auto TLS_TIMEOUT = std::chrono::seconds(30);
+// Over TLS, the first read of a request takes what the first records hold, up to this.
+constexpr std::size_t FIRST_READ_BYTES = 4096;
+// A file goes out in pieces of this size, each read from disk once the one before has gone.
+constexpr std::size_t FILE_PIECE_BYTES = 64 * 1024;
 
 ApiReply InternalError() {
     return {protocol::HttpCode(Status::Internal),
@@ -45,17 +49,17 @@ std::string ErrorField(const ApiReply& reply, const char* name) {
 
 }  // namespace
 
-HttpSession::HttpSession(Connection connection, std::string client, Api& api, WatchHub& hub,
-                         const StaticFiles* webFiles,
-                         std::chrono::steady_clock::duration idleTimeout)
+HttpSession::HttpSession(Connection connection, asio::ip::address peer,
+                         const SessionSettings& settings)
     : _stream(std::move(connection)),
       _executor(_stream.get_executor()),
-      _client(std::move(client)),
-      _api(api),
-      _hub(hub),
-      _webFiles(webFiles),
-      _idleTimeout(idleTimeout),
-      _idleTimer(_executor) {}
+      _peer(peer),
+      _peerIsProxy(settings.proxies.Trusts(peer)),
+      _settings(settings),
+      _client(ClientKey(peer)),
+      _clientAddress(Unmapped(peer).to_string()),
+      _idleTimer(_executor),
+      _unsent(settings.output) {}
 
 void HttpSession::Start() {
     asio::dispatch(_executor, [self = shared_from_this()] {
@@ -94,7 +98,8 @@ void HttpSession::ReadRequest() {
     _parser.emplace();
     _parser->header_limit(protocol::MAX_HEADER_BYTES);
     _parser->body_limit(protocol::MAX_BODY_BYTES);
-    MoveIdleDeadline();
+    _firstByte.reset();
+    MoveIdleDeadline(_servedOne ? _settings.idleTimeout : _settings.firstRequestTimeout);
     GoOnReading();
 }
 
@@ -102,13 +107,14 @@ void HttpSession::ReadRequest() {
 // the socket has more: an asynchronous read would post its completion and pass it through
 // Beast's and asio's layers for every request.
 void HttpSession::GoOnReading() {
+    auto woke = std::chrono::steady_clock::now();
     beast::error_code error;
     if (!_stream.ReadNow(_buffer, *_parser, error)) {
-        http::async_read(_stream, _buffer, *_parser,
-                         [self = shared_from_this()](const beast::error_code& error, std::size_t) {
-                             self->OnRead(error);
-                         });
+        ReadFirstBytes();
         return;
+    }
+    if (_parser->got_some() || _buffer.size() > 0) {
+        NoteFirstByte(woke);
     }
     if (error != asio::error::would_block) {
         OnRead(error);
@@ -124,10 +130,47 @@ void HttpSession::GoOnReading() {
         });
 }
 
+// Over TLS: the request's first bytes, to know when they came, then the rest of it.
+void HttpSession::ReadFirstBytes() {
+    if (_buffer.size() > 0) {
+        NoteFirstByte(std::chrono::steady_clock::now());
+        http::async_read(_stream, _buffer, *_parser,
+                         [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+                             self->OnRead(error);
+                         });
+        return;
+    }
+    _stream.async_read_some(
+        _buffer.prepare(FIRST_READ_BYTES),
+        [self = shared_from_this()](const beast::error_code& error, std::size_t read) {
+            self->_buffer.commit(read);
+            if (error) {
+                self->OnRead(error);
+                return;
+            }
+            self->ReadFirstBytes();
+        });
+}
+
+// The request's time runs from here: a request that waited for the server (its bytes in the
+// socket) counts the wait, and one that trickled in counts its own slowness.
+void HttpSession::NoteFirstByte(std::chrono::steady_clock::time_point when) {
+    if (!_firstByte) {
+        _firstByte = when;
+    }
+}
+
 void HttpSession::OnRead(const beast::error_code& error) {
     const HttpRequest& request = _parser->get();
-    _note.Arrived(Std(request.method_string()), Std(request.target()));
+    if (_peerIsProxy) {
+        asio::ip::address client = _settings.proxies.ClientOf(_peer, request);
+        _client = ClientKey(client);
+        _clientAddress = client.to_string();
+    }
+    _note.Arrived(Std(request.method_string()), Std(request.target()), _clientAddress,
+                  _firstByte.value_or(std::chrono::steady_clock::now()));
     _head = false;
+    _servedOne = true;
     if (error) {
         if (auto answer = BadRequestAnswer(error, request)) {
             _busy = true;
@@ -156,7 +199,7 @@ void HttpSession::Serve(const HttpRequest& request) {
     }
     _head = request.method() == http::verb::head;
     bool keepAlive = request.keep_alive();
-    if (_webFiles != nullptr && _webFiles->Serves(request)) {
+    if (_settings.webFiles != nullptr && _settings.webFiles->Serves(request)) {
         SendFile(request, keepAlive);
         return;
     }
@@ -164,14 +207,14 @@ void HttpSession::Serve(const HttpRequest& request) {
     // server running until the answer is back on this connection's strand. The answers of one
     // commit arrive together: posting each to its own strand shares their sending among the
     // server's threads.
-    _api.Handle(request, _client,
-                [self = shared_from_this(), keepAlive,
-                 work = asio::make_work_guard(_executor)](ApiReply reply) {
-                    asio::post(self->_executor,
-                               [self, keepAlive, reply = std::move(reply)]() mutable {
-                                   self->Answer(std::move(reply), keepAlive);
-                               });
-                });
+    _settings.api.Handle(request, _client,
+                         [self = shared_from_this(), keepAlive,
+                          work = asio::make_work_guard(_executor)](ApiReply reply) {
+                             asio::post(self->_executor,
+                                        [self, keepAlive, reply = std::move(reply)]() mutable {
+                                            self->Answer(std::move(reply), keepAlive);
+                                        });
+                         });
 }
 
 bool HttpSession::IsWatch(const HttpRequest& request) const {
@@ -194,7 +237,7 @@ void HttpSession::Watch(const HttpRequest& request) {
     _idleDeadline = std::chrono::steady_clock::time_point::max();  // the watch hub's from here
     _idleTimer.cancel();
     _note.SetEndpoint("watch");
-    _hub.Watch(std::move(_stream), std::move(query), _client, _note);
+    _settings.hub.Watch(std::move(_stream), std::move(query), _client, _note);
 }
 
 void HttpSession::Answer(ApiReply reply, bool keepAlive) {
@@ -215,11 +258,17 @@ void HttpSession::Answer(ApiReply reply, bool keepAlive) {
 }
 
 void HttpSession::SendFile(const HttpRequest& request, bool keepAlive) {
-    auto response = _webFiles->Answer(request);
+    auto [response, file] = _settings.webFiles->Answer(request);
     response.keep_alive(keepAlive && !_stopping);
-    response.prepare_payload();
+    if (!file) {
+        response.prepare_payload();
+    }
     unsigned status = response.result_int();
     _answer = EncodeAnswer(std::move(response), _head);
+    if (file && !_head) {
+        _fileLeft = file->size();
+        _file = std::move(file);
+    }
     _note.SetEndpoint("play");
     _note.Write(status);
     Send();
@@ -227,31 +276,87 @@ void HttpSession::SendFile(const HttpRequest& request, bool keepAlive) {
 
 // Over plain TCP an answer mostly fits the socket's buffer at once. The next request is then
 // read in a step of its own, after the answers already waiting to go out: its client has yet to
-// see this one.
+// see this one. What the socket does not take at once waits for the reader within the output
+// budget, and the idle deadline moves on with every write that the reader lets through.
 void HttpSession::Send() {
+    for (;;) {
+        auto buffers = _answer.Buffers();
+        beast::buffers_suffix<decltype(buffers)> rest(buffers);
+        rest.consume(_answerSent);
+        beast::error_code error;
+        if (beast::buffer_bytes(rest) == 0) {
+            if (!TakeFilePiece(error)) {
+                if (error) {
+                    OnWritten(error);
+                    return;
+                }
+                asio::post(_executor, [self = shared_from_this()] { self->OnWritten({}); });
+                return;
+            }
+            continue;
+        }
+        std::size_t written = _stream.WriteNow(rest, error);
+        if (error && error != asio::error::would_block) {
+            OnWritten(error);
+            return;
+        }
+        _answerSent += written;
+        if (written == 0) {
+            break;
+        }
+    }
+    // Until it is all sent, the answer (or the piece of the file) is held whole.
+    if (!_unsent.Resize(_answer.head.size() + _answer.body.size())) {
+        Metrics::Shared().CountDroppedSlowReader();
+        OnWritten(asio::error::no_buffer_space);
+        return;
+    }
     auto buffers = _answer.Buffers();
-    beast::error_code error;
-    std::size_t written = _stream.WriteNow(buffers, error);
-    if (error && error != asio::error::would_block) {
-        OnWritten(error, _answer.keepAlive);
-        return;
-    }
     beast::buffers_suffix<decltype(buffers)> rest(buffers);
-    rest.consume(written);
-    if (beast::buffer_bytes(rest) == 0) {
-        asio::post(_executor, [self = shared_from_this(), keepAlive = _answer.keepAlive] {
-            self->OnWritten({}, keepAlive);
+    rest.consume(_answerSent);
+    _stream.async_write_some(
+        rest, [self = shared_from_this()](const beast::error_code& error, std::size_t written) {
+            if (error) {
+                self->OnWritten(error);
+                return;
+            }
+            self->_answerSent += written;
+            self->MoveIdleDeadline(self->_settings.idleTimeout);
+            self->Send();
         });
-        return;
-    }
-    asio::async_write(
-        _stream, rest,
-        [self = shared_from_this(), keepAlive = _answer.keepAlive](
-            const beast::error_code& error, std::size_t) { self->OnWritten(error, keepAlive); });
 }
 
-void HttpSession::OnWritten(const beast::error_code& error, bool keepAlive) {
+// The next piece of the file into `_answer`; false when the file is all sent, or with `error`
+// when it cannot be read (it changed since its length went out, say).
+bool HttpSession::TakeFilePiece(beast::error_code& error) {
+    if (!_file || _fileLeft == 0) {
+        _file.reset();
+        return false;
+    }
+    _answer.head.clear();
+    _answer.body.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(_fileLeft, FILE_PIECE_BYTES)));
+    std::size_t read = _file->file().read(_answer.body.data(), _answer.body.size(), error);
+    if (!error && read == 0) {
+        error = asio::error::eof;
+    }
+    if (error) {
+        _file.reset();
+        return false;
+    }
+    _answer.body.resize(read);
+    _answerSent = 0;
+    _fileLeft -= read;
+    return true;
+}
+
+void HttpSession::OnWritten(const beast::error_code& error) {
     _busy = false;
+    _unsent.Resize(0);
+    _answerSent = 0;
+    bool keepAlive = _answer.keepAlive;
+    _answer = {};
+    _file.reset();
     if (error) {
         _stream.Tcp().close();
         return;
@@ -263,23 +368,23 @@ void HttpSession::OnWritten(const beast::error_code& error, bool keepAlive) {
     ReadRequest();
 }
 
-// Arms the timer only when it is not waiting already: one that fires before a deadline moved on
-// waits again for the new one.
-void HttpSession::MoveIdleDeadline() {
-    _idleDeadline = std::chrono::steady_clock::now() + _idleTimeout;
-    if (!_idleTimerArmed) {
+// Arms the timer when it is not waiting already, or waits for a later deadline: one that fires
+// before a deadline moved on waits again for the new one.
+void HttpSession::MoveIdleDeadline(std::chrono::steady_clock::duration timeout) {
+    _idleDeadline = std::chrono::steady_clock::now() + timeout;
+    if (!_idleTimerArmed || _idleDeadline < _idleTimer.expiry()) {
         WaitForIdleDeadline();
     }
 }
 
 void HttpSession::WaitForIdleDeadline() {
     _idleTimerArmed = true;
-    _idleTimer.expires_at(_idleDeadline);
+    _idleTimer.expires_at(_idleDeadline);  // cancels the wait for a later one
     // A weak hold: a session that has ended is not kept alive until its deadline.
     _idleTimer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
         auto self = weak.lock();
-        if (!self) {
-            return;
+        if (!self || error == asio::error::operation_aborted) {
+            return;  // ended, or waiting again (for an earlier deadline, or none: a watch)
         }
         self->_idleTimerArmed = false;
         if (error || self->_idleDeadline == std::chrono::steady_clock::time_point::max()) {

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace frogjump::server {
@@ -78,6 +76,19 @@ StaticFiles::StaticFiles(const fs::path& root, std::string version)
         throw std::runtime_error(fmt::format(
             "--web-root {}: there is no index.html (build the preset web first)", _root.string()));
     }
+    _realRoot = fs::canonical(_root);
+}
+
+// A link inside the folder may lead anywhere: only a file whose real path is in the folder is
+// served.
+bool StaticFiles::IsInside(const fs::path& file) const {
+    std::error_code error;
+    fs::path real = fs::canonical(file, error);
+    if (error) {
+        return false;
+    }
+    fs::path relative = real.lexically_relative(_realRoot);
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 bool StaticFiles::Serves(const HttpRequest& request) const {
@@ -87,13 +98,13 @@ bool StaticFiles::Serves(const HttpRequest& request) const {
     return read && (path == "/play" || path.starts_with(PREFIX));
 }
 
-Response StaticFiles::Answer(const HttpRequest& request) const {
+StaticFiles::Answered StaticFiles::Answer(const HttpRequest& request) const {
     std::string_view target = Std(request.target());
     std::string_view path = target.substr(0, target.find('?'));
     if (path == "/play") {
         Response moved{http::status::moved_permanently, request.version()};
         moved.set(http::field::location, std::string(PREFIX));
-        return moved;
+        return {std::move(moved), {}};
     }
     std::string name(path.substr(PREFIX.size()));
     if (name.empty() || name.ends_with('/')) {
@@ -101,14 +112,16 @@ Response StaticFiles::Answer(const HttpRequest& request) const {
     }
     fs::path file = _root / name;
     std::error_code error;
-    if (!IsPlainRelativePath(name) || !fs::is_regular_file(file, error)) {
-        return Plain(request, http::status::not_found, "not found\n");
+    if (!IsPlainRelativePath(name) || !fs::is_regular_file(file, error) || !IsInside(file)) {
+        return {Plain(request, http::status::not_found, "not found\n"), {}};
     }
     // The build leaves a gzip copy beside its large files; browsers that take gzip get that.
     fs::path sent = file;
     bool gzipped = AcceptsGzip(request) && IsFreshCopy(fs::path(file.string() + ".gz"), file);
-    if (gzipped) {
+    if (gzipped && IsInside(fs::path(file.string() + ".gz"))) {
         sent += ".gz";
+    } else {
+        gzipped = false;
     }
     auto size = fs::file_size(sent, error);
     auto time = fs::last_write_time(sent, error).time_since_epoch().count();
@@ -121,20 +134,22 @@ Response StaticFiles::Answer(const HttpRequest& request) const {
     response.set(http::field::cache_control, "no-cache");
     if (Std(request[http::field::if_none_match]) == tag) {
         response.result(http::status::not_modified);
-        return response;
+        return {std::move(response), {}};
     }
-    std::ifstream in(sent, std::ios::binary);
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        return Plain(request, http::status::internal_server_error, "the file cannot be read\n");
+    http::file_body::value_type body;
+    boost::beast::error_code openError;
+    body.open(sent.c_str(), boost::beast::file_mode::scan, openError);
+    if (openError) {
+        return {Plain(request, http::status::internal_server_error, "the file cannot be read\n"),
+                {}};
     }
     response.set(http::field::content_type, TypeOf(file));
     if (gzipped) {
         response.set(http::field::content_encoding, "gzip");
     }
     response.set("X-Content-Type-Options", "nosniff");
-    response.body() = std::move(body);
-    return response;
+    response.content_length(body.size());
+    return {std::move(response), std::move(body)};
 }
 
 }  // namespace frogjump::server

@@ -2,6 +2,7 @@
 
 #include <boost/beast/http.hpp>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@ namespace frogjump::server {
 // (application/wasm included) and carries an entity tag made of the build's version and the
 // file's size and time, so that browsers revalidate cheaply and never mix two builds. A file
 // with an up-to-date gzip copy beside it ("frogjump.wasm.gz") is sent as that copy to
-// browsers that accept gzip.
+// browsers that accept gzip. A file is sent from disk as it goes out, never held whole.
 class StaticFiles {
   public:
     static constexpr std::string_view PREFIX = "/play/";
@@ -24,13 +25,21 @@ class StaticFiles {
 
     // Whether the request is a GET or HEAD of /play or of a path below it.
     bool Serves(const HttpRequest& request) const;
+    // An answer: its head and short body, then the open file that follows them, if any.
+    struct Answered {
+        boost::beast::http::response<boost::beast::http::string_body> response;
+        std::optional<boost::beast::http::file_body::value_type> file;
+    };
+
     // The file, a redirect from /play to /play/, 304 when the browser has it already, or 404
-    // for anything outside the folder or missing.
-    boost::beast::http::response<boost::beast::http::string_body> Answer(
-        const HttpRequest& request) const;
+    // for anything missing or outside the folder, by name or by a link that leads out of it.
+    Answered Answer(const HttpRequest& request) const;
 
   private:
+    bool IsInside(const std::filesystem::path& file) const;
+
     std::filesystem::path _root;
+    std::filesystem::path _realRoot;  // without links, to tell whether a file's real path is in it
     std::string _version;
 };
 

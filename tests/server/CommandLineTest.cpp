@@ -16,6 +16,10 @@ TEST(CommandLineTest, HelpAndVersionPrintAndSucceedWherever) {
         EXPECT_NE(run.output.find("--tls-cert FILE"), std::string::npos);
         EXPECT_NE(run.output.find("--metrics-listen HOST:PORT"), std::string::npos);
         EXPECT_NE(run.output.find("backup --to FILE"), std::string::npos);
+        EXPECT_NE(run.output.find("--trusted-proxy CIDR"), std::string::npos);
+        EXPECT_NE(run.output.find("--max-connections-per-client N"), std::string::npos);
+        EXPECT_NE(run.output.find("--first-request-timeout-seconds N"), std::string::npos);
+        EXPECT_NE(run.output.find("(default 10)"), std::string::npos);
     }
     for (const char* arguments : {"--version", "--no-dev-idp --version"}) {
         BinaryRun run = RunServerBinary(arguments, "2>/dev/null");
@@ -38,6 +42,11 @@ TEST(CommandLineTest, BadArgumentsPrintWhyAndTheUsageAndExitTwo) {
         {"--trust-issuer https://idp --audience app", "needs --jwks-url and --audience"},
         {"--initial-total-seconds -5", "must not be negative"},
         {"--initial-total-seconds lots", "not a whole number"},
+        {"--trusted-proxy 10.0.0.0/33",
+         "--trusted-proxy \"10.0.0.0/33\": the prefix must be 0 to 32"},
+        {"--trusted-proxy proxy.example", "is not an address"},
+        {"--trusted-proxy", "the addresses after --trusted-proxy is missing"},
+        {"--max-connections-per-client 0", "wants a number of at least 1"},
         {"admin --data " + data.Path().string() + " shred", "unknown command \"shred\""},
         {"admin --data " + data.Path().string() + " backup", "--to FILE is missing"},
         {"admin --postgres postgresql://db backup --to f", "pg_dump"},

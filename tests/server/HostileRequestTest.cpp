@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "server/auth/Encoding.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/support/RawHttp.h"
 
@@ -166,6 +167,45 @@ TEST_F(HostileRequestTest, AccessLogCutsALongPath) {
     EXPECT_EQ(log.find(std::string(250, 'a')), std::string::npos) << log;
 }
 
+// A refusal's reason repeats what the client sent (here a key id of 40,000 characters): its
+// line stays short, and nothing in it can end the line, hide part of it or turn it around.
+TEST_F(HostileRequestTest, AccessLogEscapesAndCutsTheReason) {
+    std::string kid;
+    for (const char* piece : {"\x1b[31m",
+                              "\xc2\x9b"
+                              "2J",
+                              "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x80\x8b", "\n", "\r", "\x7f"}) {
+        kid += piece;
+    }
+    kid += std::string(40'000 - kid.size(), 'k');
+    Json claims = {{"iss", "http://127.0.0.1:" + std::to_string(_server->Port()) + "/v1/idp"},
+                   {"sub", "frog-1"},
+                   {"aud", "frogjump-local"},
+                   {"exp", std::time(nullptr) + 600}};
+    std::string token = Base64UrlEncode(Json{{"alg", "RS256"}, {"kid", kid}}.dump()) + "." +
+                        Base64UrlEncode(claims.dump()) + "." + Base64UrlEncode("signature");
+    EXPECT_EQ(_client->Post("/v1/auth/signInWithIdToken", {{"idToken", token}}).status, 401u);
+    EXPECT_EQ(_server->Stop(), 0);
+    std::istringstream lines(_server->Output());
+    std::string refused;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("POST /v1/auth/signInWithIdToken 401") != std::string::npos) {
+            refused = line;
+        }
+    }
+    ASSERT_FALSE(refused.empty()) << _server->Output();
+    EXPECT_LT(refused.size(), 1000u) << refused;
+    for (const char* escaped : {"\\u001B[31m", "\\u009B2J", "\\u202E", "\\u2066", "\\u200B",
+                                "\\u000A", "\\u000D", "\\u007F"}) {
+        EXPECT_NE(refused.find(escaped), std::string::npos) << escaped << " in " << refused;
+    }
+    for (const char* raw :
+         {"\x1b", "\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x80\x8b", "\r", "\x7f"}) {
+        EXPECT_EQ(refused.find(raw), std::string::npos) << "raw bytes in " << refused;
+    }
+    EXPECT_TRUE(refused.ends_with("...")) << refused;
+}
+
 // As the log stamps it, to the second: 2026-01-31T12:34:56.
 std::string UtcSecond(std::chrono::system_clock::time_point time) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -223,24 +263,27 @@ Received ReadFor(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds
     return received;
 }
 
-// A client that keeps a connection without asking anything is dropped at the idle timeout,
-// counted from its last request; a watch is the watch hub's and stays open.
-TEST(IdleConnectionTest, IsClosedAtTheIdleTimeoutUnlessItWatches) {
+// A client that keeps a connection without asking anything is dropped: a new connection at the
+// first-request timeout, one that has asked at the idle timeout, counted from its last answer; a
+// watch is the watch hub's and stays open.
+TEST(IdleConnectionTest, IsClosedAtItsTimeoutUnlessItWatches) {
     using namespace std::chrono_literals;
     TempDir data;
-    ServerProcess server(data.Path(), {"--idle-timeout-seconds", "1"});
+    ServerProcess server(data.Path(),
+                         {"--first-request-timeout-seconds", "1", "--idle-timeout-seconds", "3"});
     struct Case {
         const char* what;
         std::string request;
-        const char* answer;  // what the server sends before the timeout
-        bool closed;
+        const char* answer;                     // what the server sends before the timeout
+        std::chrono::milliseconds closedAfter;  // zero: stays open
     };
     const Case CASES[] = {
-        {"silent", "", "", true},
-        {"asked once", "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", "200 OK", true},
+        {"silent", "", "", 1s},
+        {"a request begun", "GET /v1/health HTTP/1.1\r\n", "", 1s},
+        {"asked once", "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n", "200 OK", 3s},
         {"watching",
          "GET /v1/db/totalSeconds HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n",
-         "data:", false},
+         "data:", 0s},
     };
     for (const Case& c : CASES) {
         boost::asio::io_context io;
@@ -248,12 +291,14 @@ TEST(IdleConnectionTest, IsClosedAtTheIdleTimeoutUnlessItWatches) {
         socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.Port()});
         auto start = std::chrono::steady_clock::now();
         boost::asio::write(socket, boost::asio::buffer(c.request));
-        Received received = ReadFor(socket, 4s);
-        EXPECT_EQ(received.closed, c.closed) << c.what;
+        Received received = ReadFor(socket, 5s);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(received.closed, c.closedAfter > 0s) << c.what;
         EXPECT_NE(received.text.find(c.answer), std::string::npos)
             << c.what << ": " << received.text;
         if (received.closed) {
-            EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << c.what;
+            EXPECT_GE(took, c.closedAfter - 100ms) << c.what;
+            EXPECT_LT(took, c.closedAfter + 1500ms) << c.what;
         }
     }
     EXPECT_EQ(HttpClient(server.Port()).Get("/v1/health").status, 200u);

@@ -2,13 +2,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <boost/asio/write.hpp>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
 
@@ -143,6 +146,132 @@ TEST(HttpSessionTest, AnAnswerLargerThanTheSocketTakesArrivesWhole) {
     EXPECT_TRUE(answer.body() == page) << "the page arrived changed";
     client.Write(HealthRequest());
     EXPECT_EQ(client.Read().result_int(), 200u);
+}
+
+// A web root with a file far larger than a socket takes, as the browser build's .wasm is.
+class LargeFileRoot {
+  public:
+    static constexpr std::size_t BYTES = 16 * 1024 * 1024;
+
+    LargeFileRoot() {
+        std::filesystem::create_directories(Root());
+        std::ofstream(Root() / "index.html") << "<!doctype html>";
+        std::ofstream(Root() / "frogjump.wasm", std::ios::binary) << std::string(BYTES, 'w');
+    }
+
+    std::filesystem::path Root() const { return _data.Path() / "web"; }
+    std::filesystem::path ServerData() const { return _data.Path() / "server"; }
+
+  private:
+    TempDir _data;
+};
+
+const std::string WASM_REQUEST = "GET /play/frogjump.wasm HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// A client that takes only a little at a time: its receive buffer is small.
+void ReadSlowly(PieceClient& client) {
+    int receiveBuffer = 16 * 1024;
+    setsockopt(client.Socket().native_handle(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer,
+               sizeof receiveBuffer);
+}
+
+// Waits until the server has written all that the client's socket takes: what it holds stops
+// growing.
+void WaitUntilStalled(PieceClient& client) {
+    int held = -1;
+    for (int now = 0;; held = now) {
+        pollfd ready{client.Socket().native_handle(), POLLIN, 0};
+        poll(&ready, 1, 200);
+        ioctl(client.Socket().native_handle(), FIONREAD, &now);
+        if (now == held && now > 0) {
+            return;
+        }
+    }
+}
+
+// Everything the server sends until it closes the connection (within 30 s).
+std::size_t BytesUntilClosed(PieceClient& client) {
+    std::size_t total = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t got = recv(client.Socket().native_handle(), buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return total;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+}
+
+// A client that sends requests without reading the answers: the server reads no further while
+// an answer waits to go out, so the client's writes soon stop being taken instead of piling up
+// in the server.
+TEST(HttpSessionTest, AConnectionIsNotReadWhileItsAnswerWaits) {
+    TempDir data;
+    ServerProcess server(data.Path());
+    PieceClient client(server.Port());
+    ReadSlowly(client);
+    std::string requests;
+    while (requests.size() < 64 * 1024) {
+        requests += HealthRequest();
+    }
+    int socket = client.Socket().native_handle();
+    std::size_t taken = 0;
+    for (;;) {
+        pollfd writable{socket, POLLOUT, 0};
+        if (poll(&writable, 1, 1000) != 1) {
+            break;  // a whole second without room: the server has stopped reading
+        }
+        ssize_t sent = send(socket, requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ASSERT_GT(sent, 0);
+        taken += static_cast<std::size_t>(sent);
+        ASSERT_LT(taken, 256u * 1024 * 1024) << "the server reads whatever it is sent";
+    }
+    EXPECT_LT(taken, 64u * 1024 * 1024);
+    EXPECT_EQ(HttpClient(server.Port()).Get("/v1/health").status, 200u);
+}
+
+// Answers waiting for slow readers share one budget: a reader whose answer does not fit is
+// dropped, the one within it is served whole, and the budget it held is free again afterwards.
+TEST(HttpSessionTest, ASlowReaderPastTheOutputBudgetIsDropped) {
+    LargeFileRoot web;
+    // One piece of a file (64 KiB) fits, two do not.
+    ServerProcess server(web.ServerData(),
+                         {"--web-root", web.Root().string(), "--max-unsent-bytes", "100000"});
+    PieceClient first(server.Port());
+    ReadSlowly(first);
+    first.Write(WASM_REQUEST);
+    WaitUntilStalled(first);
+
+    PieceClient second(server.Port());
+    ReadSlowly(second);
+    second.Write(WASM_REQUEST);
+    EXPECT_LT(BytesUntilClosed(second), LargeFileRoot::BYTES) << "the reader over the budget";
+
+    auto whole = first.Read();
+    EXPECT_EQ(whole.result_int(), 200u);
+    EXPECT_EQ(whole.body().size(), LargeFileRoot::BYTES);
+    PieceClient third(server.Port());
+    ReadSlowly(third);
+    third.Write(WASM_REQUEST);
+    EXPECT_EQ(third.Read().body().size(), LargeFileRoot::BYTES)
+        << "after the budget was given back";
+}
+
+// A request's time in the access log runs from its first byte, not from when it was whole.
+TEST(HttpSessionTest, TheLoggedDurationRunsFromTheFirstByte) {
+    TempDir data;
+    ServerProcess server(data.Path());
+    PieceClient client(server.Port());
+    client.Write("GET /v1/health HTTP/1.1\r\n");
+    EXPECT_TRUE(client.Quiet(500ms));
+    client.Write("Host: x\r\n\r\n");
+    EXPECT_EQ(client.Read().result_int(), 200u);
+    EXPECT_EQ(server.Stop(), 0);
+    std::smatch match;
+    std::string log = server.Output();
+    ASSERT_TRUE(std::regex_search(log, match, std::regex(R"(GET /v1/health 200 ([0-9.]+)ms)")))
+        << log;
+    EXPECT_GE(std::stod(match[1]), 500.0) << match[0];
 }
 
 }  // namespace

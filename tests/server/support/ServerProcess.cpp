@@ -37,9 +37,10 @@ std::string ServerProcess::Binary() {
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& dataDir,
-                             const std::vector<std::string>& extraArguments) {
+                             const std::vector<std::string>& extraArguments,
+                             const std::string& binary) {
     // Tests count the world's counter from zero.
-    std::vector<std::string> arguments = {Binary(), "--listen", "127.0.0.1:0", "--data",
+    std::vector<std::string> arguments = {binary, "--listen", "127.0.0.1:0", "--data",
                                           dataDir.string()};
     arguments.insert(arguments.end(), {"--initial-total-seconds", "0"});
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());

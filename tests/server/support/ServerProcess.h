@@ -15,8 +15,10 @@ namespace frogjump::server::testing {
 // (bounded) until it listens; stopped with SIGTERM in the destructor.
 class ServerProcess {
   public:
+    // `binary` is the one under test unless a load tool compares another build.
     explicit ServerProcess(const std::filesystem::path& dataDir,
-                           const std::vector<std::string>& extraArguments = {});
+                           const std::vector<std::string>& extraArguments = {},
+                           const std::string& binary = Binary());
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
