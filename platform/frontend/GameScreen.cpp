@@ -33,6 +33,10 @@ void GameScreen::SetPicker(AccountPickerDialog* picker) {
     _wantText(WantsText());
 }
 
+float GameScreen::GameSeconds(double realSeconds) {
+    return std::clamp(static_cast<float>(realSeconds), 0.0f, MAX_FRAME_SECONDS);
+}
+
 void GameScreen::Step(Runtime& runtime, float deltaSeconds) {
     runtime.GetClock().FollowSystemUtc();
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());

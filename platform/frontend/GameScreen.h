@@ -34,9 +34,13 @@ struct SceneContents;
 // Positions are screen pixels from the lower-left corner.
 class GameScreen {
   public:
-    // Longest real-time frame handed to the runtime: after a stall or a hidden browser tab the
-    // game slows down rather than jumping ahead.
-    static constexpr float MAX_FRAME_SECONDS = 0.1f;
+    // Longest real-time frame handed to the runtime. Slower frames than that are a stall (a
+    // hidden browser tab, a window being dragged), after which the game goes on where it was
+    // rather than jumping ahead; any frame rate above it keeps the game on real time.
+    static constexpr float MAX_FRAME_SECONDS = 0.25f;
+    // The game time of a frame that took `realSeconds`: the same, so that countdowns and
+    // glides keep real time however slowly frames come, up to MAX_FRAME_SECONDS.
+    static float GameSeconds(double realSeconds);
 
     enum class PointerChange { Press, Release, Move };
     enum class Key { Backspace, Confirm, Cancel };

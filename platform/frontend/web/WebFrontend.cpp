@@ -5,7 +5,6 @@
 #include <emscripten/html5.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -76,12 +75,12 @@ Vector2 WebFrontend::DrawingBufferPixels() const {
     return {static_cast<float>(width), static_cast<float>(height)};
 }
 
-void WebFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
+void WebFrontend::RunFrame(Runtime& runtime, double realSeconds) {
     if (&runtime.GetAudio() != _audio.get()) {
         runtime.SetAudio(_audio);
     }
     _screen->UpdateTextFocus();
-    _screen->Step(runtime, std::clamp(deltaSeconds, 0.0f, GameScreen::MAX_FRAME_SECONDS));
+    _screen->Step(runtime, GameScreen::GameSeconds(realSeconds));
     Vector2 pixels = DrawingBufferPixels();
     if (pixels.x > 0 && pixels.y > 0) {
         _screen->Draw(runtime, pixels, false);

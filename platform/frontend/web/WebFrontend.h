@@ -29,8 +29,8 @@ class WebFrontend {
 
     // Makes the WebGL 2 context on the page's canvas; fails when the browser has none.
     void Open();
-    // One frame of `deltaSeconds` of real time; an unchanged frame is not drawn again.
-    void RunFrame(Runtime& runtime, float deltaSeconds);
+    // One frame, `realSeconds` after the last; an unchanged frame is not drawn again.
+    void RunFrame(Runtime& runtime, double realSeconds);
 
     AdOverlay& Ads() { return _screen->Ads(); }
     std::uint64_t FramesDrawn() const { return _screen->FramesDrawn(); }
