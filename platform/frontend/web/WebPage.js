@@ -1,6 +1,7 @@
 // The page around the game: the canvas's size (portrait, letterboxed on a landscape screen,
-// in device pixels), pointer and key events handed to WebFrontend, a hidden text field that
-// brings up the phone's keyboard while a name is typed, and links opened in a new tab.
+// in device pixels but no more than two per CSS pixel), pointer and key events handed to
+// WebFrontend, a hidden text field that brings up the phone's keyboard while a name is typed,
+// and links opened in a new tab.
 mergeInto(LibraryManager.library, {
   $frogjumpPage: { field: null, wanted: false },
 
@@ -12,7 +13,9 @@ mergeInto(LibraryManager.library, {
       var width = Math.min(window.innerWidth, Math.round(height * 9 / 16));
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
-      var ratio = window.devicePixelRatio || 1;
+      // Sharper than two device pixels per CSS pixel is hardly seen on a phone, and three
+      // cost 2.25 times the pixels of two.
+      var ratio = Math.min(window.devicePixelRatio || 1, 2);
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
     };
