@@ -399,7 +399,8 @@ def jump_until_landed(page):
             time.sleep(2)
             page.press("PlayButton")
             time.sleep(2)
-    raise AssertionError("no hold reached the next stage")
+    raise AssertionError("no hold reached the next stage; its log:\n" +
+                         "\n".join(page.read_log()[-40:]))
 
 
 def fall(page):
@@ -411,7 +412,7 @@ def fall(page):
         if page.logged("掉下去", 5):
             end_run(page)
             return
-    raise AssertionError("the frog never fell")
+    raise AssertionError("the frog never fell; its log:\n" + "\n".join(page.read_log()[-40:]))
 
 
 def contribute(page, url):

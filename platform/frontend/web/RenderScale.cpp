@@ -6,14 +6,14 @@
 namespace frogjump::platform {
 
 namespace {
-// The longest wait for a raise, in groups: about half a minute at 50 frames a second.
+// The longest wait for a raise, in groups: about half a minute at 55 frames a second.
 constexpr int MOST_FAST_GROUPS_TO_RAISE = 96;
 constexpr float RAISE_STEP = 1.1f;
 }  // namespace
 
 void RenderScale::FrameDrawn(double seconds) {
     _seconds += seconds;
-    if (++_frames < GROUP_FRAMES) {
+    if (++_frames < GROUP_FRAMES && _seconds < GROUP_SECONDS) {
         return;
     }
     double mean = _seconds / _frames;

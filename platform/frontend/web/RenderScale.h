@@ -10,8 +10,10 @@ namespace frogjump::platform {
 class RenderScale {
   public:
     static constexpr float LOWEST = 0.5f;
-    // Frames are measured in groups of this many; each group may change the scale once.
+    // Frames are measured in groups of this many, or fewer when they take this long, so that
+    // slow frames are answered soon; each group may change the scale once.
     static constexpr int GROUP_FRAMES = 20;
+    static constexpr double GROUP_SECONDS = 0.5;
     // Too slow: fewer than 50 frames a second. Fast enough to try more pixels: 55 and more.
     static constexpr double SLOW_FRAME_SECONDS = 1.0 / 50;
     static constexpr double FAST_FRAME_SECONDS = 1.0 / 55;
