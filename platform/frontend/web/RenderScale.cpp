@@ -12,6 +12,9 @@ constexpr float RAISE_STEP = 1.1f;
 }  // namespace
 
 void RenderScale::FrameDrawn(double seconds) {
+    if (seconds > STALL_SECONDS) {
+        return;
+    }
     _seconds += seconds;
     if (++_frames < GROUP_FRAMES && _seconds < GROUP_SECONDS) {
         return;

@@ -5,8 +5,7 @@ namespace frogjump::platform {
 // The share of the screen's resolution the 3D view is drawn at: lowered while drawn frames come
 // too slowly and raised again, a step at a time, once they come fast enough for a while. A
 // raise that proves too slow makes the next one wait twice as long, so that the scale settles
-// instead of swinging. A frame's time is the real time from one drawn frame to the next frame
-// (stalls left out: they say nothing about the cost of drawing).
+// instead of swinging. A frame's time is the real time from one drawn frame to the next frame.
 class RenderScale {
   public:
     static constexpr float LOWEST = 0.5f;
@@ -17,6 +16,9 @@ class RenderScale {
     // Too slow: fewer than 50 frames a second. Fast enough to try more pixels: 55 and more.
     static constexpr double SLOW_FRAME_SECONDS = 1.0 / 50;
     static constexpr double FAST_FRAME_SECONDS = 1.0 / 55;
+    // Longer frames are stalls (a hidden page, a busy computer) that say nothing about the
+    // cost of drawing, and are left out.
+    static constexpr double STALL_SECONDS = 1;
 
     float Value() const { return _scale; }
     void FrameDrawn(double seconds);

@@ -84,7 +84,7 @@ void WebFrontend::RunFrame(Runtime& runtime, double realSeconds) {
         runtime.SetAudio(_audio);
     }
     // The time since a drawn frame is what drawing it cost the browser.
-    if (_lastFrameDrawn && realSeconds <= GameScreen::MAX_FRAME_SECONDS) {
+    if (_lastFrameDrawn) {
         _sceneScale.FrameDrawn(realSeconds);
     }
     _screen->UpdateTextFocus();

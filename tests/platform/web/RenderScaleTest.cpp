@@ -30,7 +30,8 @@ TEST(RenderScaleTest, AGroupIsTwentyFramesOrHalfASecondWhicheverComesFirst) {
         double seconds;
         int framesInGroup;
     };
-    for (Case c : {Case{AT_45, RenderScale::GROUP_FRAMES}, Case{AT_8, 4}, Case{0.2, 3}}) {
+    for (Case c :
+         {Case{AT_45, RenderScale::GROUP_FRAMES}, Case{AT_8, 4}, Case{0.2, 3}, Case{0.5, 1}}) {
         RenderScale scale;
         for (int frame = 1; frame < c.framesInGroup; ++frame) {
             scale.FrameDrawn(c.seconds);
@@ -39,6 +40,14 @@ TEST(RenderScaleTest, AGroupIsTwentyFramesOrHalfASecondWhicheverComesFirst) {
         scale.FrameDrawn(c.seconds);
         EXPECT_LT(scale.Value(), 1) << c.seconds;
     }
+}
+
+TEST(RenderScaleTest, StallsAreLeftOutOfTheMeasure) {
+    RenderScale scale;
+    for (int frame = 0; frame < 3 * RenderScale::GROUP_FRAMES; ++frame) {
+        scale.FrameDrawn(frame % 2 == 0 ? 5.0 : AT_60);
+    }
+    EXPECT_EQ(scale.Value(), 1);
 }
 
 TEST(RenderScaleTest, SlowFramesLowerTheScaleAGroupAtATimeDownToTheLowest) {
