@@ -92,9 +92,26 @@ def show_as(driver, size, ratio=1, phone=False):
                            {"enabled": phone, "maxTouchPoints": 5 if phone else 1})
 
 
+def idle_times():
+    """Each CPU's idle time so far, in ticks (/proc/stat: idle and iowait)."""
+    idle = {}
+    with open("/proc/stat") as stat:
+        for line in stat:
+            name, *ticks = line.split()
+            if name.startswith("cpu") and name != "cpu":
+                idle[int(name[3:])] = int(ticks[3]) + int(ticks[4])
+    return idle
+
+
 def pin_to_cpus(count):
-    """This process and the browser it starts from now on run on `count` of its CPUs."""
-    cpus = sorted(os.sched_getaffinity(0))[-count:]
+    """This process and the browser it starts from now on run on `count` of its CPUs, those
+    that were idlest over half a second (on a machine shared with builds, the figures then
+    say more about the game than about the builds)."""
+    before = idle_times()
+    time.sleep(0.5)
+    after = idle_times()
+    allowed = os.sched_getaffinity(0)
+    cpus = sorted(sorted(allowed, key=lambda cpu: before[cpu] - after[cpu])[:count])
     os.sched_setaffinity(0, cpus)
     print(f"Chromium on CPUs {', '.join(map(str, cpus))}")
 
