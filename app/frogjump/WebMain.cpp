@@ -61,10 +61,16 @@ void RunFrame(void* argument) {
     double elapsed = game.lastMilliseconds > 0 ? now - game.lastMilliseconds : 0;
     game.lastMilliseconds = now;
     game.adScreen->ShowPendingBanner();
-    game.frontend.RunFrame(game.runtime, static_cast<float>(elapsed / 1000.0));
+    game.frontend.RunFrame(game.runtime, elapsed / 1000.0);
     game.preferences.Update();
-    // For the page's tests: a frame that would look like the last is not drawn again.
-    EM_ASM({ Module['framesDrawn'] = $0; }, static_cast<double>(game.frontend.FramesDrawn()));
+    // For the page's tests: a frame that would look like the last is not drawn again, and the
+    // 3D view's resolution follows the frame rate.
+    EM_ASM(
+        {
+            Module['framesDrawn'] = $0;
+            Module['sceneScale'] = $1;
+        },
+        static_cast<double>(game.frontend.FramesDrawn()), game.frontend.SceneScale());
     if (!game.drewFirstFrame) {
         game.drewFirstFrame = true;
         // For the page and its tests: when the player first saw the game.

@@ -1,5 +1,7 @@
 #include "platform/frontend/GameScreen.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,12 +10,14 @@
 #include "platform/frontend/desktop/GpuTextureCache.h"
 #include "platform/frontend/desktop/Painter2D.h"
 #include "platform/frontend/desktop/SceneContents.h"
+#include "platform/frontend/desktop/SceneFramebuffer.h"
 #include "platform/frontend/desktop/SceneRenderer.h"
 #include "platform/frontend/desktop/TextCache.h"
 #include "platform/frontend/desktop/TextRasterizer.h"
 #include "platform/frontend/desktop/UiRenderer.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Input.h"
+#include "platform/services/Log.h"
 
 namespace frogjump::platform {
 
@@ -45,6 +49,10 @@ void GameScreen::SetSafeInsets(ScreenInsets insets) {
 void GameScreen::SetPicker(AccountPickerDialog* picker) {
     _picker = picker;
     _wantText(WantsText());
+}
+
+float GameScreen::GameSeconds(double realSeconds) {
+    return std::clamp(static_cast<float>(realSeconds), 0.0f, MAX_FRAME_SECONDS);
 }
 
 void GameScreen::Step(Runtime& runtime, float deltaSeconds) {
@@ -189,7 +197,26 @@ void GameScreen::FitCanvases(const SceneContents& contents, Vector2 pixels) cons
     }
 }
 
-bool GameScreen::Draw(Runtime& runtime, Vector2 pixels, bool always) {
+SceneFramebuffer* GameScreen::SceneTarget(Vector2 pixels, float scale) {
+    if (scale >= 1 || _offscreenRefused) {
+        _sceneFramebuffer.reset();
+        return nullptr;
+    }
+    if (_sceneFramebuffer == nullptr) {
+        _sceneFramebuffer = std::make_unique<SceneFramebuffer>();
+    }
+    try {
+        _sceneFramebuffer->Resize(pixels * scale);
+    } catch (const std::exception& error) {
+        Log::Warning(
+            fmt::format("The scene is drawn at the screen's resolution: {}", error.what()));
+        _offscreenRefused = true;
+        _sceneFramebuffer.reset();
+    }
+    return _sceneFramebuffer.get();
+}
+
+bool GameScreen::Draw(Runtime& runtime, Vector2 pixels, bool always, float sceneScale) {
     SceneContents contents = SceneContents::Collect(runtime);
     FitCanvases(contents, pixels);
     std::vector<std::uint32_t> scene = contents.Signature();
@@ -208,7 +235,13 @@ bool GameScreen::Draw(Runtime& runtime, Vector2 pixels, bool always) {
     // otherwise spend a core on drawing it again and again.
     bool draw = always || _redraw || scene != _lastScene || !_painter->SameAsLastFrame();
     if (draw) {
-        _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+        if (SceneFramebuffer* sceneTarget = SceneTarget(pixels, sceneScale)) {
+            sceneTarget->BeginDrawing();
+            _drawnMeshes = _sceneRenderer->Draw(contents, sceneTarget->Pixels());
+            sceneTarget->Present(pixels);
+        } else {
+            _drawnMeshes = _sceneRenderer->Draw(contents, pixels);
+        }
         _painter->Submit();
         _lastScene = std::move(scene);
         _redraw = false;

@@ -20,6 +20,7 @@ class AccountPickerDialog;
 class GpuTextureCache;
 class Painter2D;
 class Runtime;
+class SceneFramebuffer;
 class SceneRenderer;
 class TextCache;
 class TextRasterizer;
@@ -37,9 +38,13 @@ struct SceneContents;
 // home bar) and less the banner's band at the bottom.
 class GameScreen {
   public:
-    // Longest real-time frame handed to the runtime: after a stall or a hidden browser tab the
-    // game slows down rather than jumping ahead.
-    static constexpr float MAX_FRAME_SECONDS = 0.1f;
+    // Longest real-time frame handed to the runtime. Slower frames than that are a stall (a
+    // hidden browser tab, a window being dragged), after which the game goes on where it was
+    // rather than jumping ahead; any frame rate above it keeps the game on real time.
+    static constexpr float MAX_FRAME_SECONDS = 0.25f;
+    // The game time of a frame that took `realSeconds`: the same, so that countdowns and
+    // glides keep real time however slowly frames come, up to MAX_FRAME_SECONDS.
+    static float GameSeconds(double realSeconds);
 
     enum class PointerChange { Press, Release, Move };
     // Parts of the screen kept clear of the layout on each edge, as fractions of the screen's
@@ -88,8 +93,10 @@ class GameScreen {
     void UpdateTextFocus();
 
     // Draws the frame on a screen of `pixels` unless it would look exactly like the one
-    // already shown (or `always`); answers whether it drew.
-    bool Draw(Runtime& runtime, Vector2 pixels, bool always);
+    // already shown (or `always`); answers whether it drew. Below a `sceneScale` of 1 the 3D
+    // view is drawn at that share of the screen's resolution and stretched over it, under the
+    // UI drawn at the screen's own.
+    bool Draw(Runtime& runtime, Vector2 pixels, bool always, float sceneScale = 1);
     // The screen lost its picture (uncovered, resized): the next frame is drawn whatever it is.
     void Invalidate() { _redraw = true; }
     // Meshes that passed the view test in the last frame drawn.
@@ -99,6 +106,9 @@ class GameScreen {
   private:
     std::vector<Canvas*> ShownCanvases() const;
     void FitCanvases(const SceneContents& contents, Vector2 pixels) const;
+    // The offscreen picture for the 3D view at `scale` of the screen's `pixels`, or none to draw
+    // the view straight on the screen.
+    SceneFramebuffer* SceneTarget(Vector2 pixels, float scale);
     bool WantsText() const { return _picker != nullptr || _editing.has_value(); }
 
     Vector2 _layoutSize;
@@ -110,6 +120,10 @@ class GameScreen {
     std::unique_ptr<TextCache> _texts;
     std::unique_ptr<SceneRenderer> _sceneRenderer;
     std::unique_ptr<UiRenderer> _uiRenderer;
+    // The 3D view's own picture while it is drawn below the screen's resolution; none once the
+    // GL has refused one, and the view is drawn on the screen.
+    std::unique_ptr<SceneFramebuffer> _sceneFramebuffer;
+    bool _offscreenRefused = false;
     PointerRouter _router;
     AdOverlay _ads;
     AccountPickerDialog* _picker = nullptr;

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""Plays the browser build in headless Chromium (WebGL 2 on SwiftShader) against a real
-frogjump-server on loopback that serves it: signs in through the development identity
-provider, plays a run with pointer presses held to charge, contributes, and checks that the
-shared counter on the server rose. Screenshots of Main and Game must not be blank, and the
-first frame, the download size and the frame rate are reported.
+"""Plays the browser build in headless Chromium (WebGL 2 on SwiftShader, pinned to two CPUs)
+against a real frogjump-server on loopback that serves it. On a phone of 390x844 CSS pixels
+at pixel ratio 3, with touches alone: signs in through the development identity provider,
+plays a run with touches held to charge, contributes, and checks that the shared counter on
+the server rose, that the sound starts with the first tap and that the rewarded video keeps
+real time. Then the same phone in landscape (844x390) and a desktop window with the mouse.
+Screenshots of Main and Game must not be blank. Reported: the first frame, the download size,
+and the frame rate in Game at pixel ratios 3 and 2 beside a minimal WebGL 2 page's on the same
+CPUs in the same run.
 
 usage: play_in_chromium.py SERVER_BINARY WEB_ROOT OUTPUT_DIR
 """
+import base64
 import json
 import os
 import socket
@@ -22,7 +27,10 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 
 COUNTER_START = 6000000000
-WIDTH, HEIGHT = 540, 960
+PHONE = (390, 844)
+DESKTOP = (540, 960)
+# Chromium draws on this many CPUs, as a phone's browser or a small CI machine would.
+CPUS = 2
 # A fixed seed: the same stages, and an interstitial after the fall, on every run.
 SEED = 1
 # Controls are pressed where the game reports them (the page's Module.controlRect): the
@@ -75,46 +83,140 @@ def download_sizes(url):
     return sizes
 
 
-def show_as(driver, width, height):
+def show_as(driver, size, ratio=1, phone=False):
+    """A screen of `size` CSS pixels; a phone's has touches instead of a mouse."""
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": width, "height": height, "deviceScaleFactor": 1,
-                            "mobile": False})
+                           {"width": size[0], "height": size[1], "deviceScaleFactor": ratio,
+                            "mobile": phone})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                           {"enabled": phone, "maxTouchPoints": 5 if phone else 1})
+
+
+def idle_times():
+    """Each CPU's idle time so far, in ticks (/proc/stat: idle and iowait)."""
+    idle = {}
+    with open("/proc/stat") as stat:
+        for line in stat:
+            name, *ticks = line.split()
+            if name.startswith("cpu") and name != "cpu":
+                idle[int(name[3:])] = int(ticks[3]) + int(ticks[4])
+    return idle
+
+
+def pin_to_cpus(count):
+    """This process and the browser it starts from now on run on `count` of its CPUs, those
+    that were idlest over half a second (on a machine shared with builds, the figures then
+    say more about the game than about the builds)."""
+    before = idle_times()
+    time.sleep(0.5)
+    after = idle_times()
+    allowed = os.sched_getaffinity(0)
+    cpus = sorted(sorted(allowed, key=lambda cpu: before[cpu] - after[cpu])[:count])
+    os.sched_setaffinity(0, cpus)
+    print(f"Chromium on CPUs {', '.join(map(str, cpus))}")
 
 
 def browser():
     options = Options()
     options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-                 "--enable-unsafe-swiftshader", "--disable-gpu-sandbox"]:
+    # As on a phone, a page plays sound only after the player's first activation.
+    flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+             "--disable-gpu-sandbox", "--autoplay-policy=document-user-activation-required"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    for flag in flags:
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    show_as(driver, WIDTH, HEIGHT)
-    return driver
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+# Draws a triangle on a WebGL 2 canvas of the page's every device pixel in each animation
+# frame: what this browser does at best on these CPUs.
+MINIMAL_PAGE = """<!doctype html><html>
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<body style="margin:0;overflow:hidden">
+<canvas id="canvas"></canvas><script>
+const canvas = document.getElementById('canvas');
+canvas.style.width = innerWidth + 'px';
+canvas.style.height = innerHeight + 'px';
+canvas.width = Math.round(innerWidth * devicePixelRatio);
+canvas.height = Math.round(innerHeight * devicePixelRatio);
+const gl = canvas.getContext('webgl2');
+const shader = (kind, text) => {
+  const made = gl.createShader(kind);
+  gl.shaderSource(made, '#version 300 es\\nprecision highp float;\\n' + text);
+  gl.compileShader(made);
+  return made;
+};
+const program = gl.createProgram();
+gl.attachShader(program, shader(gl.VERTEX_SHADER,
+  'void main() { gl_Position = vec4(float(gl_VertexID & 1) * 2.0 - 1.0,' +
+  ' float(gl_VertexID >> 1) * 2.0 - 1.0, 0.0, 1.0); }'));
+gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
+  'uniform float uShade; out vec4 colour; void main() { colour = vec4(uShade, 0.5, 0.3, 1.0); }'));
+gl.linkProgram(program);
+gl.useProgram(program);
+let frames = 0;
+window.Module = { framesDrawn: 0 };
+function frame() {
+  gl.clearColor(0.2, 0.3, 0.4, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  gl.uniform1f(gl.getUniformLocation(program, 'uShade'), (++frames % 60) / 60);
+  gl.drawArrays(gl.TRIANGLES, 0, 3);
+  Module.framesDrawn = frames;
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script></body></html>"""
+
+
+def report_minimal_page(page, size, ratio):
+    show_as(page.driver, size, ratio, phone=True)
+    page.driver.get("data:text/html;base64," + base64.b64encode(MINIMAL_PAGE.encode()).decode())
+    time.sleep(1)
+    frames, _ = page.frames_per_second()
+    pixels = page.script("return [canvas.width, canvas.height]")
+    print(f"frames: {frames:.1f} per second on a minimal WebGL 2 page at {size[0]}x{size[1]},"
+          f" pixel ratio {ratio} ({pixels[0]}x{pixels[1]} pixels)")
 
 
 class Page:
     def __init__(self, driver):
         self.driver = driver
         self.log = []
+        # When each line of the log was written, in milliseconds.
+        self.log_times = []
         self.mark = 0
+        # Presses are touches: the screen is a phone's.
+        self.touch = False
+
+    def show_as(self, size, ratio=1, phone=False):
+        show_as(self.driver, size, ratio, phone)
+        self.touch = phone
 
     def forget_log(self):
         """Later waits look only at what the game logs from now on."""
         self.mark = len(self.read_log())
-
-    def canvas(self):
-        return self.driver.find_element("id", "canvas")
 
     def canvas_box(self):
         return self.script("return document.getElementById('canvas').getBoundingClientRect()"
                            ".toJSON()")
 
     def press_at(self, x, y, hold_seconds=0.05):
-        """A press at CSS pixels from the canvas's upper-left corner."""
+        """A press at CSS pixels from the canvas's upper-left corner: a touch on a phone,
+        otherwise the mouse's left button."""
         box = self.canvas_box()
+        if self.touch:
+            point = {"x": box["x"] + x, "y": box["y"] + y}
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                        {"type": "touchStart", "touchPoints": [point]})
+            time.sleep(hold_seconds)
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                        {"type": "touchEnd", "touchPoints": []})
+            return
+        canvas = self.driver.find_element("id", "canvas")
         ActionChains(self.driver, duration=0).move_to_element_with_offset(
-            self.canvas(), round(x - box["width"] / 2), round(y - box["height"] / 2)
+            canvas, round(x - box["width"] / 2), round(y - box["height"] / 2)
         ).click_and_hold().pause(hold_seconds).release().perform()
 
     def press_sea(self, hold_seconds):
@@ -144,12 +246,21 @@ class Page:
     def read_log(self):
         for entry in self.driver.get_log("browser"):
             self.log.append(entry["message"])
+            self.log_times.append(entry["timestamp"])
         return self.log
+
+    def logged_at(self, text):
+        """When the game first logged `text` since forget_log, in seconds, or None."""
+        self.read_log()
+        for line, milliseconds in zip(self.log[self.mark:], self.log_times[self.mark:]):
+            if text in line:
+                return milliseconds / 1000
+        return None
 
     def logged(self, text, seconds):
         deadline = time.time() + seconds
         while True:
-            if any(text in line for line in self.read_log()[self.mark:]):
+            if self.logged_at(text) is not None:
                 return True
             if time.time() > deadline:
                 return False
@@ -162,6 +273,11 @@ class Page:
 
     def script(self, code):
         return self.driver.execute_script(code)
+
+    def audio_state(self):
+        """The page's AudioContext's state, or None before it makes one."""
+        return self.script("return window.Module && Module.audioState ? Module.audioState()"
+                           " : null")
 
     def distinct_colours(self):
         """Colours in the game's canvas as drawn last (its drawing buffer is kept)."""
@@ -197,9 +313,16 @@ class Page:
             requestAnimationFrame(count);
         """ % (seconds * 1000))
 
-    def report_frames(self, where):
+    def report_frames(self, where, settle_seconds=0):
+        time.sleep(settle_seconds)  # the 3D view's resolution follows the frame rate
         frames, drawn = self.frames_per_second()
-        print(f"frames: {frames:.1f} per second at {WIDTH}x{HEIGHT} {where}, {drawn:.1f} drawn")
+        width, height, ratio, pixels_x, pixels_y, scale = self.script(
+            "const canvas = document.getElementById('canvas');"
+            "return [innerWidth, innerHeight, devicePixelRatio, canvas.width, canvas.height,"
+            " Module.sceneScale]")
+        print(f"frames: {frames:.1f} per second {where} at {width}x{height}, pixel ratio"
+              f" {ratio:g}, {drawn:.1f} drawn; the canvas {pixels_x}x{pixels_y}, the 3D view at"
+              f" {scale:.2f} of its resolution")
 
     def screenshot(self, path, least_colours):
         self.driver.save_screenshot(path)
@@ -231,6 +354,7 @@ def follow_home_page_link(page, url):
 
 
 def open_game(page, url):
+    page.forget_log()
     page.driver.get(f"{url}/play/?seed={SEED}")
     deadline = time.time() + 20
     first = None
@@ -242,32 +366,22 @@ def open_game(page, url):
     print(f"first frame after {first:.0f} ms")
 
 
-def play_again_in_landscape(page, url, output):
-    """On a landscape screen the game fills the page, presses map through the same scaling,
-    and the browser remembers the sign-in."""
-    show_as(page.driver, HEIGHT, WIDTH)
-    page.forget_log()
-    open_game(page, url)
-    box = page.canvas_box()
-    print(f"landscape {HEIGHT}x{WIDTH}: the canvas is {box['width']:.0f}x{box['height']:.0f}"
-          f" at x {box['x']:.0f}")
-    if abs(box["width"] - HEIGHT) > 1 or abs(box["height"] - WIDTH) > 1 or abs(box["x"]) > 1:
-        raise AssertionError(f"the game does not fill the landscape page: {box}")
-    page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
-    page.press("Ok")
-    time.sleep(0.5)
-    page.press("SignInButton")  # silently, as the same player: no chooser this time
-    page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
-    time.sleep(1)
-    page.screenshot(os.path.join(output, "web-landscape.png"), 100)
-
-
-def play(page, url, output):
-    follow_home_page_link(page, url)
-    open_game(page, url)
-    page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
+def first_tap_starts_the_sound(page):
+    """A touch that lifts is the page's first activation: the sound is on after it, and not
+    before (the press alone does not count)."""
+    before = page.audio_state()
+    if before == "running":
+        raise AssertionError("the sound played before the player touched the page")
     page.press("Ok")  # the notice at start-up
-    time.sleep(0.5)
+    deadline = time.time() + 3
+    while page.audio_state() != "running":
+        if time.time() > deadline:
+            raise AssertionError(f"the sound is {page.audio_state()} after the first tap")
+        time.sleep(0.1)
+    print(f"the sound: {before} before the first tap, running after it")
+
+
+def sign_in(page):
     page.press("SignInButton")
     time.sleep(0.5)
     page.press("Field")
@@ -275,46 +389,64 @@ def play(page, url, output):
     page.press("Confirm")
     page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
     time.sleep(2)  # the counter, the version check and the profile
-    page.screenshot(os.path.join(output, "web-main.png"), 100)
-    page.report_frames("on Main")
 
-    # A charge grows at twice real time, so holds of about half a second reach the next
-    # stage. A short one stays on the stage and is tried again; a long one falls, and the run
-    # is played again.
-    page.press("PlayButton")
-    time.sleep(2)
-    page.screenshot(os.path.join(output, "web-game.png"), 300)
-    page.report_frames("in Game")
+
+def sign_in_again(page):
+    """Silently, as the same player: the browser remembers the sign-in, no chooser."""
+    page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
+    page.press("Ok")
+    time.sleep(0.5)
+    page.press("SignInButton")
+    page.wait_for_log("Firebase user signed in successfully: webplayer", 10)
+    time.sleep(1)
+
+
+def jump_until_landed(page):
+    """A charge grows at twice real time, so holds of about half a second reach the next
+    stage. A short one stays on the stage and is tried again; a long one falls, and the run
+    is played again."""
     for hold in [0.6, 0.5, 0.7, 0.4, 0.8, 0.55, 0.65]:
         page.forget_log()
         page.press_sea(hold)
         if page.logged("成功着陆", 4):
-            break
+            return
         if page.logged("掉下去", 0):
             end_run(page)
             page.press("BackButton")
             time.sleep(2)
             page.press("PlayButton")
             time.sleep(2)
-    else:
-        raise AssertionError("no hold reached the next stage")
-    # The longest charge, until it carries the frog beyond the next stage into the sea.
+    raise AssertionError("no hold reached the next stage; its log:\n" +
+                         "\n".join(page.read_log()[-40:]))
+
+
+def fall(page):
+    """The longest charge, until it carries the frog beyond the next stage into the sea."""
     for _ in range(5):
         time.sleep(1.5)  # the camera glides on
         page.forget_log()
         page.press_sea(1.0)
         if page.logged("掉下去", 5):
-            break
-    else:
-        raise AssertionError("the frog never fell")
-    end_run(page)
+            end_run(page)
+            return
+    raise AssertionError("the frog never fell; its log:\n" + "\n".join(page.read_log()[-40:]))
 
+
+def contribute(page, url):
+    """Gives the run's seconds away after a rewarded video, which keeps real time however
+    slowly frames come."""
     before = counter(url)
     page.press("ContributeButton")
     time.sleep(0.5)
+    page.forget_log()
     page.press("Ok")  # yes, give the seconds away
     page.wait_for_log("HandleRewardBasedVideoOpened", 10)
-    page.wait_for_log("HandleRewardBasedVideoRewarded", 10)
+    page.wait_for_log("HandleRewardBasedVideoRewarded", 15)
+    watched = page.logged_at("HandleRewardBasedVideoRewarded") - \
+        page.logged_at("HandleRewardBasedVideoOpened")
+    print(f"the 5 s rewarded video ran {watched:.1f} s")
+    if watched > 7.5:
+        raise AssertionError(f"the 5 s rewarded video took {watched:.1f} s of real time")
     page.press("AdClose")
     deadline = time.time() + 10
     while counter(url) == before and time.time() < deadline:
@@ -324,7 +456,59 @@ def play(page, url, output):
     if after <= before:
         raise AssertionError("the contribution never reached the server:\n" +
                              "\n".join(page.read_log()[-40:]))
-    play_again_in_landscape(page, url, output)
+
+
+def play_on_a_phone(page, url, output):
+    """The whole evening at 390x844, pixel ratio 3, with touches alone."""
+    page.show_as(PHONE, 3, phone=True)
+    open_game(page, url)
+    page.wait_for_log("HandleRewardBasedVideoLoaded", 10)
+    first_tap_starts_the_sound(page)
+    time.sleep(0.5)
+    sign_in(page)
+    page.screenshot(os.path.join(output, "web-main.png"), 100)
+    page.report_frames("on Main")
+
+    page.press("PlayButton")
+    time.sleep(2)
+    page.screenshot(os.path.join(output, "web-game.png"), 300)
+    page.report_frames("in Game", settle_seconds=2)
+    page.show_as(PHONE, 2, phone=True)
+    page.report_frames("in Game", settle_seconds=3)
+    page.show_as(PHONE, 3, phone=True)
+    time.sleep(1)
+    jump_until_landed(page)
+    fall(page)
+    contribute(page, url)
+
+
+def play_in_landscape(page, url, output):
+    """The phone turned: the game fills the whole screen and takes touches where it shows its
+    controls; the browser remembers the sign-in."""
+    page.show_as((PHONE[1], PHONE[0]), 3, phone=True)
+    open_game(page, url)
+    box = page.canvas_box()
+    print(f"landscape {PHONE[1]}x{PHONE[0]}: the canvas is {box['width']:.0f}x"
+          f"{box['height']:.0f} at x {box['x']:.0f}")
+    if abs(box["width"] - PHONE[1]) > 1 or abs(box["height"] - PHONE[0]) > 1 or \
+            abs(box["x"]) > 1:
+        raise AssertionError(f"the game does not fill the landscape screen: {box}")
+    sign_in_again(page)
+    page.screenshot(os.path.join(output, "web-landscape.png"), 100)
+    page.press("PlayButton")
+    time.sleep(2)
+    jump_until_landed(page)
+
+
+def play_on_a_desktop(page, url):
+    """A desktop browser's window: the mouse presses and charges."""
+    page.show_as(DESKTOP)
+    follow_home_page_link(page, url)
+    open_game(page, url)
+    sign_in_again(page)
+    page.press("PlayButton")
+    time.sleep(2)
+    jump_until_landed(page)
 
 
 def main():
@@ -340,9 +524,14 @@ def main():
             print(f"download: {sum(sent for sent, _, _ in sizes.values())} bytes in all")
             if sizes["frogjump.wasm"][1:] != ("gzip", "application/wasm"):
                 raise AssertionError(f"frogjump.wasm is served as {sizes['frogjump.wasm'][1:]}")
+            pin_to_cpus(CPUS)
             driver = browser()
             driver.set_script_timeout(30)
-            play(Page(driver), url, output)
+            page = Page(driver)
+            report_minimal_page(page, PHONE, 3)
+            play_on_a_phone(page, url, output)
+            play_in_landscape(page, url, output)
+            play_on_a_desktop(page, url)
         finally:
             if driver is not None:
                 driver.quit()

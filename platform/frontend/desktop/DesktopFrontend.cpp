@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -64,8 +63,7 @@ bool DesktopFrontend::RunFrame(Runtime& runtime) {
     if (double early = MIN_FRAME_SECONDS - SecondsSinceLastFrame(); early > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(early));
     }
-    float elapsed = static_cast<float>(SecondsSinceLastFrame());
-    return RunFrame(runtime, std::clamp(elapsed, 0.0f, GameScreen::MAX_FRAME_SECONDS));
+    return RunFrame(runtime, GameScreen::GameSeconds(SecondsSinceLastFrame()));
 }
 
 bool DesktopFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {

@@ -1,6 +1,6 @@
-// The browser's side of WebAudioDevice: one AudioContext, resumed by the first press on the
-// page (browsers keep a page silent until then), a gain node per channel, buffer sources for
-// the sounds.
+// The browser's side of WebAudioDevice: one AudioContext, resumed by the player's first
+// activation of the page (browsers keep a page silent until then), a gain node per channel,
+// buffer sources for the sounds.
 mergeInto(LibraryManager.library, {
   $frogjumpAudio: { context: null, buffers: {}, channels: {} },
 
@@ -9,15 +9,22 @@ mergeInto(LibraryManager.library, {
     if (!frogjumpAudio.context) {
       var Context = window.AudioContext || window.webkitAudioContext;
       frogjumpAudio.context = new Context();
+      // A touch or a press is no activation until it lifts (a press may become a scroll):
+      // the release, the touch's end, the click or a key are.
+      var activations = ['pointerup', 'touchend', 'click', 'keydown'];
       var unlock = function () {
-        frogjumpAudio.context.resume();
-        if (frogjumpAudio.context.state === 'running') {
-          window.removeEventListener('pointerdown', unlock, true);
-          window.removeEventListener('keydown', unlock, true);
-        }
+        frogjumpAudio.context.resume().then(function () {
+          if (frogjumpAudio.context.state !== 'running') return;
+          activations.forEach(function (name) {
+            window.removeEventListener(name, unlock, true);
+          });
+        }, function (error) {
+          console.warn('The sound stays off until the next touch: ' + error);
+        });
       };
-      window.addEventListener('pointerdown', unlock, true);
-      window.addEventListener('keydown', unlock, true);
+      activations.forEach(function (name) { window.addEventListener(name, unlock, true); });
+      // For scripts that drive the page, such as its tests.
+      Module['audioState'] = function () { return frogjumpAudio.context.state; };
     }
     return frogjumpAudio.context;
   },

@@ -5,7 +5,6 @@
 #include <emscripten/html5.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -52,7 +51,11 @@ void WebFrontend::Open() {
     attributes.majorVersion = 2;
     attributes.minorVersion = 0;
     attributes.depth = EM_TRUE;
-    attributes.antialias = EM_TRUE;
+    // Smoothed edges where a pixel is large enough to show steps; at two device pixels per CSS
+    // pixel they hardly show, and smoothing them costs the most there.
+    attributes.antialias = emscripten_get_device_pixel_ratio() < 2 ? EM_TRUE : EM_FALSE;
+    // Opaque: the page need not blend the canvas over what is behind it.
+    attributes.alpha = EM_FALSE;
     // Kept after presenting: a frame that would look like the last is not drawn again, and a
     // screenshot of the page shows the last frame drawn.
     attributes.preserveDrawingBuffer = EM_TRUE;
@@ -76,16 +79,19 @@ Vector2 WebFrontend::DrawingBufferPixels() const {
     return {static_cast<float>(width), static_cast<float>(height)};
 }
 
-void WebFrontend::RunFrame(Runtime& runtime, float deltaSeconds) {
+void WebFrontend::RunFrame(Runtime& runtime, double realSeconds) {
     if (&runtime.GetAudio() != _audio.get()) {
         runtime.SetAudio(_audio);
     }
-    _screen->UpdateTextFocus();
-    _screen->Step(runtime, std::clamp(deltaSeconds, 0.0f, GameScreen::MAX_FRAME_SECONDS));
-    Vector2 pixels = DrawingBufferPixels();
-    if (pixels.x > 0 && pixels.y > 0) {
-        _screen->Draw(runtime, pixels, false);
+    // The time since a drawn frame is what drawing it cost the browser.
+    if (_lastFrameDrawn) {
+        _sceneScale.FrameDrawn(realSeconds);
     }
+    _screen->UpdateTextFocus();
+    _screen->Step(runtime, GameScreen::GameSeconds(realSeconds));
+    Vector2 pixels = DrawingBufferPixels();
+    _lastFrameDrawn =
+        pixels.x > 0 && pixels.y > 0 && _screen->Draw(runtime, pixels, false, _sceneScale.Value());
 }
 
 Task<std::string> WebFrontend::PickAccount(std::vector<std::string> knownAccounts) {

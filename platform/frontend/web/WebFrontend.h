@@ -8,6 +8,7 @@
 
 #include "platform/async/Task.h"
 #include "platform/frontend/GameScreen.h"
+#include "platform/frontend/web/RenderScale.h"
 
 namespace frogjump::platform {
 
@@ -17,9 +18,11 @@ class WebAudioDevice;
 
 // The game in a browser page: a WebGL 2 canvas drawn by the game's screen, pointer events
 // (mouse or touch, the first pointer down), wheel and key events from the page, one frame per
-// animation frame. The page sizes the canvas (portrait, letterboxed on a landscape screen);
-// every press is mapped into its drawing-buffer pixels, counted from the lower-left corner.
-// Sound goes to Web Audio.
+// animation frame. The page sizes the canvas (portrait, letterboxed on a landscape screen, at
+// most two device pixels per CSS pixel); every press is mapped into its drawing-buffer pixels,
+// counted from the lower-left corner. When frames come too slowly the 3D view is drawn at
+// fewer pixels than the canvas, under the UI drawn at the canvas's own. Sound goes to Web
+// Audio.
 class WebFrontend {
   public:
     WebFrontend();
@@ -29,11 +32,13 @@ class WebFrontend {
 
     // Makes the WebGL 2 context on the page's canvas; fails when the browser has none.
     void Open();
-    // One frame of `deltaSeconds` of real time; an unchanged frame is not drawn again.
-    void RunFrame(Runtime& runtime, float deltaSeconds);
+    // One frame, `realSeconds` after the last; an unchanged frame is not drawn again.
+    void RunFrame(Runtime& runtime, double realSeconds);
 
     AdOverlay& Ads() { return _screen->Ads(); }
     std::uint64_t FramesDrawn() const { return _screen->FramesDrawn(); }
+    // The share of the canvas's resolution the 3D view is drawn at now.
+    float SceneScale() const { return _sceneScale.Value(); }
     // The interactive sign-in's chooser, drawn over the running game. Fails when the player
     // cancels.
     Task<std::string> PickAccount(std::vector<std::string> knownAccounts);
@@ -59,6 +64,9 @@ class WebFrontend {
     std::shared_ptr<WebAudioDevice> _audio;
     std::unique_ptr<AccountPickerDialog> _picker;
     std::optional<Completion<std::string>> _pickerChoice;
+    // Follows how fast drawn frames come; the UI is always drawn at the canvas's resolution.
+    RenderScale _sceneScale;
+    bool _lastFrameDrawn = false;
 };
 
 }  // namespace frogjump::platform

@@ -1,6 +1,7 @@
-// The page around the game: the canvas's size (the whole window, in device pixels) and the
-// safe-area insets of a phone's notch and home bar, pointer and key events handed to WebFrontend, a hidden text field that
-// brings up the phone's keyboard while a name is typed, and links opened in a new tab.
+// The page around the game: the canvas's size (the whole window, in device pixels but no more
+// than two per CSS pixel) and the safe-area insets of a phone's notch and home bar, pointer and
+// key events handed to WebFrontend, a hidden text field that brings up the phone's keyboard
+// while a name is typed, and links opened in a new tab.
 mergeInto(LibraryManager.library, {
   $frogjumpPage: { field: null, wanted: false },
 
@@ -25,7 +26,9 @@ mergeInto(LibraryManager.library, {
       sendInsets(width, height);
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
-      var ratio = window.devicePixelRatio || 1;
+      // Sharper than two device pixels per CSS pixel is hardly seen on a phone, and three
+      // cost 2.25 times the pixels of two.
+      var ratio = Math.min(window.devicePixelRatio || 1, 2);
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
     };

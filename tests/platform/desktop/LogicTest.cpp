@@ -1,7 +1,9 @@
-// Parts of the front end that need no window: text editing, the safe area and the view test.
+// Parts of the front end that need no window: text editing, the safe area, the view test and the
+// game time of a frame.
 #include <gtest/gtest.h>
 
 #include "platform/frontend/GameScreen.h"
+#include "platform/frontend/desktop/AdOverlay.h"
 #include "platform/frontend/desktop/Frustum.h"
 #include "platform/frontend/desktop/TextEditBuffer.h"
 
@@ -69,6 +71,31 @@ TEST(FrustumTest, TurnedBoxesGrowTheirBounds) {
     EXPECT_NEAR(bounds.center.z, 3, 1e-5f);
     EXPECT_NEAR(bounds.extents.x, std::sqrt(2.0f), 1e-5f);
     EXPECT_NEAR(bounds.extents.y, 0.5f, 1e-5f);
+}
+
+TEST(FrameTimeTest, SlowFramesKeepRealTimeAndStallsAreCapped) {
+    struct Case {
+        double real;
+        float game;
+    };
+    for (Case c : {Case{1.0 / 60, 1.0f / 60}, Case{1.0 / 6, 1.0f / 6}, Case{0.25, 0.25f},
+                   Case{5, GameScreen::MAX_FRAME_SECONDS}, Case{-0.01, 0}}) {
+        EXPECT_FLOAT_EQ(GameScreen::GameSeconds(c.real), c.game) << c.real;
+    }
+}
+
+TEST(FrameTimeTest, AFiveSecondVideoAtSixFramesASecondEndsAfterFiveSeconds) {
+    AdOverlay ads;
+    int completed = 0;
+    ads.Show({AdKind::RewardedVideo, nullptr, 5, [&completed] { ++completed; }, [] {}});
+    for (int frame = 0; frame < 29; ++frame) {
+        ads.Update(GameScreen::GameSeconds(1.0 / 6));
+    }
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(ads.SecondsLeft(), 1);
+    ads.Update(GameScreen::GameSeconds(1.0 / 6));
+    ads.Update(GameScreen::GameSeconds(1.0 / 6));
+    EXPECT_EQ(completed, 1);
 }
 
 }  // namespace
