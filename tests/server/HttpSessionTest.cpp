@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/server/support/HttpClient.h"
@@ -176,16 +177,16 @@ void ReadSlowly(PieceClient& client) {
 }
 
 // Waits until the server has written all that the client's socket takes: what it holds stops
-// growing.
+// growing for a second (a busy machine may keep the server from writing for a moment).
 void WaitUntilStalled(PieceClient& client) {
+    constexpr int QUIET_POLLS = 5;
     int held = -1;
-    for (int now = 0;; held = now) {
-        pollfd ready{client.Socket().native_handle(), POLLIN, 0};
-        poll(&ready, 1, 200);
+    int quiet = 0;
+    for (int now = 0; quiet < QUIET_POLLS; held = now) {
+        // Not a poll for input, which returns at once while anything is held.
+        std::this_thread::sleep_for(200ms);
         ioctl(client.Socket().native_handle(), FIONREAD, &now);
-        if (now == held && now > 0) {
-            return;
-        }
+        quiet = now == held && now > 0 ? quiet + 1 : 0;
     }
 }
 
