@@ -76,9 +76,20 @@ void SqlStorage::Close() {
 
 void SqlStorage::Read(const std::function<void(TreeReader&)>& read) {
     std::unique_ptr<SqlConnection> connection = BorrowReader();
-    SqlTree tree(*connection);
     // A connection that failed is dropped rather than handed to the next reader.
-    read(tree);
+    try {
+        SqlTree tree(*connection);
+        read(tree);
+    } catch (const StorageError&) {
+        // One the database dropped while it waited in the pool (a restart, a failover) fails
+        // its first statement: the read runs again once, on a new connection.
+        if (connection->Healthy()) {
+            throw;
+        }
+        connection = Connect();
+        SqlTree tree(*connection);
+        read(tree);
+    }
     ReturnReader(std::move(connection));
 }
 

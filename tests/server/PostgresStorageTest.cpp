@@ -434,5 +434,25 @@ TEST(PostgresStorageTest, StorageOpenedWhileTheDatabaseIsMissingServesOnceItIsTh
     EXPECT_EQ(std::get<protocol::Json>(taken), 5);
 }
 
+// A reading connection the database dropped while it waited in the pool (a restart, a
+// failover) is no answer: the read runs again on a new connection.
+TEST(PostgresStorageTest, ReadOnAPooledConnectionTheDatabaseDroppedRunsAgain) {
+    PostgresDatabase database;
+    PostgresStorage storage(database.Url());
+    QueuedWrites writes(storage);
+    writes.Queue(ContributeCall("ann", 5));
+    ASSERT_EQ(std::get<protocol::Json>(writes.Outcome(0)), 5);
+    storage.Read([](TreeReader& reader) { reader.Meta("totalSeconds"); });  // pools a reader
+    PostgresConnection(database.Url())
+        .Query(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+            "current_database() AND pid <> pg_backend_pid()",
+            {});
+    std::optional<protocol::Json> counter;
+    EXPECT_NO_THROW(
+        storage.Read([&](TreeReader& reader) { counter = reader.Meta("totalSeconds"); }));
+    EXPECT_EQ(counter, 5);
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing
