@@ -48,8 +48,11 @@ void AppendPrintable(Out& out, std::string_view text) {
 
 }  // namespace
 
-void AccessNote::Arrived(std::string_view method, std::string_view target) {
+void AccessNote::Arrived(std::string_view client, std::string_view method,
+                         std::string_view target) {
     _endpoint.clear();
+    _client.clear();
+    AppendPrintable(_client, client);
     _method.clear();
     AppendPrintable(_method, method);
     _path.clear();
@@ -65,8 +68,8 @@ void AccessNote::Write(unsigned status, std::string_view uid, std::string_view r
     // One buffer on the stack for the whole line, its format parsed when compiled: this runs
     // for every request.
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {:.1f}ms"), _method, _path,
-                   status, elapsed.count());
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {} {:.1f}ms"), _client, _method,
+                   _path, status, elapsed.count());
     if (!uid.empty()) {
         Append(line, " uid=");
         AppendPrintable(line, uid);
@@ -76,7 +79,9 @@ void AccessNote::Write(unsigned status, std::string_view uid, std::string_view r
         Append(line, " reason=");
         Append(line, protocol::DumpJson(protocol::Json(std::string(reason))));
     }
-    LogLine(std::string_view(line.data(), line.size()));
+    // A failure of the server has a line of its own with the cause; this one says who met it.
+    LogLine(status >= 500 ? LogLevel::Warning : LogLevel::Info,
+            std::string_view(line.data(), line.size()));
 }
 
 }  // namespace frogjump::server

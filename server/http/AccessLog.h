@@ -8,13 +8,13 @@ namespace frogjump::server {
 
 // The access log's note of one request, taken when it arrived (a connection notes each of its
 // requests in the same note, reusing its text); Write adds its line once the request is answered
-// or refused. The line holds the method, the path (never the query, and with unprintable bytes
-// escaped), the status, the time taken, the signed-in caller and the reason of a refusal: never a
-// token. The request's metrics are counted with it.
+// or refused. The line holds the client's address, the method, the path (never the query, and with
+// unprintable bytes escaped), the status, the time taken, the signed-in caller and the reason of a
+// refusal: never a token. The request's metrics are counted with it.
 class AccessNote {
   public:
-    // A request arrives now.
-    void Arrived(std::string_view method, std::string_view target);
+    // A request from `client` (the address the limits count it under) arrives now.
+    void Arrived(std::string_view client, std::string_view method, std::string_view target);
 
     // The endpoint that serves the request, for the metrics.
     void SetEndpoint(std::string_view endpoint) { _endpoint = endpoint; }
@@ -24,6 +24,7 @@ class AccessNote {
 
   private:
     std::string _endpoint;
+    std::string _client = "-";
     std::string _method = "-";
     std::string _path = "-";
     std::chrono::steady_clock::time_point _arrived = std::chrono::steady_clock::now();

@@ -126,7 +126,7 @@ void HttpSession::GoOnReading() {
 
 void HttpSession::OnRead(const beast::error_code& error) {
     const HttpRequest& request = _parser->get();
-    _note.Arrived(Std(request.method_string()), Std(request.target()));
+    _note.Arrived(_client, Std(request.method_string()), Std(request.target()));
     _head = false;
     if (error) {
         if (auto answer = BadRequestAnswer(error, request)) {
