@@ -9,6 +9,7 @@
 #include "protocol/Paths.h"
 #include "server/Functions.h"
 #include "server/HomePage.h"
+#include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/TreeQuery.h"
 #include "server/TreeReads.h"
@@ -24,6 +25,8 @@ using protocol::Status;
 // How soon a client may try again after the storage was unavailable (a database that is
 // restarting or failing over).
 constexpr std::string_view UNAVAILABLE_RETRY_SECONDS = "1";
+// What a caller is told of a failure inside the server; the cause goes to the log.
+constexpr std::string_view REQUEST_FAILED = "the request failed unexpectedly";
 
 ApiReply ErrorReply(Status status, std::string_view message) {
     ApiReply reply{protocol::HttpCode(status), protocol::ErrorBody(status, message)};
@@ -100,6 +103,8 @@ std::string_view PathOf(std::string_view target) {
 }
 
 constexpr std::string_view HOME_PAGE_PATH = "/";
+// Whether this server can serve now: its storage answers. The health check only says it runs.
+constexpr std::string_view READY_PATH = "/v1/ready";
 
 template <const std::string_view& PATH>
 std::optional<std::string_view> Exactly(std::string_view target) {
@@ -144,6 +149,7 @@ const std::vector<Api::Endpoint> Api::ENDPOINTS = {
     {"home", http::verb::get, Exactly<HOME_PAGE_PATH>, &Api::HomePage, Needs::Nothing, NO_LIMIT},
     {"health", http::verb::get, Exactly<protocol::HEALTH_PATH>, &Api::Health, Needs::Nothing,
      NO_LIMIT},
+    {"ready", http::verb::get, Exactly<READY_PATH>, &Api::Ready, Needs::Nothing, NO_LIMIT},
     {"read", http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing,
      Limit{&Api::_addressReads, "reads from this address"}},
     {"function", http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing,
@@ -190,12 +196,13 @@ void Api::Handle(const HttpRequest& request, const std::string& client, Reply re
         call.Answer(ErrorReply(error.status, error.what()));
     } catch (const StorageError& error) {
         Metrics::Shared().CountStorageError();
-        call.Answer(
-            ErrorReply(Status::Unavailable, std::string("storage failed: ") + error.what()));
+        LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
+        call.Answer(ErrorReply(Status::Unavailable, STORAGE_UNAVAILABLE));
     } catch (const std::exception& error) {
-        call.Answer(ErrorReply(Status::Internal, error.what()));
+        LogLine(LogLevel::Error, std::string("a request failed: ") + error.what());
+        call.Answer(ErrorReply(Status::Internal, REQUEST_FAILED));
     } catch (...) {
-        call.Answer(ErrorReply(Status::Internal, "the request failed unexpectedly"));
+        call.Answer(ErrorReply(Status::Internal, REQUEST_FAILED));
     }
 }
 
@@ -278,6 +285,20 @@ void Api::HomePage(const HttpRequest&, std::string_view, Call& call) {
 
 void Api::Health(const HttpRequest&, std::string_view, Call& call) {
     call.Answer({200, {{"status", "available"}}});
+}
+
+// One read of a tiny value: the storage's connections bound how long it may take (a connect
+// and a statement timeout for PostgreSQL, the busy timeout for SQLite). Whatever stops the read
+// means the server cannot serve now.
+void Api::Ready(const HttpRequest&, std::string_view, Call& call) {
+    try {
+        _storage.Read([](TreeReader& reader) { reader.Meta("version"); });
+    } catch (const std::exception& error) {
+        LogLine(LogLevel::Error, std::string("not ready: storage failed: ") + error.what());
+        call.Answer(ErrorReply(Status::Unavailable, STORAGE_UNAVAILABLE));
+        return;
+    }
+    call.Answer({200, {{"status", "ready"}}});
 }
 
 void Api::ReadTree(const HttpRequest&, std::string_view target, Call& call) {
@@ -374,7 +395,8 @@ void Api::SignIn(const HttpRequest& request, std::string_view, Call& call) {
             try {
                 write = Sessions::NewSession(identity, _clock.NowSeconds());
             } catch (const std::exception& error) {
-                call.Answer(ErrorReply(Status::Internal, error.what()));
+                LogLine(LogLevel::Error, std::string("a sign-in failed: ") + error.what());
+                call.Answer(ErrorReply(Status::Internal, REQUEST_FAILED));
                 return;
             }
             // The uid is the account's, known once the write has run.

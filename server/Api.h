@@ -41,8 +41,8 @@ struct ApiReply {
 };
 using Reply = std::function<void(ApiReply)>;
 
-// The JSON endpoints: health, tree reads, callable functions, sign-in and the development
-// identity provider. Live watches are taken over by the watch hub before they get here.
+// The JSON endpoints: health, readiness, tree reads, callable functions, sign-in and the
+// development identity provider. Live watches are taken over by the watch hub before they get here.
 class Api {
   public:
     // `devIdp` is null when the development identity provider is off. `testClock` is the clock
@@ -100,6 +100,7 @@ class Api {
     bool Available(Needs needs) const;
     void HomePage(const HttpRequest& request, std::string_view rest, Call& call);
     void Health(const HttpRequest& request, std::string_view rest, Call& call);
+    void Ready(const HttpRequest& request, std::string_view rest, Call& call);
     void ReadTree(const HttpRequest& request, std::string_view target, Call& call);
     void CallFunction(const HttpRequest& request, std::string_view name, Call& call);
     void SignIn(const HttpRequest& request, std::string_view rest, Call& call);

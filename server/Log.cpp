@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +46,35 @@ class UtcStamp {
     std::string _secondText;
 };
 
+std::string_view LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "info";
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            fmt::format_to(std::back_inserter(out), "\\x{:02x}", byte);
+        } else {
+            out += c;
+        }
+    }
+}
+
 class LogWriter {
   public:
     LogWriter() : _thread([this] { Run(); }) {}
@@ -58,7 +88,7 @@ class LogWriter {
         _thread.join();
     }
 
-    void Add(std::string_view line) {
+    void Add(LogLevel level, std::string_view line) {
         // Stamped and queued under the lock, in one copy: the lines stay in the order of their
         // times, and each line is copied once.
         std::lock_guard lock(_mutex);
@@ -67,7 +97,9 @@ class LogWriter {
         }
         _stamp.AppendTo(_pending);
         _pending += ' ';
-        _pending += line;
+        _pending += LevelName(level);
+        _pending += ' ';
+        AppendEscaped(_pending, line);
         _pending += '\n';
     }
 
@@ -101,9 +133,9 @@ class LogWriter {
 
 }  // namespace
 
-void LogLine(std::string_view line) {
+void LogLine(LogLevel level, std::string_view line) {
     static LogWriter writer;
-    writer.Add(line);
+    writer.Add(level, line);
 }
 
 }  // namespace frogjump::server

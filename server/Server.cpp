@@ -15,6 +15,7 @@
 #include "server/DataFolderLock.h"
 #include "server/Log.h"
 #include "server/ServerStop.h"
+#include "server/ServiceManager.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/JwksKeySource.h"
 #include "server/auth/Sessions.h"
@@ -123,11 +124,29 @@ void RunHandlers(asio::io_context& io) {
             io.run();
             return;
         } catch (const std::exception& error) {
-            LogLine(fmt::format("a handler failed: {}", error.what()));
+            LogLine(LogLevel::Error, fmt::format("a handler failed: {}", error.what()));
         } catch (...) {
-            LogLine("a handler failed");
+            LogLine(LogLevel::Error, "a handler failed");
         }
     }
+}
+
+// SIGHUP: a renewed TLS certificate and key are put in use without a restart. The log goes to
+// standard output, which the service manager keeps, so there is no log file to reopen.
+void Reload(ServerTls* tls) {
+    NotifyReloading();
+    if (tls == nullptr) {
+        LogLine("plain HTTP: there is nothing to reload");
+    } else {
+        try {
+            tls->Reload();
+            LogLine("reloaded the TLS certificate and key: new connections use them");
+        } catch (const std::exception& error) {
+            LogLine(LogLevel::Error,
+                    fmt::format("the TLS certificate and key in use stay: {}", error.what()));
+        }
+    }
+    NotifyReady();
 }
 
 }  // namespace
@@ -160,9 +179,9 @@ void RunServer(const ServerOptions& options) {
     }
     std::unique_ptr<Storage> storage = OpenStorage(options.dataDir, options.postgresUrl);
     bool contentWritten = WriteStartingContent(*storage, options);
-    std::optional<asio::ssl::context> tls;
+    std::optional<ServerTls> tls;
     if (options.tls) {
-        tls.emplace(ServerTlsContext(options.tls->certificateChain, options.tls->privateKey));
+        tls.emplace(options.tls->certificateChain, options.tls->privateKey);
     }
     int threads = HandlerThreadCount(!options.postgresUrl);
     ServerContext io(threads);
@@ -196,8 +215,8 @@ void RunServer(const ServerOptions& options) {
         webFiles.emplace(options.webRoot, options.version);
     }
     TrustedProxies proxies(options.trustedProxies);
-    HttpServer http(listener, api, hub, tls ? &*tls : nullptr, webFiles ? &*webFiles : nullptr,
-                    proxies, options.limits);
+    HttpServer http(listener, api, hub, tls ? &tls->Context() : nullptr,
+                    webFiles ? &*webFiles : nullptr, proxies, options.limits);
     std::optional<Listener> metricsListener;
     std::optional<MetricsServer> metrics;
     if (options.metricsListen) {
@@ -213,6 +232,7 @@ void RunServer(const ServerOptions& options) {
     ServerStop stop(
         options.stopTimeout,
         [&] {
+            NotifyStopping();
             http.Stop();
             hub.Close();
             if (metrics) {
@@ -223,7 +243,8 @@ void RunServer(const ServerOptions& options) {
             cutShort = true;
             io.stop();
             watchIo.stop();
-        });
+        },
+        [&] { Reload(tls ? &*tls : nullptr); });
     http.Start();
     if (webFiles) {
         LogLine(fmt::format("the game in a browser: {}://{}/play/ (from {})",
@@ -234,6 +255,7 @@ void RunServer(const ServerOptions& options) {
         "live watches",
         address, tls ? "HTTPS" : "HTTP", threads, options.postgresUrl ? "PostgreSQL" : "SQLite",
         watchLimits.watchers));
+    NotifyReady();
     std::vector<std::thread> pool;
     pool.push_back(StartWatchThread([&watchIo] { RunHandlers(watchIo); }));
     for (int i = 0; i < threads; ++i) {

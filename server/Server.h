@@ -67,10 +67,11 @@ std::filesystem::path SqliteFileIn(const std::filesystem::path& dataDir);
 std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,
                                      const std::optional<std::string>& postgresUrl);
 
-// Serves until SIGTERM or SIGINT: then accepts no more connections, finishes the calls in
-// flight (those still open after the stop timeout are cut off), ends the watches and closes the
-// storage; a second signal ends the process at once. Takes all the file descriptors the system
-// allows first.
+// Serves until SIGTERM or SIGINT (SIGHUP reloads the TLS certificate and key; systemd is told
+// when the server is ready, reloading and stopping): then accepts no more connections, finishes the
+// calls in flight (those still open after the stop timeout are cut off), ends the watches and
+// closes the storage; a second signal ends the process at once. Takes all the file descriptors the
+// system allows first.
 void RunServer(const ServerOptions& options);
 
 }  // namespace frogjump::server

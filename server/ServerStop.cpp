@@ -15,11 +15,12 @@ namespace frogjump::server {
 namespace asio = boost::asio;
 
 ServerStop::ServerStop(std::chrono::seconds bound, std::function<void()> begin,
-                       std::function<void()> cutShort)
+                       std::function<void()> cutShort, std::function<void()> reload)
     : _bound(bound),
       _begin(std::move(begin)),
       _cutShort(std::move(cutShort)),
-      _signals(_io, SIGTERM, SIGINT),
+      _reload(std::move(reload)),
+      _signals(_io, SIGTERM, SIGINT, SIGHUP),
       _deadline(_io) {
     WaitForSignal();
     _thread = std::thread([this] {
@@ -45,6 +46,16 @@ void ServerStop::WaitForSignal() {
 }
 
 void ServerStop::OnSignal(int signal) {
+    if (signal == SIGHUP) {
+        if (_stopping) {
+            LogLine(LogLevel::Warning, "SIGHUP during the stop: nothing reloaded");
+        } else {
+            LogLine("SIGHUP: reloading");
+            _reload();
+        }
+        WaitForSignal();
+        return;
+    }
     if (_stopping) {
         // The log's own thread may not write again: the line goes out at once.
         std::string line = fmt::format("signal {} again: ending at once\n", signal);
@@ -59,10 +70,10 @@ void ServerStop::OnSignal(int signal) {
     _deadline.expires_after(_bound);
     _deadline.async_wait([this](const boost::system::error_code& error) {
         if (!error) {
-            LogLine(
-                fmt::format("the stop has taken {} s: cutting off the calls and watches "
-                            "still open",
-                            _bound.count()));
+            LogLine(LogLevel::Warning,
+                    fmt::format("the stop has taken {} s: cutting off the calls and watches "
+                                "still open",
+                                _bound.count()));
             _cutShort();
         }
     });

@@ -139,6 +139,7 @@ void JwksKeySource::FetchLoop() {
 
 void JwksKeySource::Fetch(Clock::time_point startedAt) {
     std::string outcome;
+    LogLevel level = LogLevel::Info;
     try {
         HttpPage page = HttpGet(_url, _fetchTimeout);
         if (page.status != 200) {
@@ -152,18 +153,17 @@ void JwksKeySource::Fetch(Clock::time_point startedAt) {
         outcome = fmt::format("keys from {}: {} signing key(s)", _url, _keys.size());
     } catch (const std::exception& error) {
         std::lock_guard lock(_mutex);
+        level = LogLevel::Warning;
         outcome = fmt::format("keys from {} cannot be fetched, keeping the {} held: {}", _url,
                               _keys.size(), error.what());
     }
-    LogLine(outcome);
+    LogLine(level, outcome);
 }
 
 KeyLookup JwksKeySource::Lookup(const std::string& keyId) const {
     if (!_everFetched) {
         return protocol::CallError(protocol::Status::Unavailable,
-                                   fmt::format("the keys of the issuer cannot be fetched from {}; "
-                                               "try again later",
-                                               _url));
+                                   "the keys of the issuer cannot be fetched; try again later");
     }
     auto found = _keys.find(keyId);
     return found == _keys.end() ? std::optional<RsaKey>() : std::optional<RsaKey>(found->second);

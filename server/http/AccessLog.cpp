@@ -80,12 +80,12 @@ void AppendQuoted(Out& out, std::string_view text) {
 void AccessNote::Arrived(std::string_view method, std::string_view target, std::string_view client,
                          std::chrono::steady_clock::time_point firstByte) {
     _endpoint.clear();
+    _client.clear();
+    AppendPrintable(_client, client);
     _method.clear();
     AppendPrintable(_method, method);
     _path.clear();
     AppendPrintable(_path, target.substr(0, target.find('?')));
-    _client.clear();
-    AppendPrintable(_client, client);
     _firstByte = firstByte;
 }
 
@@ -97,8 +97,8 @@ void AccessNote::Write(unsigned status, std::string_view uid, std::string_view r
     // One buffer on the stack for the whole line, its format parsed when compiled: this runs
     // for every request.
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {:.1f}ms client={}"), _method,
-                   _path, status, elapsed.count(), _client);
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE("{} {} {} {} {:.1f}ms"), _client, _method,
+                   _path, status, elapsed.count());
     if (!uid.empty()) {
         Append(line, " uid=");
         AppendPrintable(line, uid);
@@ -107,7 +107,9 @@ void AccessNote::Write(unsigned status, std::string_view uid, std::string_view r
         Append(line, " reason=");
         AppendQuoted(line, reason);
     }
-    LogLine(std::string_view(line.data(), line.size()));
+    // A failure of the server has a line of its own with the cause; this one says who met it.
+    LogLine(status >= 500 ? LogLevel::Warning : LogLevel::Info,
+            std::string_view(line.data(), line.size()));
 }
 
 }  // namespace frogjump::server

@@ -8,8 +8,8 @@ namespace frogjump::server {
 
 // The access log's note of one request (a connection notes each of its requests in the same
 // note, reusing its text); Write adds its line once the request is answered or refused. The line
-// holds the method, the path (never the query), the status, the time taken since the request's
-// first byte was read, the client's address, the signed-in caller and the reason of a refusal:
+// holds the client's address, the method, the path (never the query), the status, the time taken
+// since the request's first byte was read, the signed-in caller and the reason of a refusal:
 // never a token. Every field is cut to a readable length, and whatever could break the line or
 // fool its reader (control, format and bidi characters, bytes that are not UTF-8) is escaped.
 // The request's metrics are counted with it.
@@ -27,9 +27,9 @@ class AccessNote {
 
   private:
     std::string _endpoint;
+    std::string _client = "-";
     std::string _method = "-";
     std::string _path = "-";
-    std::string _client = "-";
     std::chrono::steady_clock::time_point _firstByte = std::chrono::steady_clock::now();
 };
 

@@ -10,8 +10,10 @@
 #include "protocol/Json.h"
 #include "protocol/Paths.h"
 #include "protocol/WatchEvent.h"
+#include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/TreeReads.h"
+#include "server/storage/SqlConnection.h"
 
 namespace frogjump::server {
 namespace {
@@ -144,8 +146,8 @@ void WatchHub::Admit(Connection connection, TreeQuery query, const std::string& 
         } catch (const protocol::CallError& error) {
             refusal = Refusal{protocol::HttpCode(error.status), error.status, error.what()};
         } catch (const std::exception& error) {
-            refusal =
-                Refusal{503, Status::Unavailable, std::string("storage failed: ") + error.what()};
+            LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
+            refusal = Refusal{503, Status::Unavailable, std::string(STORAGE_UNAVAILABLE)};
         }
     }
     if (refusal) {

@@ -60,7 +60,8 @@ void Watcher::Send(Text event) {
     if (_inFlight + _behind > _unsentLimit) {
         boost::system::error_code error;
         auto peer = _connection.Socket().remote_endpoint(error);
-        LogLine(fmt::format("dropped a slow watcher at {}: {} bytes unsent",
+        LogLine(LogLevel::Warning,
+                fmt::format("dropped a slow watcher at {}: {} bytes unsent",
                             error ? "?" : peer.address().to_string(), _inFlight + _behind));
         CloseNow();
         return;

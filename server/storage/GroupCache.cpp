@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "server/Log.h"
+#include "server/storage/SqlConnection.h"
+
 namespace frogjump::server {
 
 GroupCache::GroupCache(GroupRows rows)
@@ -33,8 +36,8 @@ WriteOutcome GroupCache::Run(const WriteFunction& write) {
     } catch (const protocol::CallError& error) {
         outcome = error;
     } catch (const std::exception& error) {
-        outcome = protocol::CallError(protocol::Status::Internal,
-                                      std::string("the call failed: ") + error.what());
+        LogLine(LogLevel::Error, std::string("a call failed: ") + error.what());
+        outcome = protocol::CallError(protocol::Status::Internal, std::string(CALL_FAILED));
     }
     for (auto undo = _undo.rbegin(); undo != _undo.rend(); ++undo) {
         (*undo)();

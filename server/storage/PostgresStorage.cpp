@@ -124,17 +124,18 @@ SqlStorage::LostCommit PostgresStorage::FateOfLostCommit(SqlConnection& lost) {
                 return status == "committed" ? LostCommit::COMMITTED : LostCommit::LOST;
             }
             if (status != "in progress" || std::chrono::steady_clock::now() >= deadline) {
-                LogLine(
-                    "lost the connection to PostgreSQL after a commit was sent; the "
-                    "transaction is " +
-                    status + ", so its calls are answered as unavailable");
+                LogLine(LogLevel::Warning,
+                        "lost the connection to PostgreSQL after a commit was sent; the "
+                        "transaction is " +
+                            status + ", so its calls are answered as unavailable");
                 return LostCommit::UNKNOWN;
             }
             std::this_thread::sleep_for(COMMIT_STATUS_POLL);
         }
     } catch (const StorageError& error) {
-        LogLine(std::string("cannot tell whether a commit whose answer was lost went through: ") +
-                error.what());
+        LogLine(LogLevel::Error,
+                std::string("cannot tell whether a commit whose answer was lost went through: ") +
+                    error.what());
         return LostCommit::UNKNOWN;
     }
 }
@@ -210,7 +211,7 @@ SqlStorage::LostCommit PostgresStorage::RollBack(int connection, bool commitSent
         sql->Query("ROLLBACK", {});
         return LostCommit::ROLLED_BACK;
     } catch (const StorageError& error) {
-        LogLine(error.what());
+        LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
         LostCommit fate = commitSent && sql != nullptr ? FateOfLostCommit(*sql) : LostCommit::LOST;
         if (connection == 0) {
             ReconnectWriter();
@@ -251,7 +252,7 @@ void PostgresStorage::RunBatch(std::vector<PendingWrite> batch) {
             PostgresConnection& sql = LiveConnection(connection);
             rows = OpenGroup(sql, keys, [&] { return LandWhileOpening(sql, flight, counter); });
         } catch (const StorageError& error) {
-            LogLine(error.what());
+            LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
             RollBack(connection);
             break;
         }
@@ -434,7 +435,7 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
         // The connection is gone, perhaps after the commit was sent: the database tells whether
         // the writes stand or may run again; when it cannot, they are not run again.
         Metrics::Shared().CountStorageError();
-        LogLine(error.what());
+        LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
         LostCommit fate = committing ? FateOfLostCommit(sql) : LostCommit::LOST;
         ReconnectWriter();
         if (fate == LostCommit::COMMITTED) {
@@ -443,9 +444,10 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
         if (fate != LostCommit::UNKNOWN) {
             return std::nullopt;  // nothing was committed: one by one on the new connection
         }
+        LogLine(LogLevel::Error, "storage failed: " + failure);
         for (std::size_t i : which) {
-            outcomes[i] =
-                protocol::CallError(protocol::Status::Unavailable, "storage failed: " + failure);
+            outcomes[i] = protocol::CallError(protocol::Status::Unavailable,
+                                              std::string(STORAGE_UNAVAILABLE));
         }
         return 0;
     }
@@ -478,7 +480,7 @@ bool PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
 void PostgresStorage::ListenLoop() {
     while (_listening) {
         if (!ListenOnce() && _listening) {
-            LogLine("PostgreSQL notification connection lost; reconnecting");
+            LogLine(LogLevel::Warning, "PostgreSQL notification connection lost; reconnecting");
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     }
@@ -519,7 +521,7 @@ bool PostgresStorage::ListenOnce() {
         SendPendingNotification(connection);  // the last changes before the close
         return true;
     } catch (const StorageError& error) {
-        LogLine(error.what());
+        LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
         return false;
     }
 }

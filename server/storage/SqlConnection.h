@@ -13,6 +13,12 @@
 
 namespace frogjump::server {
 
+// What a caller is told when the database failed: the database's own text goes to the log only,
+// as it names hosts, ports and tables.
+inline constexpr std::string_view STORAGE_UNAVAILABLE = "storage unavailable";
+// What a caller is told when its call failed on the server's side; the cause goes to the log.
+inline constexpr std::string_view CALL_FAILED = "the call failed";
+
 // The database failed (not a refusal of the caller's input).
 class StorageError : public std::runtime_error {
   public:

@@ -54,9 +54,10 @@ bool SqlStorage::TryOpen() {
         return true;
     } catch (const StorageError& error) {
         if (!std::exchange(_unreachable, true)) {
-            LogLine(std::string("the database is not reachable; writes are refused as "
+            LogLine(LogLevel::Error,
+                    std::string("the database is not reachable; writes are refused as "
                                 "unavailable until it is: ") +
-                    error.what());
+                        error.what());
         }
         return false;
     }
@@ -178,7 +179,7 @@ void SqlStorage::WriterLoop() {
         try {
             LookForForeignChanges(*_writer);
         } catch (const StorageError& error) {
-            LogLine(error.what());
+            LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
         }
     }
 }
@@ -298,9 +299,9 @@ ChangeSet SqlStorage::FailGroup(const StorageError& error, const std::vector<std
 
 void SqlStorage::FailWrites(const StorageError& error, const std::vector<std::size_t>& which,
                             std::vector<WriteOutcome>& outcomes) {
+    LogLine(LogLevel::Error, std::string("storage failed: ") + error.what());
     for (std::size_t i : which) {
-        outcomes[i] = protocol::CallError(Status::Unavailable,
-                                          std::string("storage failed: ") + error.what());
+        outcomes[i] = protocol::CallError(Status::Unavailable, std::string(STORAGE_UNAVAILABLE));
     }
 }
 
@@ -321,14 +322,16 @@ protocol::CallError SqlStorage::FailureOf(const std::exception& error) {
     if (const auto* refusal = dynamic_cast<const protocol::CallError*>(&error)) {
         return *refusal;
     }
-    return protocol::CallError(Status::Internal, std::string("the call failed: ") + error.what());
+    LogLine(LogLevel::Error, std::string("a call failed: ") + error.what());
+    return protocol::CallError(Status::Internal, std::string(CALL_FAILED));
 }
 
 void SqlStorage::ReconnectWriter() {
     try {
         _writer = Connect();
     } catch (const StorageError& error) {
-        LogLine(error.what());  // the next group tries again
+        LogLine(LogLevel::Error,
+                std::string("storage failed: ") + error.what());  // the next group tries again
     }
 }
 

@@ -176,7 +176,9 @@ TEST_F(JwksKeySourceTest, ProviderUnreachableFromTheStartIsUnavailable) {
     auto* error = std::get_if<protocol::CallError>(&lookup);
     ASSERT_TRUE(error) << "a source without keys answered";
     EXPECT_EQ(error->status, protocol::Status::Unavailable);
-    EXPECT_NE(std::string(error->what()).find(_provider.Url("/jwks")), std::string::npos);
+    // The refusal reaches the caller: the key set's address stays in the log.
+    EXPECT_EQ(std::string(error->what()).find(_provider.Url("")), std::string::npos)
+        << error->what();
 
     _provider.SetAnswer(200, KeySet({_first.PublicJwk()}));
     _now += 60s;

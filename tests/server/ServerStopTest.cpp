@@ -276,5 +276,19 @@ TEST_F(StopTimeoutTest, ASecondSignalEndsTheServerAtOnce) {
     ExpectTheContributionStored();
 }
 
+TEST_F(StopTimeoutTest, ASighupDuringAStopIsNeitherAReloadNorASecondSignal) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAStalledReader("600"));
+    kill(_server->Pid(), SIGTERM);
+    ASSERT_TRUE(_server->WaitForOutput("signal 15: stopping"));
+    kill(_server->Pid(), SIGHUP);
+    ASSERT_TRUE(_server->WaitForOutput("SIGHUP during the stop")) << _server->Output();
+    EXPECT_EQ(_server->Output().find("SIGHUP: reloading"), std::string::npos);
+    // The stalled reader still holds the stop up: the second SIGTERM is what ends it.
+    int status = _server->Stop();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << _server->Output();
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ExpectTheContributionStored();
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing

@@ -1,12 +1,17 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/Json.h"
@@ -233,6 +238,122 @@ TEST(TlsTest, AWatchOverTlsGetsTheValueAndThenEachChange) {
     }
     ASSERT_EQ(values.size(), 2u) << stream;
     EXPECT_EQ(values[1], values[0] + 7);
+}
+
+// One HTTPS connection kept alive across its GETs, trusting only `caFile`.
+class KeptAliveHttps {
+  public:
+    KeptAliveHttps(const std::string& url, const std::string& caFile)
+        : _curl(curl_easy_init(), curl_easy_cleanup) {
+        curl_easy_setopt(_curl.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(_curl.get(), CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(_curl.get(), CURLOPT_TIMEOUT, 10L);
+        curl_easy_setopt(
+            _curl.get(), CURLOPT_WRITEFUNCTION,
+            +[](char*, size_t size, size_t count, void*) { return size * count; });
+    }
+
+    // The answer's status (0 when none came) and whether it came on the connection open before.
+    std::pair<long, bool> Get() {
+        long status = 0;
+        long newConnections = 0;
+        if (curl_easy_perform(_curl.get()) == CURLE_OK) {
+            curl_easy_getinfo(_curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        }
+        curl_easy_getinfo(_curl.get(), CURLINFO_NUM_CONNECTS, &newConnections);
+        return {status, newConnections == 0};
+    }
+
+  private:
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> _curl;
+};
+
+// A server on certificate files of its own, which a test replaces as a renewal does.
+class TlsReloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Install(_first.CertificateFile(), _first.KeyFile());
+        _server = std::make_unique<ServerProcess>(
+            _data.Path(), std::vector<std::string>{"--tls-cert", Certificate().string(),
+                                                   "--tls-key", Key().string()});
+        _url = fmt::format("https://127.0.0.1:{}/v1/health", _server->Port());
+    }
+
+    std::filesystem::path Certificate() const { return _files.Path() / "fullchain.pem"; }
+    std::filesystem::path Key() const { return _files.Path() / "privkey.pem"; }
+
+    void Install(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+        using std::filesystem::copy_options;
+        std::filesystem::copy_file(certificate, Certificate(), copy_options::overwrite_existing);
+        std::filesystem::copy_file(key, Key(), copy_options::overwrite_existing);
+    }
+
+    // SIGHUP, then waits for the `count`-th log line that holds `outcome`.
+    void Reload(std::string_view outcome, int count = 1) {
+        ASSERT_EQ(kill(_server->Pid(), SIGHUP), 0);
+        ASSERT_TRUE(_server->WaitForOutput(outcome, count)) << _server->Output();
+    }
+
+    long NewHandshakeTrusting(const TestCertificate& certificate) {
+        return Get(_url, certificate.CertificateFile().string()).status;
+    }
+
+    TestCertificate _first;
+    TestCertificate _second;
+    TempDir _files;
+    TempDir _data;
+    std::unique_ptr<ServerProcess> _server;
+    std::string _url;
+};
+
+constexpr std::string_view RELOADED = "reloaded the TLS certificate and key";
+constexpr std::string_view RELOAD_REFUSED = "the TLS certificate and key in use stay";
+
+TEST_F(TlsReloadTest, ASighupPutsARenewedCertificateInUseWhileOpenConnectionsGoOn) {
+    KeptAliveHttps open(_url, _first.CertificateFile().string());
+    ASSERT_EQ(open.Get().first, 200);
+
+    Install(_second.CertificateFile(), _second.KeyFile());
+    ASSERT_NO_FATAL_FAILURE(Reload(RELOADED));
+
+    EXPECT_EQ(NewHandshakeTrusting(_second), 200) << "a new handshake shows the new certificate";
+    EXPECT_EQ(NewHandshakeTrusting(_first), 0) << "and never the old one";
+    auto [status, sameConnection] = open.Get();
+    EXPECT_EQ(status, 200) << "the connection open before the reload still answers";
+    EXPECT_TRUE(sameConnection);
+    EXPECT_EQ(_server->Stop(), 0) << _server->Output();
+}
+
+TEST_F(TlsReloadTest, ARenewalThatCannotBeUsedKeepsTheCertificateInUse) {
+    std::string junk = (_files.Path() / "junk.pem").string();
+    std::ofstream(junk) << "not a PEM file\n";
+    struct Case {
+        const char* what;
+        std::filesystem::path certificate;
+        std::filesystem::path key;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a key that is no key", _second.CertificateFile(), junk, "the TLS key " + Key().string()},
+        {"the key of another certificate", _second.CertificateFile(), _first.KeyFile(),
+         "key values mismatch"},
+        {"a certificate that is no certificate", junk, _second.KeyFile(),
+         "the TLS certificate " + Certificate().string()},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        Install(c.certificate, c.key);
+        ASSERT_NO_FATAL_FAILURE(Reload(RELOAD_REFUSED, ++refused)) << c.what;
+        EXPECT_TRUE(_server->WaitForOutput(c.why)) << c.what << _server->Output();
+        EXPECT_EQ(NewHandshakeTrusting(_first), 200) << c.what;
+    }
+    std::filesystem::remove(Certificate());
+    ASSERT_NO_FATAL_FAILURE(Reload(RELOAD_REFUSED, ++refused));
+    EXPECT_EQ(NewHandshakeTrusting(_first), 200) << "a missing certificate file";
+
+    Install(_second.CertificateFile(), _second.KeyFile());
+    ASSERT_NO_FATAL_FAILURE(Reload(RELOADED));
+    EXPECT_EQ(NewHandshakeTrusting(_second), 200) << "a good renewal after failed ones";
 }
 
 }  // namespace

@@ -271,7 +271,12 @@ TEST(TrustedIssuerUnreachableTest, SignInIsUnavailableWhileTheKeysCannotBeFetche
 
     EXPECT_EQ(answer.status, 503u) << answer.body;
     EXPECT_EQ(answer.body["error"]["status"], "UNAVAILABLE");
-    EXPECT_NE(server.Output().find("cannot be fetched"), std::string::npos) << server.Output();
+    EXPECT_EQ(answer.retryAfter, "1");
+    EXPECT_EQ(protocol::DumpJson(answer.body).find(issuer), std::string::npos)
+        << "the key set's address is the operator's business: " << answer.body;
+    EXPECT_NE(server.Output().find("keys from " + issuer + "/jwks cannot be fetched"),
+              std::string::npos)
+        << server.Output();
 }
 
 }  // namespace

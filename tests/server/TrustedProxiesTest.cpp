@@ -125,8 +125,8 @@ TEST(TrustedProxiesTest, TheServerTakesTheClientFromItsProxiesOnly) {
         std::vector<std::string> arguments;
         const char* client;
     };
-    for (const Case& c : {Case{{"--trusted-proxy", "127.0.0.0/8"}, "client=198.51.100.7"},
-                          Case{{}, "client=127.0.0.1"}}) {
+    for (const Case& c : {Case{{"--trusted-proxy", "127.0.0.0/8"}, " 198.51.100.7 GET /v1/health"},
+                          Case{{}, " 127.0.0.1 GET /v1/health"}}) {
         testing::TempDir data;
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"--max-connections-per-client", "1"});

@@ -121,6 +121,25 @@ std::string ServerProcess::Output() const {
     return _output;
 }
 
+bool ServerProcess::WaitForOutput(std::string_view text, int count) const {
+    auto deadline = std::chrono::steady_clock::now() + START_TIMEOUT;
+    for (;;) {
+        std::string output = Output();
+        int found = 0;
+        for (auto at = output.find(text); at != std::string::npos;
+             at = output.find(text, at + text.size())) {
+            ++found;
+        }
+        if (found >= count) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 int ServerProcess::Wait() {
     int status = 0;
     waitpid(_pid, &status, 0);

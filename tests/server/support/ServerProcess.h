@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,8 @@ class ServerProcess {
     pid_t Pid() const { return _pid; }
     // Everything the server has written to standard output so far.
     std::string Output() const;
+    // Waits (bounded) until the output holds `text` `count` times; false when it does not.
+    bool WaitForOutput(std::string_view text, int count = 1) const;
 
     // SIGTERM, then waits (bounded); the exit status, or STOP_TIMED_OUT when the server had to be
     // killed.
