@@ -51,7 +51,13 @@ struct Server {
     ServerClock clock;
     Api api{storage, sessions, verifier, &idp, clock, false, Unlimited()};
     std::string token =
-        WriteAndWait(storage, sessions.NewSession({"frog-1", "Frog", ""}, 0)).at("sessionToken");
+        WriteAndWait(storage, sessions.NewSession(
+                                  {.issuer = std::string(DevIdentityProvider::ACCOUNT_ISSUER),
+                                   .firstIssuer = true,
+                                   .subject = "frog-1",
+                                   .name = "Frog"},
+                                  0))
+            .at("sessionToken");
 
     ~Server() {
         storage.Close();
