@@ -264,5 +264,21 @@ TEST(CommandLineTest, AServerListensOnAHostName) {
     EXPECT_NE(server.MetricsPort(), 0) << "the metrics listener was bound";
 }
 
+TEST(CommandLineTest, AnAddressThatCannotBeListenedOnIsNamedWithTheCause) {
+    TempDir data;
+    ServerProcess first(data.Path());
+    TempDir otherData;
+    std::string taken = fmt::format("127.0.0.1:{}", first.Port());
+    for (const std::string& listen : {"--listen " + taken, "--metrics-listen " + taken}) {
+        BinaryRun run = RunServerBinary(
+            fmt::format("--data {} --listen 127.0.0.1:0 {}", otherData.Path().string(), listen),
+            "2>&1 >/dev/null");
+        EXPECT_EQ(run.status, 1) << listen;
+        EXPECT_NE(run.output.find("cannot listen on " + taken + ": Address already in use"),
+                  std::string::npos)
+            << listen << ": " << run.output;
+    }
+}
+
 }  // namespace
 }  // namespace frogjump::server::testing
