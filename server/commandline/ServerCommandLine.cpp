@@ -50,12 +50,20 @@ TlsFiles& TlsOf(ServerOptions& options) {
     return options.tls ? *options.tls : options.tls.emplace();
 }
 
-// The last --trust-issuer, which --jwks-url and --audience complete.
-IssuerOptions& LastIssuer(ServerOptions& options, const std::string& option) {
-    if (options.trustedIssuers.empty()) {
-        throw CLI::ValidationError(option, "belongs after a --trust-issuer");
-    }
-    return options.trustedIssuers.back();
+// An option that completes the last --trust-issuer with its `part`.
+void AddIssuerPart(CLI::App& app, ServerOptions& options, const std::string& name,
+                   std::string IssuerOptions::*part, const char* typeName, const char* what) {
+    app.add_option_function<std::string>(
+           name,
+           [&options, name, part](const std::string& value) {
+               if (options.trustedIssuers.empty()) {
+                   throw CLI::ValidationError(name, "belongs after a --trust-issuer");
+               }
+               options.trustedIssuers.back().*part = value;
+           },
+           what)
+        ->type_name(typeName)
+        ->trigger_on_parse();
 }
 
 void CheckIssuers(const ServerOptions& options) {
@@ -135,18 +143,10 @@ void AddIdentityOptions(CLI::App& app, ServerOptions& options) {
            "trust the ID tokens of an outside identity provider; follow it with")
         ->type_name("ISSUER")
         ->trigger_on_parse();
-    app.add_option_function<std::string>(
-           "--jwks-url",
-           [&options](const std::string& url) { LastIssuer(options, "--jwks-url").jwksUrl = url; },
-           "the address of its JSON Web Key Set")
-        ->type_name("URL")
-        ->trigger_on_parse();
-    app.add_option_function<std::string>(
-           "--audience",
-           [&options](const std::string& id) { LastIssuer(options, "--audience").audience = id; },
-           "and our client id there; repeat the three for each provider")
-        ->type_name("ID")
-        ->trigger_on_parse();
+    AddIssuerPart(app, options, "--jwks-url", &IssuerOptions::jwksUrl, "URL",
+                  "the address of its JSON Web Key Set");
+    AddIssuerPart(app, options, "--audience", &IssuerOptions::audience, "ID",
+                  "and our client id there; repeat the three for each provider");
 }
 
 void AddServingOptions(CLI::App& app, ServerOptions& options) {

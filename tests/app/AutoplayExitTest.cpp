@@ -1,31 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/fixtures/ProgramRun.h"
 
 namespace frogjump::app::testing {
 namespace {
 
-struct GameRun {
-    int status = -1;     // the exit status; -1 when the game did not exit
-    std::string output;  // both streams
-};
-
-GameRun RunGame(const std::string& arguments) {
-    std::string command = std::string(FROGJUMP_GAME_BINARY) + " " + arguments + " 2>&1";
-    FILE* game = popen(command.c_str(), "r");
-    GameRun run;
-    if (game == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, game)) > 0;) {
-        run.output.append(buffer, got);
-    }
-    int status = pclose(game);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// The game with `arguments`, both its streams kept.
+frogjump::testing::ProgramRun RunGame(const std::string& arguments) {
+    return frogjump::testing::RunProgram(std::string(FROGJUMP_GAME_BINARY) + " " + arguments +
+                                         " 2>&1");
 }
 
 struct BotCase {
@@ -40,7 +25,8 @@ TEST(AutoplayExitTest, AnEveningPlayedAsPlannedEndsWell) {
          {BotCase{"--max-landings 2", "ended: stopped at the landing limit after 2 landings"},
           BotCase{"--max-landings 3", "ended: stopped at the landing limit after 3 landings"},
           BotCase{"--max-landings 9 --miss-after 2", "ended: fell after 2 landings"}}) {
-        GameRun run = RunGame(std::string("--headless --autoplay --seed 9 ") + row.arguments);
+        frogjump::testing::ProgramRun run =
+            RunGame(std::string("--headless --autoplay --seed 9 ") + row.arguments);
         EXPECT_EQ(run.status, 0) << row.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(row.ending), std::string::npos) << row.arguments << "\n"
                                                                   << run.output;
@@ -64,7 +50,7 @@ TEST(AutoplayExitTest, UsageErrorsExitTwoAndHelpExitsWell) {
              Case{"--headless", 2, "add --autoplay or --server"},
              Case{"--headless --autoplay --help", 0, "--miss-after"},
          }) {
-        GameRun run = RunGame(row.arguments);
+        frogjump::testing::ProgramRun run = RunGame(row.arguments);
         EXPECT_EQ(run.status, row.status) << row.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(row.shown), std::string::npos) << row.arguments << "\n"
                                                                  << run.output;
