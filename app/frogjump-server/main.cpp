@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,8 +137,22 @@ int RunCopy(const std::string& command, Arguments& arguments, const ServerOption
     return 0;
 }
 
-int RunAdmin(Arguments& arguments) {
+// The database the server of this environment uses: FROGJUMP_DATA and FROGJUMP_POSTGRES, as the
+// server reads them, unless --data or --postgres says otherwise.
+ServerOptions AdminStorageFromTheEnvironment() {
+    auto setting = [](const char* option) -> std::optional<std::string> {
+        const char* value = std::getenv(frogjump::server::EnvironmentVariableOf(option).c_str());
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value)
+                                                  : std::nullopt;
+    };
     ServerOptions options;
+    options.dataDir = setting("--data").value_or(options.dataDir.string());
+    options.postgresUrl = setting("--postgres");
+    return options;
+}
+
+int RunAdmin(Arguments& arguments) {
+    ServerOptions options = AdminStorageFromTheEnvironment();
     while (!arguments.Empty() && arguments.Peek().starts_with("--")) {
         std::string name = arguments.Take("an option");
         if (!TakeStorageOption(name, arguments, options)) {

@@ -200,6 +200,19 @@ TEST(CommandLineTest, EveryOptionAlsoComesFromTheEnvironmentTheCommandLineFirst)
         << "a bad value from the environment is named by its option";
 }
 
+TEST(CommandLineTest, AdminCommandsUseTheDatabaseTheEnvironmentGivesTheServer) {
+    TempDir fromEnvironment;
+    TempDir given;
+    EnvironmentSetting data("FROGJUMP_DATA", fromEnvironment.Path().c_str());
+    BinaryRun run = RunServerBinary("admin set-version v9", "2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(SqliteFileIn(fromEnvironment.Path())));
+
+    run = RunServerBinary("admin --data " + given.Path().string() + " set-version v9", "2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(SqliteFileIn(given.Path()))) << "--data comes first";
+}
+
 TEST(CommandLineTest, HelpAndVersionPrintAndSucceedWherever) {
     for (const char* arguments : {"--help", "-h", "--listen 127.0.0.1:0 --help"}) {
         BinaryRun run = RunServerBinary(arguments, "2>/dev/null");
