@@ -5,9 +5,11 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 
 #include "app/frogjump/AutoplayBot.h"
+#include "commandline/ParseArguments.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
 #include "platform/services/Log.h"
@@ -43,7 +45,15 @@ struct Mark {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    CLI::App app{fmt::format(
+        "bench_autoplay_run: a bot run of {} landings on the \"Game\" scene, headless: "
+        "frames per CPU second, a frame's cost early and late, the memory per stage and the "
+        "landing rate",
+        LANDINGS)};
+    if (auto status = commandline::ParseArguments(app, argc, argv)) {
+        return *status;
+    }
     // Only warnings and errors: the game's information lines would dominate the cost.
     platform::Log::SetSink([](const platform::LogLine& line) {
         if (line.level != platform::LogLevel::Information) {

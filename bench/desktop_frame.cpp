@@ -82,5 +82,3 @@ BENCHMARK(AllInView)
     ->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

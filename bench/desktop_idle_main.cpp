@@ -78,5 +78,3 @@ void IdleMain(benchmark::State& state) {
 BENCHMARK(IdleMain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -112,5 +112,3 @@ BENCHMARK(GrowingCourse)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -50,5 +50,3 @@ BENCHMARK(BM_StepWithStaticBoxes)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark
 
 }  // namespace
 }  // namespace frogjump::platform
-
-BENCHMARK_MAIN();

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
+
+namespace CLI {
+class App;
+}
 
 namespace frogjump::server {
 
@@ -63,12 +65,7 @@ struct ServerLimits {
     WatchLimits watch;
 };
 
-// Whether `option` (such as "--max-watchers") names one of the limits.
-bool IsLimitOption(std::string_view option);
-// Sets the limit `option` names.
-void SetLimitOption(ServerLimits& limits, std::string_view option, std::int64_t value);
-
-// The limit options, one per line with its default, for the usage text.
-std::string LimitOptionsUsage();
+// One option per limit, such as --max-watchers N, each setting its field of `limits`.
+void AddLimitOptions(CLI::App& app, ServerLimits& limits);
 
 }  // namespace frogjump::server

@@ -1,51 +1,34 @@
 // frogjump-server: the hosted backend. Parses the options and runs the server or an operator
-// command.
+// command (admin, whose arguments are read here by hand).
 #include <fmt/format.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "commandline/ParseArguments.h"
 #include "server/Admin.h"
 #include "server/Backup.h"
 #include "server/Server.h"
+#include "server/commandline/ServerCommandLine.h"
 
 namespace {
 
-using frogjump::server::IssuerOptions;
 using frogjump::server::ServerOptions;
 
-constexpr std::string_view USAGE = R"(usage: frogjump-server [OPTION]...
-       frogjump-server admin [--data DIR | --postgres URL] COMMAND
-       frogjump-server --help | --version
+constexpr std::string_view DESCRIPTION =
+    "frogjump-server: the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.\n"
+    "Every option can also be set in the environment, the command line taking precedence: "
+    "FROGJUMP_ and its name in capitals, dashes as underscores (--max-watchers N: "
+    "FROGJUMP_MAX_WATCHERS=N; a flag: FROGJUMP_NO_DEV_IDP=true).";
 
-Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
-  --listen HOST:PORT        where to listen (default 127.0.0.1:8787; port 0: any free one)
-  --metrics-listen HOST:PORT
-                            serve GET /metrics (Prometheus) there; off without
-  --tls-cert FILE           serve HTTPS (TLS 1.2 or later) with this PEM certificate chain
-    --tls-key FILE          and its PEM private key; give both or neither
-  --data DIR                data folder: the SQLite database and the development
-                            provider's key (default ./data)
-  --postgres URL            keep the tree in PostgreSQL instead of SQLite
-  --no-dev-idp              turn the development identity provider off
-  --web-client-id ID        the client id that its ID tokens must name (frogjump-local)
-  --web-root DIR            serve the browser build in DIR under /play/
-  --trusted-proxy CIDR      a reverse proxy (ADDRESS or ADDRESS/BITS) whose X-Forwarded-For,
-                            or Forwarded, names the client; repeat for each
-  --trust-issuer ISSUER     trust the ID tokens of an outside identity provider; follow it
-    --jwks-url URL          with the address of its JSON Web Key Set
-    --audience ID           and our client id there; repeat the three for each provider
-  --initial-total-seconds N
-                            the counter a fresh tree starts with (6000000000)
-  LIMIT N                   one of the limits below
-  --stop-timeout-seconds N  how long a stop may take before the calls and watches still
-                            open are cut off (5); a second SIGTERM or SIGINT ends at once
-  --test-clock              for tests only, never for a real server: POST /v1/test/clock
-                            {"seconds": N} moves the server's clock on by N seconds
+constexpr std::string_view ADMIN_USAGE =
+    R"(usage: frogjump-server admin [--data DIR | --postgres URL] COMMAND
 
 Commands, on the database of --data or --postgres:
   set-version TEXT          the version the game compares its own with
@@ -64,11 +47,10 @@ struct UsageError : std::runtime_error {
 // --help or --version was asked for: printed, the program ends well.
 struct Answered {};
 
-// Handles --help and --version wherever an option may stand; false for any other name.
+// Handles --help and --version wherever an admin option may stand; false for any other name.
 bool TakeInformationOption(std::string_view name) {
     if (name == "--help" || name == "-h") {
-        std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
-        std::printf("\nLimits:\n%s", frogjump::server::LimitOptionsUsage().c_str());
+        std::fwrite(ADMIN_USAGE.data(), 1, ADMIN_USAGE.size(), stdout);
         throw Answered();
     }
     if (name == "--version") {
@@ -96,29 +78,7 @@ class Arguments {
     std::size_t _next = 0;
 };
 
-std::uint16_t PortOf(std::string_view text) {
-    unsigned port = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port > 65535) {
-        throw UsageError(fmt::format("bad port \"{}\"", text));
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
-// HOST:PORT after `option`, with an IPv6 host in brackets: [::1]:8787.
-frogjump::server::ListenAddress ParseListen(std::string_view option, const std::string& text) {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
-        throw UsageError(fmt::format("{} wants HOST:PORT, not \"{}\"", option, text));
-    }
-    std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    }
-    return {host, PortOf(std::string_view(text).substr(colon + 1))};
-}
-
-// Options shared by the server and the operator commands; false when `name` is not one.
+// The options of the operator commands; false when `name` is not one.
 bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOptions& options) {
     if (TakeInformationOption(name)) {
         return true;
@@ -140,99 +100,6 @@ std::int64_t CountOf(const std::string& text) {
         throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
     }
     return count;
-}
-
-// The last --trust-issuer, which --jwks-url and --audience complete.
-IssuerOptions& LastIssuer(ServerOptions& options, std::string_view name) {
-    if (options.trustedIssuers.empty()) {
-        throw UsageError(fmt::format("{} belongs after a --trust-issuer", name));
-    }
-    return options.trustedIssuers.back();
-}
-
-void CheckIssuers(const ServerOptions& options) {
-    for (const IssuerOptions& issuer : options.trustedIssuers) {
-        if (issuer.jwksUrl.empty() || issuer.audience.empty()) {
-            throw UsageError(
-                fmt::format("--trust-issuer {} needs --jwks-url and --audience", issuer.issuer));
-        }
-    }
-}
-
-frogjump::server::TlsFiles& TlsOf(ServerOptions& options) {
-    return options.tls ? *options.tls : options.tls.emplace();
-}
-
-void CheckTls(const ServerOptions& options) {
-    if (options.tls && (options.tls->certificateChain.empty() || options.tls->privateKey.empty())) {
-        throw UsageError("HTTPS needs both --tls-cert and --tls-key");
-    }
-}
-
-ServerOptions ParseServerOptions(Arguments& arguments) {
-    ServerOptions options;
-    while (!arguments.Empty()) {
-        std::string name = arguments.Take("an option");
-        if (TakeStorageOption(name, arguments, options)) {
-            continue;
-        }
-        if (name == "--listen") {
-            auto address = ParseListen(name, arguments.Take("HOST:PORT after --listen"));
-            options.host = address.host;
-            options.port = address.port;
-        } else if (name == "--metrics-listen") {
-            options.metricsListen =
-                ParseListen(name, arguments.Take("HOST:PORT after --metrics-listen"));
-        } else if (name == "--tls-cert") {
-            TlsOf(options).certificateChain = arguments.Take("the file after --tls-cert");
-        } else if (name == "--tls-key") {
-            TlsOf(options).privateKey = arguments.Take("the file after --tls-key");
-        } else if (name == "--no-dev-idp") {
-            options.devIdp = false;
-        } else if (name == "--test-clock") {
-            options.testClock = true;
-        } else if (name == "--web-root") {
-            options.webRoot = arguments.Take("the folder after --web-root");
-        } else if (name == "--trusted-proxy") {
-            try {
-                options.trustedProxies.push_back(frogjump::server::ParseAddressBlock(
-                    arguments.Take("the addresses after --trusted-proxy")));
-            } catch (const std::invalid_argument& error) {
-                throw UsageError(fmt::format("--trusted-proxy {}", error.what()));
-            }
-        } else if (name == "--web-client-id") {
-            options.webClientId = arguments.Take("the id after --web-client-id");
-        } else if (name == "--trust-issuer") {
-            options.trustedIssuers.emplace_back().issuer =
-                arguments.Take("the issuer after --trust-issuer");
-        } else if (name == "--jwks-url") {
-            LastIssuer(options, name).jwksUrl = arguments.Take("the URL after --jwks-url");
-        } else if (name == "--audience") {
-            LastIssuer(options, name).audience = arguments.Take("the id after --audience");
-        } else if (name == "--initial-total-seconds") {
-            options.initialTotalSeconds = CountOf(arguments.Take("the seconds after " + name));
-            if (options.initialTotalSeconds < 0) {
-                throw UsageError("--initial-total-seconds must not be negative");
-            }
-        } else if (name == "--stop-timeout-seconds") {
-            options.stopTimeout =
-                std::chrono::seconds(CountOf(arguments.Take("the seconds after " + name)));
-            if (options.stopTimeout.count() < 1) {
-                throw UsageError("--stop-timeout-seconds wants a number of at least 1");
-            }
-        } else if (frogjump::server::IsLimitOption(name)) {
-            std::int64_t value = CountOf(arguments.Take("a number after " + name));
-            if (value < 1) {
-                throw UsageError(fmt::format("{} wants a number of at least 1", name));
-            }
-            frogjump::server::SetLimitOption(options.limits, name, value);
-        } else {
-            throw UsageError(fmt::format("unknown option \"{}\"", name));
-        }
-    }
-    CheckIssuers(options);
-    CheckTls(options);
-    return options;
 }
 
 bool BoolOf(const std::string& text) {
@@ -270,8 +137,22 @@ int RunCopy(const std::string& command, Arguments& arguments, const ServerOption
     return 0;
 }
 
-int RunAdmin(Arguments& arguments) {
+// The database the server of this environment uses: FROGJUMP_DATA and FROGJUMP_POSTGRES, as the
+// server reads them, unless --data or --postgres says otherwise.
+ServerOptions AdminStorageFromTheEnvironment() {
+    auto setting = [](const char* option) -> std::optional<std::string> {
+        const char* value = std::getenv(frogjump::server::EnvironmentVariableOf(option).c_str());
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value)
+                                                  : std::nullopt;
+    };
     ServerOptions options;
+    options.dataDir = setting("--data").value_or(options.dataDir.string());
+    options.postgresUrl = setting("--postgres");
+    return options;
+}
+
+int RunAdmin(Arguments& arguments) {
+    ServerOptions options = AdminStorageFromTheEnvironment();
     while (!arguments.Empty() && arguments.Peek().starts_with("--")) {
         std::string name = arguments.Take("an option");
         if (!TakeStorageOption(name, arguments, options)) {
@@ -329,25 +210,35 @@ int RunAdmin(Arguments& arguments) {
     return 0;
 }
 
+int Serve(int argc, char** argv) {
+    CLI::App app(std::string(DESCRIPTION), "frogjump-server");
+    app.set_version_flag("--version", fmt::format("frogjump-server {}", FROGJUMP_VERSION_STAMP));
+    ServerOptions options;
+    frogjump::server::AddServerOptions(app, options);
+    app.footer(std::string(ADMIN_USAGE));
+    if (auto status = frogjump::commandline::ParseArguments(app, argc, argv)) {
+        return *status;
+    }
+    options.version = FROGJUMP_VERSION_STAMP;
+    frogjump::server::RunServer(options);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments arguments(argc, argv);
     try {
-        if (!arguments.Empty() && arguments.Peek() == "admin") {
-            arguments.Take("admin");
+        if (argc > 1 && std::string_view(argv[1]) == "admin") {
+            Arguments arguments(argc - 1, argv + 1);
             return RunAdmin(arguments);
         }
-        ServerOptions options = ParseServerOptions(arguments);
-        options.version = FROGJUMP_VERSION_STAMP;
-        frogjump::server::RunServer(options);
-        return 0;
+        return Serve(argc, argv);
     } catch (const Answered&) {
         return 0;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "frogjump-server: %s\n%.*s", error.what(),
-                     static_cast<int>(USAGE.size()), USAGE.data());
-        return 2;
+                     static_cast<int>(ADMIN_USAGE.size()), ADMIN_USAGE.data());
+        return frogjump::commandline::USAGE_ERROR;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "frogjump-server: %s\n", error.what());
         return 1;

@@ -11,6 +11,8 @@
 #include "app/frogjump/OnlineClient.h"
 #include "app/frogjump/ScriptedPlayer.h"
 #include "app/frogjump/WindowRun.h"
+#include "commandline/ParseArguments.h"
+#include "commandline/WholeNumberAtLeast.h"
 #include "platform/adservice/HouseAdService.h"
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
@@ -45,7 +47,8 @@ void StartAds() {
     ads.RequestRewardBasedVideo();
 }
 
-// The exit status of an offline bot evening: why it ended. 2 is a usage error, as everywhere.
+// The exit status of an offline bot evening: why it ended. 2 is a usage error, as everywhere
+// (commandline::USAGE_ERROR).
 constexpr int BOT_PLAYED = 0;  // every run fell where planned or reached the landing limit
 constexpr int BOT_STUCK = 3;   // the frog of a run neither landed nor fell within a jump's time
 constexpr int BOT_SCORED_AFTER_FALL = 4;  // a run went on scoring after its fall
@@ -154,13 +157,13 @@ int main(int argc, char** argv) {
     app::RunPlan plan;
     options.add_flag("--headless", headless, "run without a window (bots, tests, CI)");
     options.add_flag("--autoplay", autoplay, "let the built-in bot play");
-    options.add_option("--runs", runs, "runs to play")->check(CLI::PositiveNumber);
+    options.add_option("--runs", runs, "runs to play")->check(commandline::WholeNumberAtLeast(1));
     options.add_option("--seed", seed, "seed of the game's random numbers (stages, ads)");
     options.add_option("--miss-after", plan.missAfter, "aim short after this many landings")
-        ->check(CLI::NonNegativeNumber);
+        ->check(commandline::WholeNumberAtLeast(0));
     options.add_option("--max-landings", plan.maxLandings, "landings after which a run stops")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(commandline::WholeNumberAtLeast(1));
     std::optional<std::string> server;
     std::string account;
     bool contribute = false;
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
                        "render --frames frames in a window, write this PNG and stop");
     options.add_option("--frames", window.frames, "frames before the screenshot")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(commandline::WholeNumberAtLeast(1));
     options.add_option("--scene", window.scene, "the scene to begin with (default: start-up)");
     options.add_option("--width", window.width, "the window's width in points")
         ->capture_default_str()
@@ -193,12 +196,14 @@ int main(int argc, char** argv) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
     options.footer(BOT_EXIT_STATUSES);
-    CLI11_PARSE(options, argc, argv);
+    if (auto status = commandline::ParseArguments(options, argc, argv)) {
+        return *status;
+    }
 
     if (!headless) {
         if (!app::HasDisplay()) {
             platform::Log::Error("There is no display for a window: run with --headless");
-            return 2;
+            return commandline::USAGE_ERROR;
         }
         try {
             window.serverUrl = LoadOnlineSettings(server).backendUrl;
@@ -211,11 +216,11 @@ int main(int argc, char** argv) {
     }
     if (!autoplay && !server) {
         platform::Log::Error("Nobody would play a headless game: add --autoplay or --server");
-        return 2;
+        return commandline::USAGE_ERROR;
     }
     if (server && account.empty()) {
         platform::Log::Error("An online evening needs the account to sign in with: --account");
-        return 2;
+        return commandline::USAGE_ERROR;
     }
     if (!verbose) {
         QuietInformation();
@@ -235,6 +240,6 @@ int main(int argc, char** argv) {
         return PlayOnlineEvening(account, caFile, runs, contribute, plan);
     } catch (const std::exception& error) {
         platform::Log::Error(error.what());
-        return 2;
+        return commandline::USAGE_ERROR;
     }
 }

@@ -28,6 +28,7 @@
 #include "bench/server/Latencies.h"
 #include "bench/server/RepeatedRequest.h"
 #include "bench/server/ResidentMemory.h"
+#include "commandline/ParseArguments.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
@@ -607,7 +608,9 @@ int main(int argc, char** argv) {
                    "first time top-50 reads among this many seeded players (0: skip)")
         ->capture_default_str()
         ->check(CLI::Range(0, 100000000));
-    CLI11_PARSE(app, argc, argv);
+    if (auto status = frogjump::commandline::ParseArguments(app, argc, argv)) {
+        return *status;
+    }
     if (options.processes > 1 && !options.postgresUrl) {
         fmt::print(stderr, "bench_server_load: --processes needs --postgres\n");
         return 2;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/server/GroupedSqliteWriter.h"
+#include "commandline/ParseArguments.h"
 #include "server/Functions.h"
 #include "server/Server.h"
 #include "server/auth/Sessions.h"
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "length of each of the two runs")
         ->capture_default_str()
         ->check(CLI::Range(1, 3600));
-    CLI11_PARSE(app, argc, argv);
+    if (auto status = frogjump::commandline::ParseArguments(app, argc, argv)) {
+        return *status;
+    }
     auto duration = std::chrono::seconds(seconds);
     std::atomic<bool> stop = false;
     server::testing::TempDir storageDir;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bench/server/ResidentMemory.h"
+#include "commandline/ParseArguments.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
 
@@ -33,24 +35,6 @@ struct Options {
     int fileMib = 32;
     std::string server = ServerProcess::Binary();
 };
-
-Options ParseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string name = argv[i];
-        std::string value = argv[i + 1];
-        if (name == "--connections") {
-            options.connections = std::stoi(value);
-        } else if (name == "--file-mib") {
-            options.fileMib = std::stoi(value);
-        } else if (name == "--server") {
-            options.server = value;
-        } else {
-            throw std::invalid_argument("unknown option " + name);
-        }
-    }
-    return options;
-}
 
 double Mib(long bytes) {
     return static_cast<double>(bytes) / (1024 * 1024);
@@ -113,8 +97,24 @@ void Run(const Options& options) {
 }  // namespace frogjump::bench
 
 int main(int argc, char** argv) {
+    using namespace frogjump::bench;
+    CLI::App app{
+        "bench_unread_answers: the server's memory while many clients ask for the browser "
+        "build's .wasm and never read the answer"};
+    Options options;
+    app.add_option("--connections", options.connections, "clients that never read")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--file-mib", options.fileMib, "size of the .wasm served, in MiB")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 4096));
+    app.add_option("--server", options.server, "the frogjump-server build to measure")
+        ->capture_default_str();
+    if (auto status = frogjump::commandline::ParseArguments(app, argc, argv)) {
+        return *status;
+    }
     try {
-        frogjump::bench::Run(frogjump::bench::ParseOptions(argc, argv));
+        Run(options);
         return 0;
     } catch (const std::exception& error) {
         fmt::print(stderr, "bench_unread_answers: {}\n", error.what());

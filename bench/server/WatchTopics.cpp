@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -22,6 +23,7 @@
 
 #include "bench/server/Latencies.h"
 #include "bench/server/ResidentMemory.h"
+#include "commandline/ParseArguments.h"
 #include "server/Server.h"
 #include "tests/server/support/HttpClient.h"
 #include "tests/server/support/ServerProcess.h"
@@ -43,26 +45,6 @@ struct Options {
     int changes = 50;
     int players = 1000;
 };
-
-Options ParseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string name = argv[i];
-        int value = std::stoi(argv[i + 1]);
-        if (name == "--topics") {
-            options.topics = value;
-        } else if (name == "--addresses") {
-            options.addresses = value;
-        } else if (name == "--changes") {
-            options.changes = value;
-        } else if (name == "--players") {
-            options.players = value;
-        } else {
-            throw std::invalid_argument("unknown option " + name);
-        }
-    }
-    return options;
-}
 
 // The i-th of all distinct ranked queries of /users: two children, two ends, limits 1 to 1000.
 std::string RankedTarget(int i) {
@@ -221,7 +203,28 @@ void Run(const Options& options) {
 }  // namespace frogjump::bench
 
 int main(int argc, char** argv) {
-    frogjump::bench::RaiseDescriptorLimit();
-    frogjump::bench::Run(frogjump::bench::ParseOptions(argc, argv));
+    using namespace frogjump::bench;
+    CLI::App app{
+        "bench_watch_topics: the counter watch's notice of a change with no ranked query "
+        "watched, then with the topic table full of ranked queries from many addresses; and "
+        "the server's memory per watched topic"};
+    Options options;
+    app.add_option("--topics", options.topics, "distinct ranked queries watched")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--addresses", options.addresses, "client addresses the watches come from")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65536));
+    app.add_option("--changes", options.changes, "counter changes timed in each phase")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--players", options.players, "players seeded for the ranked queries")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 10000000));
+    if (auto status = frogjump::commandline::ParseArguments(app, argc, argv)) {
+        return *status;
+    }
+    RaiseDescriptorLimit();
+    Run(options);
     return 0;
 }

@@ -15,13 +15,25 @@ using asio::ip::tcp;
 
 constexpr auto ACCEPT_RETRY_DELAY = std::chrono::milliseconds(100);
 
+std::string AddressText(const tcp::endpoint& endpoint) {
+    return endpoint.address().is_v6()
+               ? fmt::format("[{}]:{}", endpoint.address().to_string(), endpoint.port())
+               : fmt::format("{}:{}", endpoint.address().to_string(), endpoint.port());
+}
+
+// Fails naming the address and the cause (in use, not this machine's, a privileged port).
 tcp::acceptor ListeningOn(asio::io_context& io, const tcp::endpoint& endpoint) {
-    tcp::acceptor acceptor(asio::make_strand(io));
-    acceptor.open(endpoint.protocol());
-    acceptor.set_option(asio::socket_base::reuse_address(true));
-    acceptor.bind(endpoint);
-    acceptor.listen(asio::socket_base::max_listen_connections);
-    return acceptor;
+    try {
+        tcp::acceptor acceptor(asio::make_strand(io));
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+        return acceptor;
+    } catch (const boost::system::system_error& error) {
+        throw std::runtime_error(
+            fmt::format("cannot listen on {}: {}", AddressText(endpoint), error.code().message()));
+    }
 }
 
 }  // namespace
@@ -30,10 +42,7 @@ Listener::Listener(asio::io_context& io, const tcp::endpoint& endpoint)
     : _io(io), _acceptor(ListeningOn(io, endpoint)), _retryTimer(_acceptor.get_executor()) {}
 
 std::string Listener::Address() const {
-    auto local = _acceptor.local_endpoint();
-    return local.address().is_v6()
-               ? fmt::format("[{}]:{}", local.address().to_string(), local.port())
-               : fmt::format("{}:{}", local.address().to_string(), local.port());
+    return AddressText(_acceptor.local_endpoint());
 }
 
 void Listener::Start(Accepted accepted) {

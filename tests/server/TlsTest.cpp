@@ -94,8 +94,8 @@ TEST(TlsTest, AServerWithoutAUsableCertificateAndKeySaysWhichAndDoesNotStart) {
         std::string why;
     };
     const Case cases[] = {
-        {"--tls-cert " + cert, 2, "HTTPS needs both --tls-cert and --tls-key"},
-        {"--tls-key " + key, 2, "HTTPS needs both --tls-cert and --tls-key"},
+        {"--tls-cert " + cert, 2, "--tls-cert requires --tls-key"},
+        {"--tls-key " + key, 2, "--tls-key requires --tls-cert"},
         {"--tls-cert /nonexistent.pem --tls-key " + key, 1,
          "the TLS certificate /nonexistent.pem cannot be used"},
         {"--tls-cert " + cert + " --tls-key " + cert, 1, "the TLS key " + cert + " cannot be used"},
