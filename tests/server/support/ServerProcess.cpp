@@ -144,6 +144,11 @@ int ServerProcess::Wait() {
     int status = 0;
     waitpid(_pid, &status, 0);
     _pid = -1;
+    // Whatever the server wrote before it ended is read before its end is reported, so that
+    // Output() then holds its last lines.
+    if (_drain.joinable()) {
+        _drain.join();
+    }
     return status;
 }
 
