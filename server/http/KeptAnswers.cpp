@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace frogjump::server {
@@ -137,14 +138,23 @@ void KeptAnswers::Keep(std::string_view target, bool gzip, std::uint64_t generat
     _bytes += bytes;
 }
 
+// gzip named outright decides; otherwise "*" does.
 bool AcceptsGzip(std::string_view acceptEncoding) {
-    return AnyElement(acceptEncoding, [](std::string_view element) {
+    std::optional<double> gzip;
+    std::optional<double> any;
+    AnyElement(acceptEncoding, [&](std::string_view element) {
         std::size_t semicolon = element.find(';');
         std::string_view coding = WithoutBlanks(element.substr(0, semicolon));
         std::string_view parameters =
             semicolon == std::string_view::npos ? "" : element.substr(semicolon + 1);
-        return (IsCodingName(coding, "gzip") || coding == "*") && Weight(parameters) > 0;
+        if (IsCodingName(coding, "gzip")) {
+            gzip = Weight(parameters);
+        } else if (coding == "*") {
+            any = Weight(parameters);
+        }
+        return false;
     });
+    return gzip.value_or(any.value_or(0)) > 0;
 }
 
 bool NamesEntityTag(std::string_view ifNoneMatch, std::string_view etag) {

@@ -39,6 +39,8 @@ TEST(KeptAnswersTest, ContentCodingsAndEntityTagsAreReadAsClientsWriteThem) {
                                            {"GZIP", true},
                                            {"*", true},
                                            {"gzip;q=0", false},
+                                           {"gzip;q=0, *", false},
+                                           {"br, *;q=0.1", true},
                                            {"deflate, br", false},
                                            {"", false},
                                            {"x-gzipped", false}}) {
