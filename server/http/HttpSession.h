@@ -42,7 +42,8 @@ struct SessionSettings {
 // Nothing more is read while an answer is going out, so a client that does not read its answers
 // cannot make the server hold more than one of them; the part of it that waits for the reader
 // counts against the server's output budget, and a reader that would take it past the budget is
-// dropped. Files go out a piece at a time.
+// dropped. Files go out a piece at a time. A tree read whose data has not changed since its answer
+// was kept is answered with that answer, shared with every other connection (KeptAnswers).
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
     // `peer` is the address the connection comes from.
