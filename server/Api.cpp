@@ -119,6 +119,29 @@ std::optional<std::string_view> FunctionName(std::string_view target) {
     return path.substr(protocol::FUNCTIONS_PREFIX.size());
 }
 
+// The nodes of the tree a query reads.
+ChangeSet NodesRead(const TreeQuery& query) {
+    if (query.segments.empty()) {
+        return ALL_NODES;
+    }
+    static const std::vector<std::pair<std::string_view, ChangeSet>> NODES = {
+        {"version", VERSION_NODE},
+        {"news", NEWS_NODE},
+        {"totalSeconds", TOTAL_SECONDS_NODE},
+        {"users", USERS_NODE},
+        {"contributions", CONTRIBUTIONS_NODE},
+        {"messages", MESSAGES_NODE},
+    };
+    for (const auto& [name, node] : NODES) {
+        if (query.segments[0] == name) {
+            return node;
+        }
+    }
+    return 0;  // nothing is there, whatever changes
+}
+
+constexpr std::string_view READS_TOO_MANY = "reads from this address";
+
 bool Serves(http::verb endpointMethod, http::verb method) {
     return method == endpointMethod ||
            (method == http::verb::head && endpointMethod == http::verb::get);
@@ -151,7 +174,7 @@ const std::vector<Api::Endpoint> Api::ENDPOINTS = {
      NO_LIMIT},
     {"ready", http::verb::get, Exactly<READY_PATH>, &Api::Ready, Needs::Nothing, NO_LIMIT},
     {"read", http::verb::get, TreeTarget, &Api::ReadTree, Needs::Nothing,
-     Limit{&Api::_addressReads, "reads from this address"}},
+     Limit{&Api::_addressReads, READS_TOO_MANY}},
     {"function", http::verb::post, FunctionName, &Api::CallFunction, Needs::Nothing,
      Limit{&Api::_addressCalls, "calls from this address"}},
     {"signIn", http::verb::post, Exactly<protocol::SIGN_IN_PATH>, &Api::SignIn, Needs::Nothing,
@@ -204,6 +227,30 @@ void Api::Handle(const HttpRequest& request, const std::string& client, Reply re
     } catch (...) {
         call.Answer(ErrorReply(Status::Internal, REQUEST_FAILED));
     }
+}
+
+std::optional<std::uint64_t> Api::ReadGeneration(std::string_view target) {
+    auto read = TreeTarget(target);
+    if (!read) {
+        return std::nullopt;
+    }
+    try {
+        return _storage.Generation(NodesRead(ParseTreeQuery(*read)));
+    } catch (const protocol::CallError&) {
+        return std::nullopt;  // refused as the read itself will be
+    }
+}
+
+std::optional<ApiReply> Api::SpendOnKeptRead(const std::string& client, std::size_t rows) {
+    try {
+        Spend({&Api::_addressReads, READS_TOO_MANY}, client);
+    } catch (const RateLimited& limited) {
+        ApiReply refusal = RateLimitedReply(limited);
+        refusal.endpoint = "read";
+        return refusal;
+    }
+    _addressReads.Charge(client, ReadCost(rows) - 1, _clock.NowMilliseconds());
+    return std::nullopt;
 }
 
 void Api::Route(const HttpRequest& request, const std::string& client, Call& call) {
@@ -318,7 +365,9 @@ void Api::ReadTree(const HttpRequest&, std::string_view target, Call& call) {
         throw;
     }
     payForRows();
-    call.Answer({200, std::move(value)});
+    ApiReply answer{200, std::move(value)};
+    answer.rows = rows;
+    call.Answer(std::move(answer));
 }
 
 void Api::CallFunction(const HttpRequest& request, std::string_view name, Call& call) {

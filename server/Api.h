@@ -38,6 +38,8 @@ struct ApiReply {
     // Set for an answer written already rather than `body`: its media type (a constant) and text.
     std::string_view mediaType = {};
     std::string text = {};
+    // For a tree read: the rows it read, which an answer kept from it charges again.
+    std::size_t rows = 0;
 };
 using Reply = std::function<void(ApiReply)>;
 
@@ -55,6 +57,14 @@ class Api {
     // A HEAD request is answered as its GET; the caller leaves the body out. `client` names
     // the client's address for the rate limits.
     void Handle(const HttpRequest& request, const std::string& client, Reply reply);
+
+    // For a tree read at `target`: the storage's generation of what it reads, taken before the
+    // read, so that its answer may be kept while the generation holds; nullopt when the storage
+    // cannot tell or the target is no read.
+    std::optional<std::uint64_t> ReadGeneration(std::string_view target);
+    // A read answered from a kept answer of `rows` rows takes from `client`'s limit what the read
+    // that made it did; the refusal when the client has to wait first.
+    std::optional<ApiReply> SpendOnKeptRead(const std::string& client, std::size_t rows);
 
   private:
     // What an endpoint is served with: some exist only with the development identity provider

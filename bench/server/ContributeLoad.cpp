@@ -38,12 +38,13 @@ bool Acknowledged(const Answer& answer) {
 }
 
 // Each connection keeps its own tally, so that counting takes no lock during the load.
-void Contribute(std::uint16_t port, const std::vector<const TestPlayer*>& players,
-                Clock::time_point end, std::chrono::milliseconds interval,
-                const std::atomic<bool>& stop, ContributeLoadResult& tally) {
+void Contribute(std::uint16_t port, std::size_t source,
+                const std::vector<const TestPlayer*>& players, Clock::time_point end,
+                std::chrono::milliseconds interval, const std::atomic<bool>& stop,
+                ContributeLoadResult& tally) {
     std::size_t player = 0;
     std::optional<RepeatedRequest> call;
-    call.emplace(port, ContributeRequest(*players[player]));
+    call.emplace(port, ContributeRequest(*players[player]), source);
     auto next = Clock::now();
     while (!stop && Clock::now() < end) {
         if (interval.count() > 0) {
@@ -66,7 +67,7 @@ void Contribute(std::uint16_t port, const std::vector<const TestPlayer*>& player
                 tally.firstRefusal = fmt::format("{} {}", answer.status, answer.body);
             }
             if (answer.status == ALLOWANCE_SPENT && player + 1 < players.size()) {
-                call.emplace(port, ContributeRequest(*players[++player]));
+                call.emplace(port, ContributeRequest(*players[++player]), source);
             }
         } catch (const std::exception& error) {
             if (tally.transportErrors++ == 0) {
@@ -108,7 +109,7 @@ ContributeLoadResult RunContributeLoad(const std::vector<std::uint16_t>& ports,
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < connections; ++i) {
         threads.emplace_back([&, i] {
-            Contribute(ports[i % ports.size()], playersOf[i], end, interval, stop, tallies[i]);
+            Contribute(ports[i % ports.size()], i, playersOf[i], end, interval, stop, tallies[i]);
         });
     }
     for (auto& thread : threads) {

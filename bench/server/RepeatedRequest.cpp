@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/server/SourceAddresses.h"
+
 namespace frogjump::bench {
 namespace {
 
@@ -27,8 +29,8 @@ constexpr std::size_t READ_CHUNK = 16 * 1024;
 
 }  // namespace
 
-RepeatedRequest::RepeatedRequest(std::uint16_t port, std::string request)
-    : _port(port), _request(std::move(request)) {}
+RepeatedRequest::RepeatedRequest(std::uint16_t port, std::string request, std::size_t source)
+    : _port(port), _request(std::move(request)), _source(source) {}
 
 RepeatedRequest::~RepeatedRequest() {
     Close();
@@ -46,6 +48,9 @@ void RepeatedRequest::Connect() {
     _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_socket < 0) {
         Fail("socket");
+    }
+    if (!BindToSource(_socket, _source)) {
+        Fail("bind");
     }
     int one = 1;
     setsockopt(_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

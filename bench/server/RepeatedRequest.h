@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,8 @@ struct Answer {
 // bounded, so that a server that hangs costs a transport error rather than the run.
 class RepeatedRequest {
   public:
-    RepeatedRequest(std::uint16_t port, std::string request);
+    // The connection comes from the source address of connection `source` (SourceAddresses.h).
+    RepeatedRequest(std::uint16_t port, std::string request, std::size_t source = 0);
     ~RepeatedRequest();
     RepeatedRequest(const RepeatedRequest&) = delete;
     RepeatedRequest& operator=(const RepeatedRequest&) = delete;
@@ -34,6 +36,7 @@ class RepeatedRequest {
 
     std::uint16_t _port;
     std::string _request;
+    std::size_t _source;
     int _socket = -1;
     std::string _received;  // bytes of the stream not yet parsed
 };

@@ -299,19 +299,46 @@ bool CheckWatchers(const CounterWatchers& watchers, std::int64_t finalValue, lon
     return holding == open;
 }
 
+// Descriptors the tool keeps for its calls, the metrics and the counter's reads while the
+// watchers take the rest.
+int OwnDescriptors(const Options& options) {
+    return options.connections + 64;
+}
+
 // Opens the watchers; with `report`, says what they cost the server while idle.
-std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int count, bool report) {
+std::unique_ptr<CounterWatchers> OpenWatchers(const ServerProcess& server, int count, int reserve,
+                                              bool report) {
     std::this_thread::sleep_for(SETTLE);
     long idleMemory = ResidentBytes(server.Pid());
-    auto watchers = std::make_unique<CounterWatchers>(server.Port(), count, interrupted);
+    auto watchers = std::make_unique<CounterWatchers>(server.Port(), count, reserve, interrupted);
     std::this_thread::sleep_for(SETTLE);
     int open = watchers->Open();
-    if (report) {
-        fmt::print(
-            "watchers: {} of {} open, {:.0f} bytes of server memory each\n", open, count,
-            static_cast<double>(ResidentBytes(server.Pid()) - idleMemory) / std::max(open, 1));
+    std::string shortfall =
+        watchers->Shortfall().empty() ? "" : ", no more opened at " + watchers->Shortfall();
+    if (!report) {
+        if (!shortfall.empty()) {
+            fmt::print("watchers: {} of {} open{}\n", open, count, shortfall);
+        }
+        return watchers;
     }
+    if (open == 0) {
+        fmt::print("watchers: none of {} opened{}\n", count, shortfall);
+        return watchers;
+    }
+    fmt::print("watchers: {} of {} open{}, {:.0f} bytes of server memory each\n", open, count,
+               shortfall, static_cast<double>(ResidentBytes(server.Pid()) - idleMemory) / open);
     return watchers;
+}
+
+// The live watches the server holds at most, from the line it starts with.
+std::optional<long> WatcherCap(const ServerProcess& server) {
+    static const std::regex CAP("up to ([0-9]+) live watches");
+    std::smatch match;
+    std::string output = server.Output();
+    if (!std::regex_search(output, match, CAP)) {
+        return std::nullopt;
+    }
+    return std::stol(match[1]);
 }
 
 int ServerCores(const Options& options) {
@@ -446,19 +473,23 @@ struct WatchCost {
     Phase watched;
 };
 
-void ReportWatchCost(const WatchCost& cost, int serverCores) {
-    int open = std::max(cost.watchers->Open(), 1);
+void ReportWatchCost(const WatchCost& cost, int serverCores, std::optional<long> serverCap) {
+    int open = cost.watchers->Open();
+    if (open == 0) {
+        fmt::print("watch cost: not measured, no watcher opened\n");
+        return;
+    }
     double coresWith = cost.watched.serverCpuSeconds / cost.watched.load.seconds;
     double coresWithout = cost.quiet.serverCpuSeconds / cost.quiet.load.seconds;
     double perWatcher = (coresWith - coresWithout) / open;  // CPU seconds per second
     fmt::print(
         "watch cost: {:.2f} us of server CPU per watcher per second at {:.1f} events per watcher "
         "per second ({:.2f} cores with {} watchers, {:.2f} without): {} cores hold {:.0f} "
-        "watchers\n",
+        "watchers; the server's cap: {}\n",
         perWatcher * 1e6,
         static_cast<double>(cost.watched.watcherValues) / open / cost.watched.load.seconds,
-        coresWith, open, coresWithout, serverCores,
-        perWatcher > 0 ? serverCores / perWatcher : 0.0);
+        coresWith, open, coresWithout, serverCores, perWatcher > 0 ? serverCores / perWatcher : 0.0,
+        serverCap ? fmt::format("{} live watches", *serverCap) : std::string("unknown"));
 }
 
 int Run(const Options& options) {
@@ -471,6 +502,11 @@ int Run(const Options& options) {
     Servers servers;
     for (int i = 0; i < options.processes; ++i) {
         folders.push_back(std::make_unique<TempDir>());
+        // The calls run among the players the ranking was read from: one database for all the
+        // processes, seeded once.
+        if (i == 0 && options.players > 0) {
+            SeedPlayers(options, *folders.back());
+        }
         servers.push_back(StartServer(options, *folders.back(), ProcessCpus(options, i)));
     }
     const ServerProcess& server = *servers.front();
@@ -503,7 +539,7 @@ int Run(const Options& options) {
         std::vector<TestPlayer> one(players.rbegin(), players.rend());
         cost.quiet = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, nullptr);
         if (!interrupted) {
-            cost.watchers = OpenWatchers(server, options.watchers, true);
+            cost.watchers = OpenWatchers(server, options.watchers, OwnDescriptors(options), true);
         }
         if (!interrupted) {
             cost.watched = run(one, 1, WATCH_COST_LENGTH, WATCH_COST_INTERVAL, cost.watchers.get());
@@ -518,7 +554,8 @@ int Run(const Options& options) {
             std::this_thread::sleep_for(SETTLE);  // the server lets go of them
             anchor->Add(run(players, connections, roundLength, interval, nullptr));
             if (!interrupted) {
-                cost.watchers = OpenWatchers(server, options.watchers, false);
+                cost.watchers =
+                    OpenWatchers(server, options.watchers, OwnDescriptors(options), false);
                 phase.Add(run(players, connections, roundLength, interval, cost.watchers.get()));
             }
         }
@@ -530,7 +567,7 @@ int Run(const Options& options) {
     }
     if (anchor) {
         ReportLoad(" without watchers", *anchor, connections);
-        ReportWatchCost(cost, ServerCores(options));
+        ReportWatchCost(cost, ServerCores(options), WatcherCap(server));
     }
     if (servers.size() > 1) {
         fmt::print(
@@ -605,7 +642,8 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1, 16));
     app.add_option("--players", options.players,
-                   "first time top-50 reads among this many seeded players (0: skip)")
+                   "seed this many players: top-50 reads among them are timed first, and the "
+                   "contributions run among them (0: no seeded players, no timed reads)")
         ->capture_default_str()
         ->check(CLI::Range(0, 100000000));
     if (auto status = frogjump::commandline::ParseArguments(app, argc, argv)) {

@@ -51,6 +51,25 @@ EncodedAnswer EncodeAnswer(unsigned status, std::string_view mediaType,
     return Finished(std::move(head), std::move(body), keepAlive, headOnly);
 }
 
+EncodedAnswer Reshaped(const EncodedAnswer& kept, bool keepAlive, bool headOnly) {
+    std::string head = kept.head.substr(0, kept.head.size() - 2);  // without the blank line
+    if (!keepAlive) {
+        AddField(head, "Connection", "close");
+    }
+    return Finished(std::move(head), kept.body, keepAlive, headOnly);
+}
+
+// Without Content-Length, which would have to be that of the answer the client holds.
+EncodedAnswer NotModified(std::string_view etag, bool keepAlive) {
+    std::string head = StatusLine(304);
+    AddField(head, "ETag", etag);
+    AddField(head, "Vary", "Accept-Encoding");
+    if (!keepAlive) {
+        AddField(head, "Connection", "close");
+    }
+    return Finished(std::move(head), {}, keepAlive, true);
+}
+
 EncodedAnswer EncodeAnswer(http::response<http::string_body> response, bool headOnly) {
     std::string head = StatusLine(response.result_int());
     for (const auto& field : response) {

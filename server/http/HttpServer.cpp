@@ -23,6 +23,7 @@ HttpServer::HttpServer(Listener& listener, Api& api, WatchHub& hub, asio::ssl::c
                 webFiles,
                 proxies,
                 _output,
+                _kept,
                 std::chrono::seconds(limits.firstRequestSeconds),
                 std::chrono::seconds(limits.idleSeconds)} {}
 

@@ -43,6 +43,7 @@ class HttpServer {
     const TrustedProxies& _proxies;
     ClientSeats _seats;
     OutputBudget _output;
+    KeptAnswers _kept;
     SessionSettings _settings;
     std::mutex _sessionsMutex;
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> _sessions;

@@ -35,6 +35,10 @@ ApiReply InternalError() {
 }
 
 // A field of an error answer ("message", "status"), for the access log and the metrics.
+bool IsGetOrHead(http::verb method) {
+    return method == http::verb::get || method == http::verb::head;
+}
+
 std::string ErrorField(const ApiReply& reply, const char* name) {
     if (reply.status < 400 || !reply.body.is_object()) {
         return {};
@@ -203,6 +207,10 @@ void HttpSession::Serve(const HttpRequest& request) {
         SendFile(request, keepAlive);
         return;
     }
+    if (TreeTarget(Std(request.target())) && IsGetOrHead(request.method())) {
+        ServeRead(request, Std(request.target()), keepAlive);
+        return;
+    }
     // The storage answers writes on its own thread; the work guard keeps the threads of the
     // server running until the answer is back on this connection's strand. The answers of one
     // commit arrive together: posting each to its own strand shares their sending among the
@@ -215,6 +223,72 @@ void HttpSession::Serve(const HttpRequest& request) {
                                             self->Answer(std::move(reply), keepAlive);
                                         });
                          });
+}
+
+// A read whose data has not changed since its answer was kept is answered with that answer as
+// it is; otherwise it is read, and its answer kept when the storage could say what it came from.
+void HttpSession::ServeRead(const HttpRequest& request, std::string_view target, bool keepAlive) {
+    _gzip = AcceptsGzip(Std(request[http::field::accept_encoding]));
+    _ifNoneMatch = Std(request[http::field::if_none_match]);
+    std::optional<std::uint64_t> generation = _settings.api.ReadGeneration(target);
+    if (generation) {
+        if (auto kept = _settings.kept.Find(target, _gzip, *generation)) {
+            if (auto refusal = _settings.api.SpendOnKeptRead(_client, kept->rows)) {
+                Answer(std::move(*refusal), keepAlive);
+                return;
+            }
+            std::shared_ptr<const EncodedAnswer> encoded(kept, &kept->encoded);
+            SendKept(*kept, std::move(encoded), keepAlive);
+            return;
+        }
+    }
+    _settings.api.Handle(request, _client,
+                         [self = shared_from_this(), generation, keepAlive,
+                          work = asio::make_work_guard(_executor)](ApiReply reply) {
+                             asio::post(self->_executor, [self, generation, keepAlive,
+                                                          reply = std::move(reply)]() mutable {
+                                 self->AnswerRead(std::move(reply), generation, keepAlive);
+                             });
+                         });
+}
+
+void HttpSession::AnswerRead(ApiReply reply, std::optional<std::uint64_t> generation,
+                             bool keepAlive) {
+    if (reply.status != 200) {
+        Answer(std::move(reply), keepAlive);
+        return;
+    }
+    std::shared_ptr<const KeptAnswer> kept;
+    try {
+        kept = KeptAnswer::Encode(protocol::DumpJson(reply.body), _gzip, reply.rows);
+    } catch (...) {
+        Answer(InternalError(), false);
+        return;
+    }
+    if (generation) {
+        _settings.kept.Keep(Std(_parser->get().target()), _gzip, *generation, kept);
+    }
+    std::shared_ptr<const EncodedAnswer> encoded(kept, &kept->encoded);
+    SendKept(*kept, std::move(encoded), keepAlive);
+}
+
+void HttpSession::SendKept(const KeptAnswer& kept, std::shared_ptr<const EncodedAnswer> encoded,
+                           bool keepAlive) {
+    keepAlive = keepAlive && !_stopping;
+    unsigned status = 200;
+    if (NamesEntityTag(_ifNoneMatch, kept.etag)) {
+        status = 304;
+        _answer = NotModified(kept.etag, keepAlive);
+    } else if (keepAlive && !_head) {
+        _answer = {};
+        _answer.keepAlive = true;
+        _answer.shared = std::move(encoded);
+    } else {
+        _answer = Reshaped(*encoded, keepAlive, _head);
+    }
+    _note.SetEndpoint("read");
+    _note.Write(status);
+    Send();
 }
 
 bool HttpSession::IsWatch(const HttpRequest& request) const {
@@ -306,7 +380,7 @@ void HttpSession::Send() {
         }
     }
     // Until it is all sent, the answer (or the piece of the file) is held whole.
-    if (!_unsent.Resize(_answer.head.size() + _answer.body.size())) {
+    if (!_unsent.Resize(_answer.Size())) {
         Metrics::Shared().CountDroppedSlowReader();
         OnWritten(asio::error::no_buffer_space);
         return;

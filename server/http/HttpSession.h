@@ -14,6 +14,7 @@
 #include "server/http/AccessLog.h"
 #include "server/http/Connection.h"
 #include "server/http/EncodedAnswer.h"
+#include "server/http/KeptAnswers.h"
 #include "server/http/OutputBudget.h"
 #include "server/http/StaticFiles.h"
 #include "server/http/TrustedProxies.h"
@@ -28,6 +29,7 @@ struct SessionSettings {
     const StaticFiles* webFiles;  // null when the server serves no browser build
     const TrustedProxies& proxies;
     OutputBudget& output;
+    KeptAnswers& kept;
     // How long a new connection may take to send its first request whole; how long a connection
     // may then wait between requests, or leave its answer unread.
     std::chrono::steady_clock::duration firstRequestTimeout;
@@ -40,7 +42,8 @@ struct SessionSettings {
 // Nothing more is read while an answer is going out, so a client that does not read its answers
 // cannot make the server hold more than one of them; the part of it that waits for the reader
 // counts against the server's output budget, and a reader that would take it past the budget is
-// dropped. Files go out a piece at a time.
+// dropped. Files go out a piece at a time. A tree read whose data has not changed since its answer
+// was kept is answered with that answer, shared with every other connection (KeptAnswers).
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
     // `peer` is the address the connection comes from.
@@ -63,6 +66,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     bool IsWatch(const HttpRequest& request) const;
     void Watch(const HttpRequest& request);
     void Answer(ApiReply reply, bool keepAlive);
+    void ServeRead(const HttpRequest& request, std::string_view target, bool keepAlive);
+    void AnswerRead(ApiReply reply, std::optional<std::uint64_t> generation, bool keepAlive);
+    void SendKept(const KeptAnswer& kept, std::shared_ptr<const EncodedAnswer> encoded,
+                  bool keepAlive);
     void SendFile(const HttpRequest& request, bool keepAlive);
     void Send();
     bool TakeFilePiece(boost::beast::error_code& error);
@@ -99,6 +106,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     OutputBudget::Share _unsent;  // `_answer` while it waits for a slow reader
     AccessNote _note;
     bool _head = false;  // the request in hand is a HEAD: its answer has no body
+    // For the read in hand: whether its client takes gzip, and the tags of the copies it holds.
+    bool _gzip = false;
+    std::string _ifNoneMatch;
     bool _busy = false;
     bool _stopping = false;
 };

@@ -456,6 +456,12 @@ std::optional<ChangeSet> PostgresStorage::RunTogether(const std::vector<PendingW
 // Every process hears the others' commits through LISTEN.
 void PostgresStorage::LookForForeignChanges(SqlConnection&) {}
 
+// Word of another process's commit comes by notification, within NOTIFY_INTERVAL of it and
+// the time it takes to arrive; while no connection listens, none comes.
+bool PostgresStorage::HeardOfForeignChanges() {
+    return _heard;
+}
+
 // The other processes hear of this one's commits from here. Whether there was anything to send.
 bool PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
     ChangeSet changes = 0;
@@ -479,7 +485,9 @@ bool PostgresStorage::SendPendingNotification(PostgresConnection& connection) {
 
 void PostgresStorage::ListenLoop() {
     while (_listening) {
-        if (!ListenOnce() && _listening) {
+        bool closed = ListenOnce();
+        _heard = false;
+        if (!closed && _listening) {
             LogLine(LogLevel::Warning, "PostgreSQL notification connection lost; reconnecting");
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
@@ -493,6 +501,7 @@ bool PostgresStorage::ListenOnce() {
         connection.Query(std::string("LISTEN ") + std::string(CHANNEL), {});
         // A change may have been missed while no connection listened.
         NotifyListeners(ALL_NODES);
+        _heard = true;
         PGconn* native = connection.Native();
         const int own = PQbackendPID(native);
         const int interval = static_cast<int>(NOTIFY_INTERVAL.count());

@@ -39,6 +39,7 @@ class PostgresStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
+    bool HeardOfForeignChanges() override;
     LostCommit FateOfLostCommit(SqlConnection& lost) override;
     ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
                        std::vector<WriteOutcome>& outcomes) override;
@@ -76,6 +77,7 @@ class PostgresStorage : public SqlStorage {
     // The second connection groups of calls take turns on with the writer's.
     std::unique_ptr<PostgresConnection> _second;
     std::atomic<bool> _listening{true};
+    std::atomic<bool> _heard{false};  // a connection listens, so word of every change comes
     std::thread _listener;
     // Changes committed here that the other processes have not been told of.
     std::mutex _unsentMutex;

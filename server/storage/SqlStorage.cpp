@@ -146,7 +146,30 @@ void SqlStorage::Subscribe(ChangeListener listener) {
     _listeners.push_back(std::move(listener));
 }
 
+std::optional<std::uint64_t> SqlStorage::Generation(ChangeSet nodes) {
+    if (!HeardOfForeignChanges()) {
+        return std::nullopt;
+    }
+    // Each count only grows, so their sum holds exactly while every one of them does.
+    std::uint64_t sum = 0;
+    for (std::size_t node = 0; node < _generations.size(); ++node) {
+        if ((nodes >> node) & 1u) {
+            sum += _generations[node].load(std::memory_order_acquire);
+        }
+    }
+    return sum;
+}
+
+void SqlStorage::MoveGenerations(ChangeSet changes) {
+    for (std::size_t node = 0; node < _generations.size(); ++node) {
+        if ((changes >> node) & 1u) {
+            _generations[node].fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+}
+
 void SqlStorage::NotifyListeners(ChangeSet changes) {
+    MoveGenerations(changes);
     std::vector<ChangeListener> listeners;
     {
         std::lock_guard lock(_listenersMutex);
@@ -235,6 +258,8 @@ void SqlStorage::RunBatch(std::vector<PendingWrite> batch) {
 
 void SqlStorage::Deliver(std::vector<PendingWrite> batch, std::vector<WriteOutcome> outcomes,
                          ChangeSet changes) {
+    // Before any answer: a client told its write is done may read at once elsewhere.
+    MoveGenerations(changes);
     auto answer = [batch = std::move(batch), outcomes = std::move(outcomes)]() mutable {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             batch[i].done(std::move(outcomes[i]));

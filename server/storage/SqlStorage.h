@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,6 +31,7 @@ class SqlStorage : public Storage {
     void Write(WriteFunction write, WriteDone done) override;
     void SetDelivery(Delivery delivery) override;
     void Subscribe(ChangeListener listener) override;
+    std::optional<std::uint64_t> Generation(ChangeSet nodes) override;
     void Close() override;
 
   protected:
@@ -49,7 +53,12 @@ class SqlStorage : public Storage {
     // `mayStartDown` (a database server) starts while its database cannot be reached: the
     // writer opens it later, and refuses writes as unavailable meanwhile.
     void Start(std::uint64_t writerSliceNs = 0, bool mayStartDown = false);
+    // Moves the generations of `changes` on, then tells the listeners.
     void NotifyListeners(ChangeSet changes);
+    void MoveGenerations(ChangeSet changes);
+    // Whether every change committed elsewhere until now has been heard of (and has moved the
+    // generations): only then does an unchanged generation mean unchanged data.
+    virtual bool HeardOfForeignChanges() = 0;
 
     virtual std::unique_ptr<SqlConnection> Connect() = 0;
     // Creates the tables when they are missing.
@@ -130,6 +139,9 @@ class SqlStorage : public Storage {
 
     std::mutex _readersMutex;
     std::vector<std::unique_ptr<SqlConnection>> _readers;
+
+    // One count per node of the tree (the bits of a ChangeSet).
+    std::array<std::atomic<std::uint64_t>, std::bit_width(ALL_NODES)> _generations{};
 
     std::mutex _listenersMutex;
     std::vector<ChangeListener> _listeners;

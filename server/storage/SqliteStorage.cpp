@@ -137,4 +137,26 @@ void SqliteStorage::LookForForeignChanges(SqlConnection& connection) {
     _dataVersion = version;
 }
 
+// Another process's commit is seen no later than the next read that asks, so that an operator's
+// change is never hidden behind a kept answer; this process's own commits move the version too,
+// which costs only an early refresh.
+bool SqliteStorage::HeardOfForeignChanges() {
+    std::lock_guard lock(_watchMutex);
+    try {
+        if (!_watch || !_watch->Healthy()) {
+            _watch = Connect();
+            _watchVersion.reset();
+        }
+        std::int64_t version = DataVersion(*_watch);
+        if (_watchVersion != version) {
+            MoveGenerations(ALL_NODES);
+            _watchVersion = version;
+        }
+        return true;
+    } catch (const StorageError&) {
+        _watch.reset();
+        return false;
+    }
+}
+
 }  // namespace frogjump::server

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,7 @@ class SqliteStorage : public SqlStorage {
     void BeforeCommit(SqlConnection& connection, ChangeSet changes) override;
     void AfterCommit(ChangeSet changes) override;
     void LookForForeignChanges(SqlConnection& connection) override;
+    bool HeardOfForeignChanges() override;
     ChangeSet RunGroup(const std::vector<PendingWrite>& batch,
                        std::vector<WriteOutcome>& outcomes) override;
 
@@ -39,6 +42,11 @@ class SqliteStorage : public SqlStorage {
     // This process's writer is the only one that writes these rows but for operator commands,
     // which move the data version.
     CachedRows _rows;
+    // A connection of its own that only asks whether another connection committed (an operator
+    // command, or this process's writer), at once for every kept answer served.
+    std::mutex _watchMutex;
+    std::unique_ptr<SqlConnection> _watch;
+    std::optional<std::int64_t> _watchVersion;
 };
 
 }  // namespace frogjump::server

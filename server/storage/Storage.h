@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include "protocol/CallError.h"
@@ -36,6 +38,12 @@ class Storage {
     // `listener` is called after every committed change with the nodes it touched, including
     // changes committed by other processes sharing the database.
     virtual void Subscribe(ChangeListener listener) = 0;
+
+    // A count that moves on before the answer to a write that changed any of `nodes` goes out,
+    // and as soon as a change committed elsewhere is heard of: an answer read at one count stands
+    // while the count holds. nullopt while the storage cannot tell (no word of other processes'
+    // changes can come), so that nothing read then is kept. Callable from any thread.
+    virtual std::optional<std::uint64_t> Generation(ChangeSet nodes) = 0;
 
     // Finishes the queued writes and closes the database.
     virtual void Close() = 0;

@@ -24,6 +24,7 @@ class FailingStorage : public Storage {
     void Write(WriteFunction, WriteDone) override { _fail(); }
     void SetDelivery(Delivery) override {}
     void Subscribe(ChangeListener) override {}
+    std::optional<std::uint64_t> Generation(ChangeSet) override { return std::nullopt; }
     void Close() override {}
 
   private:

@@ -56,6 +56,31 @@ TEST_F(PostgresServerTest, ChangeThroughOneProcessReachesWatcherOfTheOther) {
     EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 80);
 }
 
+// A kept answer goes with a change: at once in the process that wrote it, and in the other once
+// word of the change comes, the same word that reaches its watchers.
+TEST_F(PostgresServerTest, AnswerKeptByEitherProcessGoesWithItsChange) {
+    HttpClient readerA(a.Port());
+    HttpClient clientB(b.Port());
+    TestPlayer ann = SignUp(clientA, "Ann");
+    EventStream watch(b.Port(), "/v1/db/totalSeconds");
+    EXPECT_EQ(watch.NextValue(std::chrono::seconds(10)), 0);
+    std::int64_t total = 0;
+    for (int value : {5, 7, 9}) {
+        // Twice each: the second read is answered from the first one's kept answer.
+        for (HttpClient* reader : {&readerA, &readerA, &clientB, &clientB}) {
+            EXPECT_EQ(reader->Get("/v1/db/totalSeconds").body, total);
+        }
+        ASSERT_EQ(
+            clientA.Call("contribute", {{"value", value}, {"testUid", ann.uid}}, ann.sessionToken)
+                .status,
+            200u);
+        total += value;
+        EXPECT_EQ(readerA.Get("/v1/db/totalSeconds").body, total);
+        ASSERT_EQ(watch.NextValue(std::chrono::seconds(10)), total);
+    }
+    EXPECT_EQ(clientB.Get("/v1/db/totalSeconds").body, total);
+}
+
 // A player signed out through one process is refused by the other on the next call, and a
 // call repeated with its key through the other process is answered without counting again.
 TEST_F(PostgresServerTest, SessionsAndIdempotencyKeysHoldAcrossProcesses) {
