@@ -78,8 +78,8 @@ class GameScreen {
     // is set; none closes it.
     void SetPicker(AccountPickerDialog* picker);
 
-    // One step of the game: the game's pointer changes since the last, `deltaSeconds` of game
-    // time, the ads' countdown. UTC follows the system clock.
+    // One step of the game: the ads' countdown, the game's pointer changes since the last,
+    // `deltaSeconds` of game time. UTC follows the system clock.
     void Step(Runtime& runtime, float deltaSeconds);
 
     void Pointer(PointerChange change, Vector2 position, Vector2 screen);
