@@ -43,6 +43,7 @@ void GameScreen::SetSafeInsets(ScreenInsets insets) {
     };
     _insets = {fraction(insets.top), fraction(insets.right), fraction(insets.bottom),
                fraction(insets.left)};
+    _ads.SetBottomInset(_insets.bottom);
     _redraw = true;
 }
 
@@ -57,9 +58,11 @@ float GameScreen::GameSeconds(double realSeconds) {
 
 void GameScreen::Step(Runtime& runtime, float deltaSeconds) {
     runtime.GetClock().FollowSystemUtc();
+    // First the ads, with the time since the last frame, over which they were up: one the game
+    // shows in this frame starts counting with the next.
+    _ads.Update(deltaSeconds);
     runtime.GetInput().BeginFrame(_router.TakeGameEvents());
     runtime.Frame(deltaSeconds);
-    _ads.Update(deltaSeconds);
 }
 
 std::vector<Canvas*> GameScreen::ShownCanvases() const {
@@ -168,12 +171,12 @@ void GameScreen::UpdateTextFocus() {
 }
 
 Rect GameScreen::SafeArea(Vector2 pixels, const ScreenInsets& insets) {
-    // The banner's band is kept clear whether or not a banner shows, so that the layout does
-    // not jump when one comes.
-    float band = AdOverlay::BannerRect(pixels).height;
+    // The banner's band, above the bottom inset, is kept clear whether or not a banner shows,
+    // so that the layout does not jump when one comes.
+    Rect banner = AdOverlay::BannerRect(pixels, insets.bottom);
     float left = insets.left * pixels.x;
     float right = pixels.x - insets.right * pixels.x;
-    float bottom = insets.bottom * pixels.y + band;
+    float bottom = banner.y + banner.height;
     float top = pixels.y - insets.top * pixels.y;
     return {left, bottom, std::max(right - left, 1.0f), std::max(top - bottom, 1.0f)};
 }

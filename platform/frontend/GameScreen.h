@@ -31,11 +31,12 @@ struct SceneContents;
 // pointer, keys and typing reach it. The front end brings the events, the GL context and the
 // text rasteriser. A frame is the scene's camera view, then the canvases in their sorting order
 // fitted above the banner's band, then the ads and the account picker on top; a press goes to
-// what the player saw under it: the picker, a full-screen ad, a UI control or the game.
-// Positions are screen pixels from the lower-left corner.
+// what the player saw under it: the picker, a full-screen ad, a UI control or the game (except
+// that a full-screen ad takes every press from its show, also while it waits to come into
+// view). Positions are screen pixels from the lower-left corner.
 //
 // The canvases keep to the safe area: the screen less the insets a phone reserves (a notch, the
-// home bar) and less the banner's band at the bottom.
+// home bar) and less the banner's band just above the bottom inset.
 class GameScreen {
   public:
     // Longest real-time frame handed to the runtime. Slower frames than that are a stall (a
@@ -78,8 +79,8 @@ class GameScreen {
     // is set; none closes it.
     void SetPicker(AccountPickerDialog* picker);
 
-    // One step of the game: the game's pointer changes since the last, `deltaSeconds` of game
-    // time, the ads' countdown. UTC follows the system clock.
+    // One step of the game: the ads' countdown, the game's pointer changes since the last,
+    // `deltaSeconds` of game time. UTC follows the system clock.
     void Step(Runtime& runtime, float deltaSeconds);
 
     void Pointer(PointerChange change, Vector2 position, Vector2 screen);

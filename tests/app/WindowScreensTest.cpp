@@ -110,12 +110,19 @@ class WindowScreensTest : public WindowScreensFixture {
         Vector2 pixels = frontend.ScreenPixels();
         return {0, 0, pixels.x, pixels.y};
     }
-    // The window above the banner's band.
+    // The window above the banner's band, and below a phone's notch when it has one.
     Rect AboveBanner() const {
         Rect screen = Screen();
-        float band = AdOverlay::BannerRect(frontend.ScreenPixels()).height;
-        return {0, band, screen.width, screen.height - band};
+        Rect banner = AdOverlay::BannerRect(frontend.ScreenPixels(), insets.bottom);
+        float bottom = banner.y + banner.height;
+        return {0, bottom, screen.width, screen.height * (1 - insets.top) - bottom};
     }
+    void GiveThePhonesInsets(GameScreen::ScreenInsets phone) {
+        insets = phone;
+        frontend.SetSafeInsets(phone);
+    }
+
+    GameScreen::ScreenInsets insets;
 
     // The control a press at this pixel goes to, of all the canvases on screen.
     static Selectable* ControlAt(Vector2 pixel) {
@@ -499,6 +506,47 @@ TEST_P(WindowScreensTest, EveryDeveloperToolCanBeScrolledIntoViewAndPressed) {
     }
     EXPECT_EQ(scroll.MaxScroll() > 0, AboveBanner().height < AboveBanner().width)
         << "the tools scroll on a landscape screen only";
+}
+
+// A phone of 390×844 points keeps 47 of them at the top (its notch) and 34 at the bottom (its
+// home bar): the banner sits just above the home bar, and every control above the banner and
+// under the notch, on Main and on the result panel.
+TEST_P(WindowScreensTest, APhonesBannerSitsAboveItsHomeBarAndTheControlsAboveTheBanner) {
+    GiveThePhonesInsets({47.0f / 844, 0, 34.0f / 844, 0});
+    OpenSignedInMain();
+    frontend.ShowAd({AdKind::Banner,
+                     std::make_shared<Texture2D>(1, 1, std::vector<std::uint8_t>{255, 0, 0, 255}),
+                     0, nullptr, nullptr});
+    Frames(1);
+    // The rows where the banner shows, up the middle of the screen.
+    Screenshot shot = frontend.Capture(runtime);
+    std::vector<int> redRows;
+    for (int y = 0; y < shot.height; ++y) {
+        Color pixel = shot.At(shot.width / 2, y);
+        if (pixel.r > 0.95f && pixel.g < 0.05f && pixel.b < 0.05f) {
+            redRows.push_back(y);
+        }
+    }
+    ASSERT_FALSE(redRows.empty());
+    const float homeBar = 34.0f / 844 * Screen().height;
+    EXPECT_NEAR(redRows.front(), homeBar, 1) << "just above the home bar";
+    EXPECT_EQ(redRows.back() - redRows.front() + 1, static_cast<int>(redRows.size()))
+        << "the banner alone";
+    EXPECT_NEAR(AboveBanner().y, redRows.back() + 1, 1) << "the layout starts on the banner";
+    for (const char* name : {"PlayButton", "LeaderboardButton", "PersonalInfoButton",
+                             "TelegramButton", "AudioToggle"}) {
+        ExpectShownWhole(name);
+    }
+
+    Click(Middle(PixelRect("PlayButton")));
+    Frames(3);
+    ASSERT_EQ(SceneManager::GetActiveScene().Name(), "Game");
+    Find("GameManager")->GetComponent<gameplay::Game>()->resultUI->SetActive(true);
+    Frames(30);
+    EXPECT_TRUE(Inside(PixelRect("Sheet"), AboveBanner()));
+    for (const char* name : {"ContributeButton", "RateButton", "BackButton"}) {
+        ExpectShownWhole(name);
+    }
 }
 
 TEST_P(WindowScreensTest, TheMuteToggleShowsASpeakerStruckThroughWhenMuted) {

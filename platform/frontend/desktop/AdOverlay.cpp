@@ -36,7 +36,8 @@ void AdOverlay::Show(AdContent content) {
         return;
     }
     float seconds = std::max(content.countdownSeconds, 0.0f);
-    _fullScreen = FullScreen{std::move(content), seconds};
+    float untilInView = content.kind == AdKind::Interstitial ? INTERSTITIAL_APPEAR_SECONDS : 0;
+    _fullScreen = FullScreen{std::move(content), untilInView, seconds};
     _closePressed = false;
 }
 
@@ -46,6 +47,13 @@ int AdOverlay::SecondsLeft() const {
 
 void AdOverlay::Update(float deltaSeconds) {
     if (!_fullScreen || _fullScreen->completed) {
+        return;
+    }
+    // What is left of the frame after it came into view counts down.
+    float wait = std::min(_fullScreen->untilInView, deltaSeconds);
+    _fullScreen->untilInView -= wait;
+    deltaSeconds -= wait;
+    if (_fullScreen->untilInView > 0) {
         return;
     }
     _fullScreen->remaining = std::max(_fullScreen->remaining - deltaSeconds, 0.0f);
@@ -59,10 +67,10 @@ void AdOverlay::Update(float deltaSeconds) {
     }
 }
 
-Rect AdOverlay::BannerRect(Vector2 screen) {
+Rect AdOverlay::BannerRect(Vector2 screen, float bottomInset) {
     float point = Point(screen);
-    return {std::round((screen.x - 320 * point) / 2), 0, std::round(320 * point),
-            std::round(50 * point)};
+    return {std::round((screen.x - 320 * point) / 2), std::round(bottomInset * screen.y),
+            std::round(320 * point), std::round(50 * point)};
 }
 
 Rect AdOverlay::CloseButtonRect(Vector2 screen) {
@@ -74,10 +82,11 @@ Rect AdOverlay::CloseButtonRect(Vector2 screen) {
 
 bool AdOverlay::Press(Vector2 position, Vector2 screen) {
     if (_fullScreen) {
-        _closePressed = CloseButtonRect(screen).Contains(position);
+        // Before it comes into view a press goes to nothing.
+        _closePressed = IsFullScreenInView() && CloseButtonRect(screen).Contains(position);
         return true;
     }
-    return _banner && BannerRect(screen).Contains(position);
+    return _banner && BannerRect(screen, _bottomInset).Contains(position);
 }
 
 void AdOverlay::Release(Vector2 position, Vector2 screen) {
@@ -99,9 +108,9 @@ void AdOverlay::Draw(Painter2D& painter, UiRenderer& ui, GpuTextureCache& textur
                      Vector2 screen) const {
     float point = Point(screen);
     if (_banner) {
-        DrawCreative(painter, ui, textures, *_banner, BannerRect(screen), false);
+        DrawCreative(painter, ui, textures, *_banner, BannerRect(screen, _bottomInset), false);
     }
-    if (!_fullScreen) {
+    if (!IsFullScreenInView()) {
         return;
     }
     painter.Fill({0, 0, screen.x, screen.y}, SHADE);

@@ -30,23 +30,38 @@ struct AdContent {
 };
 
 // Draws the ads over everything else: the banner of 320×50 density-independent points at the
-// bottom centre (a point being a 360th of the screen width, as on a phone, or a 640th of its
-// height where that is less), and one full-screen
-// ad at a time, with its countdown and close button, which takes every press while it is up.
+// bottom centre, just above the part a phone keeps for its home bar (a point being a 360th of
+// the screen width, as on a phone, or a 640th of its height where that is less), and one
+// full-screen ad at a time, with its countdown and close button, which takes every press while
+// it is up.
+//
+// An interstitial comes unasked at a break in play (a fall), so it comes into view only
+// INTERSTITIAL_APPEAR_SECONDS after it was shown, and the player first sees what led to it; its
+// countdown starts when it comes into view. A rewarded video, which the player asked for, comes
+// into view at once.
 class AdOverlay {
   public:
+    static constexpr float INTERSTITIAL_APPEAR_SECONDS = 0.5f;
+
     // Replaces the banner, or the full-screen ad (the one replaced is dropped silently).
     void Show(AdContent content);
     void HideBanner() { _banner.reset(); }
     bool HasBanner() const { return _banner.has_value(); }
+    // A full-screen ad is up, in view or about to come into view: it takes every press.
     bool HasFullScreen() const { return _fullScreen.has_value(); }
+    bool IsFullScreenInView() const { return _fullScreen && _fullScreen->untilInView == 0; }
     // Whole seconds left on the full-screen ad's countdown, rounded up.
     int SecondsLeft() const;
+    // The part of the screen's height a phone keeps at the bottom (its home bar); the banner
+    // sits above it.
+    void SetBottomInset(float fractionOfHeight) { _bottomInset = fractionOfHeight; }
 
-    // Runs the countdown with the frame's game time.
+    // Brings a full-screen ad into view and runs its countdown with the frame's game time.
     void Update(float deltaSeconds);
 
-    static Rect BannerRect(Vector2 screen);
+    // The banner's place on a screen whose bottom `bottomInset` (a fraction of its height) the
+    // phone keeps.
+    static Rect BannerRect(Vector2 screen, float bottomInset);
     static Rect CloseButtonRect(Vector2 screen);
 
     // Whether the ads take this press (at screen pixels from the lower-left); the release of a
@@ -59,6 +74,8 @@ class AdOverlay {
   private:
     struct FullScreen {
         AdContent content;
+        // Game time until it comes into view, then its countdown.
+        float untilInView;
         float remaining;
         bool completed = false;
     };
@@ -68,6 +85,7 @@ class AdOverlay {
     std::optional<AdContent> _banner;
     std::optional<FullScreen> _fullScreen;
     bool _closePressed = false;
+    float _bottomInset = 0;
 };
 
 }  // namespace frogjump::platform

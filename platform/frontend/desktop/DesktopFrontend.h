@@ -59,6 +59,8 @@ class DesktopFrontend {
     void HideBanner() { Ads().HideBanner(); }
     const AdOverlay& Ads() const { return _screen->Ads(); }
     AdOverlay& Ads() { return _screen->Ads(); }
+    // A window has none; a test gives it a phone's notch and home bar.
+    void SetSafeInsets(GameScreen::ScreenInsets insets) { _screen->SetSafeInsets(insets); }
 
     // Interactive sign-in: shows the account picker over the current scene, which is drawn but
     // not stepped, until the player picks a known account, confirms a new display name or

@@ -160,8 +160,9 @@ std::optional<Rect> WebFrontend::ControlRect(const std::string& name) const {
         }
     }
     if (name == "AdClose") {
-        return _screen->Ads().HasFullScreen() ? std::optional(AdOverlay::CloseButtonRect(screen))
-                                              : std::nullopt;
+        return _screen->Ads().IsFullScreenInView()
+                   ? std::optional(AdOverlay::CloseButtonRect(screen))
+                   : std::nullopt;
     }
     GameObject* object = GameObject::Find(name);
     RectTransform* placement = object ? object->GetComponent<RectTransform>() : nullptr;

@@ -51,8 +51,9 @@ class WebFrontend {
     void OnSafeArea(GameScreen::ScreenInsets insets) { _screen->SetSafeInsets(insets); }
     // Where a control is drawn, in drawing-buffer pixels from the lower-left corner, so that
     // the page's script (and a test driving it) can press it: the account picker's "Field",
-    // "Confirm" and "Cancel" while it is up, the full-screen ad's "AdClose", otherwise the
-    // first active object of that name. None when nothing of that name shows.
+    // "Confirm" and "Cancel" while it is up, the full-screen ad's "AdClose" once it is in
+    // view, otherwise the first active object of that name. None when nothing of that name
+    // shows.
     std::optional<Rect> ControlRect(const std::string& name) const;
 
   private:

@@ -28,11 +28,17 @@ TEST(TextEditBufferTest, EditsWholeCharactersAndKeepsCompositionApart) {
 
 TEST(SafeAreaTest, KeepsClearOfThePhonesInsetsAndTheBannersBandAboveThem) {
     Vector2 phone{1170, 2532};
-    float band = AdOverlay::BannerRect(phone).height;
+    float band = AdOverlay::BannerRect(phone, 0).height;
+    EXPECT_EQ(AdOverlay::BannerRect(phone, 0).y, 0);
     EXPECT_EQ(GameScreen::SafeArea(phone, {}), (Rect{0, band, 1170, 2532 - band}));
-    // A notch at the top, the home bar at the bottom: 141 and 102 pixels of 2532.
-    Rect notched = GameScreen::SafeArea(phone, {141.0f / 2532, 0, 102.0f / 2532, 0});
-    EXPECT_NEAR(notched.y, 102 + band, 0.01f);
+    // A notch at the top, the home bar at the bottom: 141 and 102 pixels of 2532. The banner
+    // sits on the home bar's inset, and the layout starts at the banner's top.
+    const float homeBar = 102.0f / 2532;
+    Rect banner = AdOverlay::BannerRect(phone, homeBar);
+    EXPECT_EQ(banner.y, 102);
+    EXPECT_EQ(banner.height, band);
+    Rect notched = GameScreen::SafeArea(phone, {141.0f / 2532, 0, homeBar, 0});
+    EXPECT_EQ(notched.y, banner.y + banner.height);
     EXPECT_NEAR(notched.y + notched.height, 2532 - 141, 0.01f);
     // Turned, the notch is at a side.
     Vector2 turned{2532, 1170};
@@ -82,6 +88,47 @@ TEST(FrameTimeTest, SlowFramesKeepRealTimeAndStallsAreCapped) {
                    Case{5, GameScreen::MAX_FRAME_SECONDS}, Case{-0.01, 0}}) {
         EXPECT_FLOAT_EQ(GameScreen::GameSeconds(c.real), c.game) << c.real;
     }
+}
+
+// An interstitial comes into view half a second after its show, and its five seconds count from
+// then; a rewarded video at once. Steps of an eighth of a second add up exactly.
+TEST(AdAppearanceTest, InterstitialsComeIntoViewAfterHalfASecondAndCountDownFromThen) {
+    struct Case {
+        AdKind kind;
+        float inView;
+    };
+    for (Case test : {Case{AdKind::Interstitial, 0.5f}, Case{AdKind::RewardedVideo, 0}}) {
+        SCOPED_TRACE(test.kind == AdKind::Interstitial ? "interstitial" : "rewarded video");
+        AdOverlay ads;
+        int completed = 0;
+        ads.Show({test.kind, nullptr, 5, [&completed] { ++completed; }, [] {}});
+        float shown = 0;
+        for (; shown < test.inView; shown += 0.125f) {
+            EXPECT_FALSE(ads.IsFullScreenInView()) << shown;
+            EXPECT_TRUE(ads.HasFullScreen());
+            EXPECT_EQ(ads.SecondsLeft(), 5);
+            ads.Update(0.125f);
+        }
+        EXPECT_TRUE(ads.IsFullScreenInView()) << shown;
+        EXPECT_EQ(ads.SecondsLeft(), 5);
+        ads.Update(4.75f);
+        EXPECT_EQ(completed, 0);
+        EXPECT_EQ(ads.SecondsLeft(), 1);
+        ads.Update(0.25f);
+        EXPECT_EQ(completed, 1);
+    }
+}
+
+TEST(AdAppearanceTest, AFrameThatBringsAnInterstitialIntoViewCountsItsRestDown) {
+    AdOverlay ads;
+    ads.Show({AdKind::Interstitial, nullptr, 5, [] {}, [] {}});
+    ads.Update(0.375f);
+    ads.Update(0.25f);  // an eighth of it waits, the rest counts down
+    EXPECT_TRUE(ads.IsFullScreenInView());
+    ads.Update(4.75f);
+    EXPECT_EQ(ads.SecondsLeft(), 1);
+    ads.Update(0.125f);
+    EXPECT_EQ(ads.SecondsLeft(), 0);
 }
 
 TEST(FrameTimeTest, AFiveSecondVideoAtSixFramesASecondEndsAfterFiveSeconds) {

@@ -2,6 +2,7 @@
 
 #include "platform/frontend/desktop/AccountPickerDialog.h"
 #include "platform/frontend/desktop/AdOverlay.h"
+#include "platform/frontend/desktop/DesktopAdScreen.h"
 #include "tests/platform/desktop/DesktopFixture.h"
 
 namespace frogjump::platform::test {
@@ -52,6 +53,7 @@ TEST_F(DesktopFixture, WatchingAVideoToTheEndCompletesItOnceBeforeTheClose) {
     EXPECT_EQ(outcome.closed, 1);
 }
 
+// A rewarded video, which the player asked for, at once.
 TEST_F(DesktopFixture, FullScreenAdCoversTheScreenWithItsCountdown) {
     Frames(1);
     Screenshot before = frontend.Capture(runtime);
@@ -70,27 +72,83 @@ TEST_F(DesktopFixture, FullScreenAdCoversTheScreenWithItsCountdown) {
     EXPECT_GT(light, 3) << "the close button's label";
 }
 
-TEST_F(DesktopFixture, BannerSitsAtTheBottomAndTakesPressesOnIt) {
+// At the bottom of a window; on a phone, just above its home bar, whose strip stays the game's.
+TEST_F(DesktopFixture, BannerSitsAboveTheBottomInsetAndTakesPressesOnIt) {
     frontend.ShowAd({AdKind::Banner,
                      std::make_shared<Texture2D>(
                          2, 1, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255}),
                      0, nullptr, nullptr});
-    Frames(1);
-    Rect banner = AdOverlay::BannerRect(frontend.ScreenPixels());
-    EXPECT_FLOAT_EQ(banner.width, 480);  // 320 points of a 360-point-wide screen
-    EXPECT_FLOAT_EQ(banner.height, 75);
-    EXPECT_EQ(banner.y, 0);
-    Screenshot shot = frontend.Capture(runtime);
-    Color pixel = shot.At(static_cast<int>(Middle(banner).x), static_cast<int>(Middle(banner).y));
-    EXPECT_GT(pixel.r, 0.95f);
-    EXPECT_LT(pixel.g, 0.05f);
-    PushClick(Middle(banner));
-    Frames(1);
-    EXPECT_EQ(jumper->presses + jumper->releases, 0);
+    struct Case {
+        const char* what;
+        float bottomInset;
+        float bannerY;
+    };
+    const Vector2 screen = frontend.ScreenPixels();
+    ASSERT_EQ(screen.y, 960);
+    for (Case test : {Case{"a window", 0, 0}, Case{"a phone's home bar", 0.05f, 48}}) {
+        SCOPED_TRACE(test.what);
+        frontend.SetSafeInsets({0, 0, test.bottomInset, 0});
+        Frames(1);
+        Rect banner = AdOverlay::BannerRect(screen, test.bottomInset);
+        EXPECT_FLOAT_EQ(banner.width, 480);  // 320 points of a 360-point-wide screen
+        EXPECT_FLOAT_EQ(banner.height, 75);
+        EXPECT_EQ(banner.y, test.bannerY);
+        auto red = [](Color pixel) { return pixel.r > 0.95f && pixel.g < 0.05f; };
+        Screenshot shot = frontend.Capture(runtime);
+        int middle = static_cast<int>(Middle(banner).x);
+        EXPECT_TRUE(red(shot.At(middle, static_cast<int>(banner.y + 1))));
+        EXPECT_TRUE(red(shot.At(middle, static_cast<int>(banner.y + banner.height - 1))));
+        EXPECT_FALSE(red(shot.At(middle, static_cast<int>(banner.y + banner.height + 1))));
+        int releases = jumper->releases;
+        PushClick(Middle(banner));
+        Frames(1);
+        EXPECT_EQ(jumper->releases, releases) << "the banner took the press";
+        if (banner.y > 0) {
+            EXPECT_FALSE(red(shot.At(middle, static_cast<int>(banner.y - 1))));
+            PushClick({Middle(banner).x, banner.y / 2});
+            Frames(1);
+            EXPECT_EQ(jumper->releases, releases + 1) << "a press under the banner";
+        }
+    }
+    EXPECT_EQ(clicks->clicks, 0);
     frontend.HideBanner();
-    PushClick(Middle(banner));
+    int releases = jumper->releases;
+    PushClick(Middle(AdOverlay::BannerRect(screen, 0.05f)));
     Frames(1);
-    EXPECT_EQ(jumper->releases, 1);
+    EXPECT_EQ(jumper->releases, releases + 1);
+}
+
+// The ad service's interstitial, as it reaches the window: out of view for half a second, while
+// the game goes on showing and presses go to nothing, then in view with its full countdown and a
+// close button that works.
+TEST_F(DesktopFixture, AnInterstitialComesIntoViewHalfASecondAfterItsShow) {
+    Frames(1);
+    DesktopAdScreen adScreen(frontend.Ads());
+    AdOutcome outcome;
+    adScreen.ShowFullScreen(
+        AdScreen::FullScreenKind::Interstitial, "", [&outcome] { ++outcome.completed; },
+        [&outcome] { ++outcome.closed; });
+    const Rect close = AdOverlay::CloseButtonRect(frontend.ScreenPixels());
+    const Vector2 presses[] = {
+        Middle(close), Center(*button->GetComponent<RectTransform>()), {60, 620}};
+    for (Vector2 press : presses) {
+        ASSERT_TRUE(frontend.RunFrame(runtime, 0.125f));
+        EXPECT_LT(frontend.Capture(runtime).At(270, 150).r, 0.3f) << "the button still shows";
+        PushClick(press);
+    }
+    ASSERT_TRUE(frontend.RunFrame(runtime, 0.125f));
+    EXPECT_EQ(outcome.closed, 0) << "the close button was not yet there";
+    EXPECT_EQ(clicks->clicks, 0);
+    EXPECT_EQ(jumper->presses + jumper->releases, 0);
+    EXPECT_GT(frontend.Capture(runtime).At(270, 150).r, 0.8f) << "the ad's card covers it";
+    EXPECT_EQ(frontend.Ads().SecondsLeft(), 5);
+
+    PushClick(Middle(close));
+    Frames(1);
+    EXPECT_FALSE(frontend.Ads().HasFullScreen());
+    EXPECT_EQ(outcome.closed, 1);
+    EXPECT_EQ(outcome.completed, 0);
+    EXPECT_EQ(jumper->presses + jumper->releases, 0);
 }
 
 TEST_F(DesktopFixture, AccountPickerReturnsWhatThePlayerChose) {
