@@ -31,6 +31,9 @@ struct ListenAddress {
     std::uint16_t port;  // 0: any free port; the log names the one taken
 };
 
+// Long enough for the quick check of a database of some gigabytes.
+constexpr std::chrono::seconds DEFAULT_QUICK_CHECK_LIMIT{60};
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8787;                   // 0: any free port; the log names the one taken
@@ -52,6 +55,8 @@ struct ServerOptions {
     std::filesystem::path webRoot;
     // How long a stop may take: past it, the calls and watches still open are cut off.
     std::chrono::seconds stopTimeout{5};
+    // How long SQLite's quick check of the database may take at start (zero: none).
+    std::chrono::seconds quickCheckLimit = DEFAULT_QUICK_CHECK_LIMIT;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.
@@ -60,9 +65,11 @@ void MakeDataDir(const std::filesystem::path& dataDir);
 // The SQLite file of a data folder.
 std::filesystem::path SqliteFileIn(const std::filesystem::path& dataDir);
 
-// PostgreSQL when a URL is given, else the SQLite file in the data folder (made if missing).
-std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,
-                                     const std::optional<std::string>& postgresUrl);
+// PostgreSQL when a URL is given, else the SQLite world in the data folder (made if missing),
+// refused when that folder's world lost its database or the database is damaged.
+std::unique_ptr<Storage> OpenStorage(
+    const std::filesystem::path& dataDir, const std::optional<std::string>& postgresUrl,
+    std::chrono::seconds quickCheckLimit = DEFAULT_QUICK_CHECK_LIMIT);
 
 // Serves until SIGTERM or SIGINT: then accepts no more connections, finishes the calls in
 // flight (those still open after the stop timeout are cut off), ends the watches and closes the

@@ -31,6 +31,8 @@ Serves the game's backend on HTTP or HTTPS until SIGTERM or SIGINT.
   --data DIR                data folder: the SQLite database and the development
                             provider's key (default ./data)
   --postgres URL            keep the tree in PostgreSQL instead of SQLite
+  --quick-check-seconds N   how long SQLite's check of the database at start may take
+                            (60); 0 turns it off, for huge files
   --no-dev-idp              turn the development identity provider off
   --web-client-id ID        the client id that its ID tokens must name (frogjump-local)
   --web-root DIR            serve the browser build in DIR under /play/
@@ -116,6 +118,15 @@ frogjump::server::ListenAddress ParseListen(std::string_view option, const std::
     return {host, PortOf(std::string_view(text).substr(colon + 1))};
 }
 
+std::int64_t CountOf(const std::string& text) {
+    std::int64_t count = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
+    }
+    return count;
+}
+
 // Options shared by the server and the operator commands; false when `name` is not one.
 bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOptions& options) {
     if (TakeInformationOption(name)) {
@@ -125,19 +136,16 @@ bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOption
         options.dataDir = arguments.Take("the folder after --data");
     } else if (name == "--postgres") {
         options.postgresUrl = arguments.Take("the URL after --postgres");
+    } else if (name == "--quick-check-seconds") {
+        options.quickCheckLimit = std::chrono::seconds(
+            CountOf(arguments.Take("the seconds after --quick-check-seconds")));
+        if (options.quickCheckLimit.count() < 0) {
+            throw UsageError("--quick-check-seconds must not be negative");
+        }
     } else {
         return false;
     }
     return true;
-}
-
-std::int64_t CountOf(const std::string& text) {
-    std::int64_t count = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
-    }
-    return count;
 }
 
 // The last --trust-issuer, which --jwks-url and --audience complete.
@@ -313,7 +321,8 @@ int RunAdmin(Arguments& arguments) {
     if (!arguments.Empty()) {
         throw UsageError(fmt::format("unexpected \"{}\"", arguments.Peek()));
     }
-    auto storage = frogjump::server::OpenStorage(options.dataDir, options.postgresUrl);
+    auto storage = frogjump::server::OpenStorage(options.dataDir, options.postgresUrl,
+                                                 options.quickCheckLimit);
     action(*storage);
     storage->Close();
     std::puts("done");
