@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/CallError.h"
 #include "server/Admin.h"
 #include "server/Backup.h"
 #include "server/Server.h"
@@ -55,6 +56,9 @@ Commands, on the database of --data or --postgres:
   backup --to FILE          a consistent copy of the SQLite database, while it serves
   restore --from FILE       the database from a backup, into a stopped server's folder
   revoke --uid UID          ends every session and refresh token of the player
+  ban --uid UID             revokes the player and refuses their sign-ins
+  unban --uid UID           lifts the ban
+Each prints what it did; a bad argument or an unknown player exits 2.
 )";
 
 struct UsageError : std::runtime_error {
@@ -269,6 +273,14 @@ int RunCopy(const std::string& command, Arguments& arguments, const ServerOption
     return 0;
 }
 
+// --uid UID, the last arguments of a command about one player.
+std::string UidOption(Arguments& arguments, const std::string& command) {
+    if (arguments.Empty() || arguments.Take("--uid") != "--uid") {
+        throw UsageError(command + " needs --uid UID");
+    }
+    return arguments.Take("the uid after --uid");
+}
+
 int RunAdmin(Arguments& arguments) {
     ServerOptions options;
     while (!arguments.Empty() && arguments.Peek().starts_with("--")) {
@@ -278,10 +290,10 @@ int RunAdmin(Arguments& arguments) {
         }
     }
     std::string command = arguments.Take("the command");
-    std::function<void(frogjump::server::Storage&)> action;
+    std::function<std::string(frogjump::server::Storage&)> action;
     if (command == "set-version") {
         action = [text = arguments.Take("the version text")](auto& storage) {
-            frogjump::server::SetVersion(storage, text);
+            return frogjump::server::SetVersion(storage, text);
         };
     } else if (command == "set-news") {
         std::optional<bool> show;
@@ -301,19 +313,30 @@ int RunAdmin(Arguments& arguments) {
         if (!show || !caption || !text) {
             throw UsageError("set-news needs --show, --caption and --text");
         }
-        action = [=](auto& storage) { frogjump::server::SetNews(storage, *show, *caption, *text); };
+        action = [=](auto& storage) {
+            return frogjump::server::SetNews(storage, *show, *caption, *text);
+        };
     } else if (command == "set-total-seconds") {
-        action = [count = CountOf(arguments.Take("the number of seconds"))](auto& storage) {
-            frogjump::server::SetTotalSeconds(storage, count);
+        std::int64_t count = CountOf(arguments.Take("the number of seconds"));
+        if (count < 0) {
+            throw UsageError("set-total-seconds must not be negative");
+        }
+        action = [count](auto& storage) {
+            return frogjump::server::SetTotalSeconds(storage, count);
         };
     } else if (command == "backup" || command == "restore") {
         return RunCopy(command, arguments, options);
     } else if (command == "revoke") {
-        if (arguments.Empty() || arguments.Take("--uid") != "--uid") {
-            throw UsageError("revoke needs --uid UID");
-        }
-        action = [uid = arguments.Take("the uid after --uid")](auto& storage) {
-            frogjump::server::RevokePlayer(storage, uid);
+        action = [uid = UidOption(arguments, command)](auto& storage) {
+            return frogjump::server::RevokePlayer(storage, uid);
+        };
+    } else if (command == "ban") {
+        action = [uid = UidOption(arguments, command)](auto& storage) {
+            return frogjump::server::BanPlayer(storage, uid);
+        };
+    } else if (command == "unban") {
+        action = [uid = UidOption(arguments, command)](auto& storage) {
+            return frogjump::server::UnbanPlayer(storage, uid);
         };
     } else {
         throw UsageError(fmt::format("unknown command \"{}\"", command));
@@ -323,9 +346,20 @@ int RunAdmin(Arguments& arguments) {
     }
     auto storage = frogjump::server::OpenStorage(options.dataDir, options.postgresUrl,
                                                  options.quickCheckLimit);
-    action(*storage);
+    std::string report;
+    try {
+        report = action(*storage);
+    } catch (const frogjump::protocol::CallError& refusal) {
+        storage->Close();
+        if (refusal.status == frogjump::protocol::Status::InvalidArgument ||
+            refusal.status == frogjump::protocol::Status::NotFound) {
+            std::fprintf(stderr, "frogjump-server: %s\n", refusal.what());
+            return 2;
+        }
+        throw;
+    }
     storage->Close();
-    std::puts("done");
+    std::puts(report.c_str());
     return 0;
 }
 
