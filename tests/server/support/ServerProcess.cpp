@@ -124,6 +124,11 @@ int ServerProcess::Wait() {
     int status = 0;
     waitpid(_pid, &status, 0);
     _pid = -1;
+    // The process's end closed the pipe: once the drain has read the rest, Output() holds
+    // every line the process wrote, its last ones too.
+    if (_drain.joinable()) {
+        _drain.join();
+    }
     return status;
 }
 
