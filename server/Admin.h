@@ -18,8 +18,8 @@ std::string SetNews(Storage& storage, bool shouldDisplay, const std::string& cap
 std::string SetTotalSeconds(Storage& storage, std::int64_t totalSeconds);
 // Ends every session and development refresh token of the player: their next call is refused.
 std::string RevokePlayer(Storage& storage, const std::string& uid);
-// Revokes the player and refuses their sign-ins until UnbanPlayer; every server on the same
-// database sees it.
+// Ends the player's sessions and refuses their sign-ins until UnbanPlayer; every server on the
+// same database sees it.
 std::string BanPlayer(Storage& storage, const std::string& uid);
 std::string UnbanPlayer(Storage& storage, const std::string& uid);
 

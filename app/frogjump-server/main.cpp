@@ -56,7 +56,7 @@ Commands, on the database of --data or --postgres:
   backup --to FILE          a consistent copy of the SQLite database, while it serves
   restore --from FILE       the database from a backup, into a stopped server's folder
   revoke --uid UID          ends every session and refresh token of the player
-  ban --uid UID             revokes the player and refuses their sign-ins
+  ban --uid UID             ends the player's sessions and refuses their sign-ins
   unban --uid UID           lifts the ban
 Each prints what it did; a bad argument or an unknown player exits 2.
 )";

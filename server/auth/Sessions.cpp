@@ -43,15 +43,6 @@ void RefuseUnknownPlayer(TreeWriter& writer, const std::string& uid) {
     }
 }
 
-// Ends the player's sessions and tokens; returns how many sessions were live.
-std::int64_t Revoke(TreeWriter& writer, const std::string& uid, std::int64_t nowSeconds) {
-    RefuseUnknownPlayer(writer, uid);
-    std::int64_t live = writer.LiveSessionCount(uid, nowSeconds);
-    // The account keeps its name but no refresh token anybody holds.
-    writer.RevokePlayer(uid, Sha256Hex(RandomToken(TOKEN_BYTES)), nowSeconds);
-    return live;
-}
-
 [[noreturn]] void RefuseSession() {
     throw protocol::CallError(protocol::Status::Unauthenticated,
                               "the session token is unknown or has expired");
@@ -99,13 +90,18 @@ WriteFunction Sessions::EndSession(const std::string& token) {
 
 WriteFunction Sessions::RevokePlayer(const std::string& uid, std::int64_t nowSeconds) {
     return [uid, nowSeconds](TreeWriter& writer) -> protocol::Json {
-        return {{"sessions", Revoke(writer, uid, nowSeconds)}};
+        RefuseUnknownPlayer(writer, uid);
+        std::int64_t live = writer.LiveSessionCount(uid, nowSeconds);
+        // The account keeps its name but no refresh token anybody holds.
+        writer.RevokePlayer(uid, Sha256Hex(RandomToken(TOKEN_BYTES)), nowSeconds);
+        return {{"sessions", live}};
     };
 }
 
 WriteFunction Sessions::BanPlayer(const std::string& uid, std::int64_t nowSeconds) {
     return [uid, nowSeconds](TreeWriter& writer) -> protocol::Json {
-        std::int64_t ended = Revoke(writer, uid, nowSeconds);
+        RefuseUnknownPlayer(writer, uid);
+        std::int64_t ended = writer.LiveSessionCount(uid, nowSeconds);
         bool already = writer.BannedAt(uid).has_value();
         writer.SetBanned(uid, nowSeconds);
         return {{"sessions", ended}, {"already", already}};

@@ -33,8 +33,9 @@ class Sessions {
     // token, and refuses the ID tokens issued until `nowSeconds`; it answers {"sessions": N},
     // the live sessions it ended, or refuses (NOT_FOUND) a uid no player has.
     static WriteFunction RevokePlayer(const std::string& uid, std::int64_t nowSeconds);
-    // The write that revokes the player as RevokePlayer does and refuses their sign-ins
-    // (PERMISSION_DENIED) until the ban is lifted; it answers {"sessions": N, "already": B}.
+    // The write that ends every session of the player and refuses their sign-ins
+    // (PERMISSION_DENIED) until the ban is lifted, when the tokens they hold sign them in
+    // again; it answers {"sessions": N, "already": B}.
     static WriteFunction BanPlayer(const std::string& uid, std::int64_t nowSeconds);
     // The write that lifts a ban; it answers {"was": B}, whether the player was banned.
     static WriteFunction UnbanPlayer(const std::string& uid);

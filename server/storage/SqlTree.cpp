@@ -453,6 +453,7 @@ void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTok
 
 void SqlTree::SetBanned(const std::string& uid, std::optional<std::int64_t> at) {
     if (at) {
+        Write("DELETE FROM sessions WHERE uid = $1", {uid});
         Write("INSERT INTO bans (uid, banned_at) VALUES ($1, $2) ON CONFLICT (uid) DO NOTHING",
               {uid, *at});
     } else {

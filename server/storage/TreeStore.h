@@ -62,7 +62,7 @@ class TreeWriter : public TreeReader {
     // `refreshTokenHash`, which no token has; ID tokens issued until `nowSeconds` are refused.
     virtual void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                               std::int64_t nowSeconds) = 0;
-    // Bans the player from `at` on; nullopt lifts the ban.
+    // Bans the player from `at` on and ends their sessions; nullopt lifts the ban.
     virtual void SetBanned(const std::string& uid, std::optional<std::int64_t> at) = 0;
     virtual void DeleteSessionsExpiredBy(std::int64_t nowSeconds) = 0;
     virtual void DeleteAnswersBefore(std::int64_t at) = 0;

@@ -172,7 +172,7 @@ TEST_F(SessionsTest, ABannedPlayerIsRefusedWithTheTextTheGameShows) {
     EXPECT_EQ(refused.body["error"]["status"], "PERMISSION_DENIED");
     EXPECT_EQ(refused.body["error"]["message"], protocol::BANNED_MESSAGE);
     EXPECT_EQ(admin("unban --uid " + uid).output, "unbanned " + uid + "\n");
-    EXPECT_EQ(signIn().status, 401u) << "its ID token is as revoked as before the ban";
+    EXPECT_EQ(signIn().status, 200u) << "the account's tokens sign it in again";
 }
 
 TEST_F(SessionsTest, AnExpiredSessionIsRefusedAndDeletedByTheServer) {
