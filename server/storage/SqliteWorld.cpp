@@ -129,10 +129,12 @@ std::unique_ptr<Storage> OpenSqliteWorld(const fs::path& dataDir, const fs::path
     }
     if (!fs::exists(database)) {
         CreatePrivateFile(database);
-    } else if (fs::file_size(database) > 0) {
+    }
+    // Before the check opens it: SQLite gives the log and index files it makes the file's mode.
+    MakePrivate(database);
+    if (fs::file_size(database) > 0) {
         CheckDatabase(dataDir, database, known, checkLimit);
     }
-    MakePrivate(database);
     auto storage = std::make_unique<SqliteStorage>(database.string());
     if (!known) {
         WriteIdentity(dataDir, database);
