@@ -20,6 +20,10 @@ enum class Status {
     Unavailable,
 };
 
+// The message of the refusal (PERMISSION_DENIED) of a banned player's sign-in, which the game
+// shows as it is.
+constexpr std::string_view BANNED_MESSAGE = "该账号已被封禁";
+
 std::string_view StatusName(Status status);
 unsigned HttpCode(Status status);
 std::optional<Status> StatusFromName(std::string_view name);

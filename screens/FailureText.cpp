@@ -24,6 +24,10 @@ std::string RefusalText(const BackendError& error) {
         case Status::Unauthenticated:
             return "登录已过期，请重新登录";
         case Status::PermissionDenied:
+            // Written for the player: the server's own refusal of a banned player's sign-in.
+            if (error.what() == protocol::BANNED_MESSAGE) {
+                return std::string(protocol::BANNED_MESSAGE);
+            }
             if (std::string(error.what()).find(TOO_MANY_SECONDS_MESSAGE) != std::string::npos) {
                 return "秒数超出了可以获得的范围";
             }
@@ -52,6 +56,8 @@ std::string FailureText(const std::exception& error) {
                 return "无法连接服务器，请检查网络";
             case BackendError::Reach::TimedOut:
                 return "服务器响应超时，请稍后再试";
+            case BackendError::Reach::Untrusted:
+                return UNTRUSTED_SERVER_TEXT;
             case BackendError::Reach::Answered:
                 return RefusalText(*backend);
         }

@@ -10,4 +10,7 @@ namespace frogjump::screens {
 // technical message stays in the log; it never reaches the screen.
 std::string FailureText(const std::exception& error);
 
+// What the player is told when the server's certificate could not be verified.
+constexpr const char* UNTRUSTED_SERVER_TEXT = "无法验证服务器证书";
+
 }  // namespace frogjump::screens

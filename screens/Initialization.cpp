@@ -6,6 +6,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/hosted/DependencyCheck.h"
 #include "platform/services/Log.h"
+#include "screens/FailureText.h"
 #include "uikit/MessageBox.h"
 
 namespace frogjump::screens {
@@ -31,30 +32,33 @@ Task<> Initialization::StartUp() {
     ads.RequestBanner();
     ads.RequestInterstitial();
     ads.RequestRewardBasedVideo();
-    if (co_await CheckAndroidGooglePlayServices()) {
+    DependencyStatus status = co_await CheckAndroidGooglePlayServices();
+    if (status == DependencyStatus::Available) {
         SceneManager::LoadScene("Main");
     } else {
-        // The app stays here: there is nothing the player can retry.
-        uikit::MessageBox::Show("需要升级 Google Play 服务", "", uikit::MessageBoxButton::Ok)
+        // The app stays here: there is nothing the player can retry. A certificate that is
+        // not trusted is told apart: an update of the services would not help.
+        uikit::MessageBox::Show(status == DependencyStatus::Untrusted ? UNTRUSTED_SERVER_TEXT
+                                                                      : "需要升级 Google Play 服务",
+                                "", uikit::MessageBoxButton::Ok)
             .Forget();
     }
 }
 
-Task<bool> Initialization::CheckAndroidGooglePlayServices() {
-    Completion<bool> available;
+Task<DependencyStatus> Initialization::CheckAndroidGooglePlayServices() {
+    Completion<DependencyStatus> found;
     try {
-        DependencyCheck::CheckAndFixDependenciesAsync([available](DependencyStatus status) {
+        DependencyCheck::CheckAndFixDependenciesAsync([found](DependencyStatus status) {
             if (status != DependencyStatus::Available) {
                 LogUnresolved(DependencyStatusName(status));
             }
-            available.SetResult(status == DependencyStatus::Available);
+            found.SetResult(status);
         });
     } catch (const std::exception& error) {
-        // A check that cannot even start counts as services that are not there.
         LogUnresolved(error.what());
-        available.SetResult(false);
+        found.SetResult(DependencyStatus::Unreachable);
     }
-    return available.GetTask();
+    return found.GetTask();
 }
 
 }  // namespace frogjump::screens

@@ -2,6 +2,7 @@
 
 #include "platform/async/Task.h"
 #include "platform/engine/Component.h"
+#include "platform/hosted/DependencyStatus.h"
 
 namespace frogjump::screens {
 
@@ -9,9 +10,10 @@ namespace frogjump::screens {
 // initialised and requested, the backend's dependency check must pass, then "Main" loads.
 class Initialization : public platform::Component {
   public:
-    // True when the services the backend needs are there. The check's continuation runs on a
-    // worker thread and only logs and completes the result.
-    static platform::Task<bool> CheckAndroidGooglePlayServices();
+    // What the check found of the services the backend needs; a check that cannot even start
+    // finds them unreachable. The check's continuation runs on a worker thread and only logs
+    // and completes the result.
+    static platform::Task<platform::DependencyStatus> CheckAndroidGooglePlayServices();
 
   protected:
     void Start() override;

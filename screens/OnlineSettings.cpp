@@ -6,9 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/services/Preferences.h"
+
 namespace frogjump::screens {
 
 namespace {
+
+// The preference that keeps the server the player chose.
+constexpr const char* CHOSEN_SERVER_KEY = "frogjump.server";
 
 void ReadString(const nlohmann::json& json, const char* key, const std::filesystem::path& file,
                 std::string& target) {
@@ -46,6 +51,13 @@ OnlineSettings OnlineSettings::Load(const std::filesystem::path& file) {
     ReadString(json, "webClientId", file, settings.webClientId);
     ReadString(json, "backendUrl", file, settings.backendUrl);
     return settings;
+}
+
+void OnlineSettings::ChooseServer(const std::optional<std::string>& named) {
+    if (named) {
+        platform::Preferences::SetString(CHOSEN_SERVER_KEY, *named);
+    }
+    backendUrl = named.value_or(platform::Preferences::GetString(CHOSEN_SERVER_KEY, backendUrl));
 }
 
 OnlineSettings& OnlineSettings::Shared() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace frogjump::screens {
@@ -20,6 +21,9 @@ struct OnlineSettings {
     std::string ChannelLink() const;
 
     static OnlineSettings Load(const std::filesystem::path& file);
+    // Plays against `named` from now on: kept in the preferences for the starts that name no
+    // server. Without one, the server kept before, if any, replaces `backendUrl`.
+    void ChooseServer(const std::optional<std::string>& named);
     // The settings of the process; the defaults until the program replaces them.
     static OnlineSettings& Shared();
 };

@@ -29,21 +29,25 @@ void PutMeta(Storage& storage, const char* name, Json value) {
 
 }  // namespace
 
-void SetVersion(Storage& storage, const std::string& version) {
+std::string SetVersion(Storage& storage, const std::string& version) {
     PutMeta(storage, "version", version);
+    return "version set to " + version;
 }
 
-void SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
-             const std::string& text) {
-    PutMeta(storage, "news", NewsOf(shouldDisplay, caption, text));
+std::string SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
+                    const std::string& text) {
+    Json news = NewsOf(shouldDisplay, caption, text);
+    PutMeta(storage, "news", news);
+    return "news set to " + protocol::DumpJson(news);
 }
 
-void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds) {
+std::string SetTotalSeconds(Storage& storage, std::int64_t totalSeconds) {
     if (totalSeconds < 0) {
         throw protocol::CallError(protocol::Status::InvalidArgument,
                                   "the total must not be negative");
     }
     PutMeta(storage, "totalSeconds", totalSeconds);
+    return fmt::format("total seconds set to {}", totalSeconds);
 }
 
 namespace {
@@ -116,11 +120,38 @@ std::jthread WriteMissingContentWhenReachable(Storage& storage, StartingContent 
     });
 }
 
-void RevokePlayer(Storage& storage, const std::string& uid) {
+namespace {
+
+void CheckUid(const std::string& uid) {
     if (uid.empty()) {
         throw protocol::CallError(protocol::Status::InvalidArgument, "the uid must not be empty");
     }
-    WriteAndWait(storage, Sessions::RevokePlayer(uid, ServerClock().NowSeconds()));
+}
+
+std::string SessionsText(const Json& answer) {
+    std::int64_t count = answer["sessions"].get<std::int64_t>();
+    return fmt::format("{} session{}", count, count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string RevokePlayer(Storage& storage, const std::string& uid) {
+    CheckUid(uid);
+    Json answer = WriteAndWait(storage, Sessions::RevokePlayer(uid, ServerClock().NowSeconds()));
+    return fmt::format("revoked {} of {}", SessionsText(answer), uid);
+}
+
+std::string BanPlayer(Storage& storage, const std::string& uid) {
+    CheckUid(uid);
+    Json answer = WriteAndWait(storage, Sessions::BanPlayer(uid, ServerClock().NowSeconds()));
+    return fmt::format("{} {}; ended {}", answer["already"].get<bool>() ? "still banned" : "banned",
+                       uid, SessionsText(answer));
+}
+
+std::string UnbanPlayer(Storage& storage, const std::string& uid) {
+    CheckUid(uid);
+    Json answer = WriteAndWait(storage, Sessions::UnbanPlayer(uid));
+    return answer["was"].get<bool>() ? "unbanned " + uid : uid + " was not banned";
 }
 
 }  // namespace frogjump::server

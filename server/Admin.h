@@ -9,14 +9,19 @@
 
 namespace frogjump::server {
 
-// The operator's content of the tree. Each returns once the change is durable.
-void SetVersion(Storage& storage, const std::string& version);
-void SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
-             const std::string& text);
-// Throws protocol::CallError for a negative count.
-void SetTotalSeconds(Storage& storage, std::int64_t totalSeconds);
+// The operator's commands. Each returns, once the change is durable, what it did, for the
+// operator; each throws protocol::CallError: INVALID_ARGUMENT for a bad argument, NOT_FOUND for
+// a uid no player has.
+std::string SetVersion(Storage& storage, const std::string& version);
+std::string SetNews(Storage& storage, bool shouldDisplay, const std::string& caption,
+                    const std::string& text);
+std::string SetTotalSeconds(Storage& storage, std::int64_t totalSeconds);
 // Ends every session and development refresh token of the player: their next call is refused.
-void RevokePlayer(Storage& storage, const std::string& uid);
+std::string RevokePlayer(Storage& storage, const std::string& uid);
+// Ends the player's sessions and refuses their sign-ins until UnbanPlayer; every server on the
+// same database sees it.
+std::string BanPlayer(Storage& storage, const std::string& uid);
+std::string UnbanPlayer(Storage& storage, const std::string& uid);
 
 // What a fresh tree holds, so that the game gets past sign-in on a server nobody has set up.
 struct StartingContent {

@@ -6,6 +6,7 @@
 
 #include "server/DataFolderLock.h"
 #include "server/Server.h"
+#include "server/storage/SqliteCheck.h"
 #include "server/storage/SqliteCopy.h"
 
 namespace frogjump::server {

@@ -26,7 +26,7 @@
 #include "server/http/WatchHub.h"
 #include "server/http/WatchThread.h"
 #include "server/storage/PostgresStorage.h"
-#include "server/storage/SqliteStorage.h"
+#include "server/storage/SqliteWorld.h"
 
 namespace frogjump::server {
 namespace {
@@ -162,12 +162,13 @@ fs::path SqliteFileIn(const fs::path& dataDir) {
 }
 
 std::unique_ptr<Storage> OpenStorage(const fs::path& dataDir,
-                                     const std::optional<std::string>& postgresUrl) {
+                                     const std::optional<std::string>& postgresUrl,
+                                     std::chrono::seconds quickCheckLimit) {
     if (postgresUrl) {
         return std::make_unique<PostgresStorage>(*postgresUrl);
     }
     MakeDataDir(dataDir);
-    return std::make_unique<SqliteStorage>(SqliteFileIn(dataDir).string());
+    return OpenSqliteWorld(dataDir, SqliteFileIn(dataDir), quickCheckLimit);
 }
 
 void RunServer(const ServerOptions& options) {
@@ -177,7 +178,8 @@ void RunServer(const ServerOptions& options) {
     if (!lock) {
         throw std::runtime_error("a restore is running in " + options.dataDir.string());
     }
-    std::unique_ptr<Storage> storage = OpenStorage(options.dataDir, options.postgresUrl);
+    std::unique_ptr<Storage> storage =
+        OpenStorage(options.dataDir, options.postgresUrl, options.quickCheckLimit);
     bool contentWritten = WriteStartingContent(*storage, options);
     std::optional<ServerTls> tls;
     if (options.tls) {

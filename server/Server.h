@@ -32,6 +32,9 @@ struct ListenAddress {
     std::uint16_t port;  // 0: any free port; the log names the one taken
 };
 
+// Long enough for the quick check of a database of some gigabytes.
+constexpr std::chrono::seconds DEFAULT_QUICK_CHECK_LIMIT{60};
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8787;                   // 0: any free port; the log names the one taken
@@ -55,6 +58,8 @@ struct ServerOptions {
     std::chrono::seconds stopTimeout{5};
     // The reverse proxies whose forwarding fields name the client.
     std::vector<AddressBlock> trustedProxies;
+    // How long SQLite's quick check of the database may take at start (zero: none).
+    std::chrono::seconds quickCheckLimit = DEFAULT_QUICK_CHECK_LIMIT;
 };
 
 // Makes the data folder, readable by the owner only, when it is missing.
@@ -63,9 +68,11 @@ void MakeDataDir(const std::filesystem::path& dataDir);
 // The SQLite file of a data folder.
 std::filesystem::path SqliteFileIn(const std::filesystem::path& dataDir);
 
-// PostgreSQL when a URL is given, else the SQLite file in the data folder (made if missing).
-std::unique_ptr<Storage> OpenStorage(const std::filesystem::path& dataDir,
-                                     const std::optional<std::string>& postgresUrl);
+// PostgreSQL when a URL is given, else the SQLite world in the data folder (made if missing),
+// refused when that folder's world lost its database or the database is damaged.
+std::unique_ptr<Storage> OpenStorage(
+    const std::filesystem::path& dataDir, const std::optional<std::string>& postgresUrl,
+    std::chrono::seconds quickCheckLimit = DEFAULT_QUICK_CHECK_LIMIT);
 
 // Serves until SIGTERM or SIGINT (SIGHUP reloads the TLS certificate and key; systemd is told
 // when the server is ready, reloading and stopping): then accepts no more connections, finishes the

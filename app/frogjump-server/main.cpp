@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commandline/ParseArguments.h"
+#include "protocol/CallError.h"
 #include "server/Admin.h"
 #include "server/Backup.h"
 #include "server/Server.h"
@@ -38,6 +39,9 @@ Commands, on the database of --data or --postgres:
   backup --to FILE          a consistent copy of the SQLite database, while it serves
   restore --from FILE       the database from a backup, into a stopped server's folder
   revoke --uid UID          ends every session and refresh token of the player
+  ban --uid UID             ends the player's sessions and refuses their sign-ins
+  unban --uid UID           lifts the ban
+Each prints what it did; a bad argument or an unknown player exits 2.
 )";
 
 struct UsageError : std::runtime_error {
@@ -79,6 +83,15 @@ class Arguments {
 };
 
 // The options of the operator commands; false when `name` is not one.
+std::int64_t CountOf(const std::string& text) {
+    std::int64_t count = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
+    }
+    return count;
+}
+
 bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOptions& options) {
     if (TakeInformationOption(name)) {
         return true;
@@ -87,19 +100,16 @@ bool TakeStorageOption(std::string_view name, Arguments& arguments, ServerOption
         options.dataDir = arguments.Take("the folder after --data");
     } else if (name == "--postgres") {
         options.postgresUrl = arguments.Take("the URL after --postgres");
+    } else if (name == "--quick-check-seconds") {
+        options.quickCheckLimit = std::chrono::seconds(
+            CountOf(arguments.Take("the seconds after --quick-check-seconds")));
+        if (options.quickCheckLimit.count() < 0) {
+            throw UsageError("--quick-check-seconds must not be negative");
+        }
     } else {
         return false;
     }
     return true;
-}
-
-std::int64_t CountOf(const std::string& text) {
-    std::int64_t count = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError(fmt::format("\"{}\" is not a whole number within 64 bits", text));
-    }
-    return count;
 }
 
 bool BoolOf(const std::string& text) {
@@ -151,6 +161,14 @@ ServerOptions AdminStorageFromTheEnvironment() {
     return options;
 }
 
+// --uid UID, the last arguments of a command about one player.
+std::string UidOption(Arguments& arguments, const std::string& command) {
+    if (arguments.Empty() || arguments.Take("--uid") != "--uid") {
+        throw UsageError(command + " needs --uid UID");
+    }
+    return arguments.Take("the uid after --uid");
+}
+
 int RunAdmin(Arguments& arguments) {
     ServerOptions options = AdminStorageFromTheEnvironment();
     while (!arguments.Empty() && arguments.Peek().starts_with("--")) {
@@ -160,10 +178,10 @@ int RunAdmin(Arguments& arguments) {
         }
     }
     std::string command = arguments.Take("the command");
-    std::function<void(frogjump::server::Storage&)> action;
+    std::function<std::string(frogjump::server::Storage&)> action;
     if (command == "set-version") {
         action = [text = arguments.Take("the version text")](auto& storage) {
-            frogjump::server::SetVersion(storage, text);
+            return frogjump::server::SetVersion(storage, text);
         };
     } else if (command == "set-news") {
         std::optional<bool> show;
@@ -183,19 +201,30 @@ int RunAdmin(Arguments& arguments) {
         if (!show || !caption || !text) {
             throw UsageError("set-news needs --show, --caption and --text");
         }
-        action = [=](auto& storage) { frogjump::server::SetNews(storage, *show, *caption, *text); };
+        action = [=](auto& storage) {
+            return frogjump::server::SetNews(storage, *show, *caption, *text);
+        };
     } else if (command == "set-total-seconds") {
-        action = [count = CountOf(arguments.Take("the number of seconds"))](auto& storage) {
-            frogjump::server::SetTotalSeconds(storage, count);
+        std::int64_t count = CountOf(arguments.Take("the number of seconds"));
+        if (count < 0) {
+            throw UsageError("set-total-seconds must not be negative");
+        }
+        action = [count](auto& storage) {
+            return frogjump::server::SetTotalSeconds(storage, count);
         };
     } else if (command == "backup" || command == "restore") {
         return RunCopy(command, arguments, options);
     } else if (command == "revoke") {
-        if (arguments.Empty() || arguments.Take("--uid") != "--uid") {
-            throw UsageError("revoke needs --uid UID");
-        }
-        action = [uid = arguments.Take("the uid after --uid")](auto& storage) {
-            frogjump::server::RevokePlayer(storage, uid);
+        action = [uid = UidOption(arguments, command)](auto& storage) {
+            return frogjump::server::RevokePlayer(storage, uid);
+        };
+    } else if (command == "ban") {
+        action = [uid = UidOption(arguments, command)](auto& storage) {
+            return frogjump::server::BanPlayer(storage, uid);
+        };
+    } else if (command == "unban") {
+        action = [uid = UidOption(arguments, command)](auto& storage) {
+            return frogjump::server::UnbanPlayer(storage, uid);
         };
     } else {
         throw UsageError(fmt::format("unknown command \"{}\"", command));
@@ -203,10 +232,22 @@ int RunAdmin(Arguments& arguments) {
     if (!arguments.Empty()) {
         throw UsageError(fmt::format("unexpected \"{}\"", arguments.Peek()));
     }
-    auto storage = frogjump::server::OpenStorage(options.dataDir, options.postgresUrl);
-    action(*storage);
+    auto storage = frogjump::server::OpenStorage(options.dataDir, options.postgresUrl,
+                                                 options.quickCheckLimit);
+    std::string report;
+    try {
+        report = action(*storage);
+    } catch (const frogjump::protocol::CallError& refusal) {
+        storage->Close();
+        if (refusal.status == frogjump::protocol::Status::InvalidArgument ||
+            refusal.status == frogjump::protocol::Status::NotFound) {
+            std::fprintf(stderr, "frogjump-server: %s\n", refusal.what());
+            return 2;
+        }
+        throw;
+    }
     storage->Close();
-    std::puts("done");
+    std::puts(report.c_str());
     return 0;
 }
 

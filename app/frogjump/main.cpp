@@ -1,10 +1,12 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include "ads/GoogleMobileAdsManager.h"
 #include "app/frogjump/AutoplayBot.h"
@@ -17,6 +19,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/frontend/headless/HeadlessDriver.h"
 #include "platform/identity/AccountPicker.h"
+#include "platform/services/AssetsFolder.h"
 #include "platform/services/Log.h"
 #include "platform/services/Preferences.h"
 #include "platform/services/Random.h"
@@ -139,16 +142,34 @@ int PlayOnlineEvening(const std::string& account, const std::string& caFile, int
 // configured one.
 const screens::OnlineSettings& LoadOnlineSettings(const std::optional<std::string>& server) {
     auto& settings = screens::OnlineSettings::Shared();
-    settings =
-        screens::OnlineSettings::Load(std::filesystem::path(FROGJUMP_ASSETS_DIR) / "online.json");
+    settings = screens::OnlineSettings::Load(platform::AssetsFolder() / "online.json");
     settings.backendUrl = server.value_or(settings.backendUrl);
     return settings;
+}
+
+// The settings of a player's game, which keeps the server they chose (a scripted evening
+// names its own every time).
+const screens::OnlineSettings& LoadPlayersSettings(const std::optional<std::string>& server) {
+    LoadOnlineSettings(std::nullopt);
+    auto& settings = screens::OnlineSettings::Shared();
+    settings.ChooseServer(server);
+    return settings;
+}
+
+// The server a game in a window would play against, for --help.
+std::string ServerForHelp() {
+    try {
+        return LoadPlayersSettings(std::nullopt).backendUrl;
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App options{"frogjump: hold to charge, release to jump"};
+    options.set_version_flag("--version", std::string("frogjump ") + FROGJUMP_VERSION_STAMP);
     bool headless = false;
     bool autoplay = false;
     bool verbose = false;
@@ -167,8 +188,14 @@ int main(int argc, char** argv) {
     std::optional<std::string> server;
     std::string account;
     bool contribute = false;
-    options.add_option("--server", server,
-                       "the frogjump-server to play against (default: the configured one)");
+    // The server in use is looked up for --help only: the preferences stay unread otherwise.
+    bool help = std::any_of(argv + 1, argv + argc, [](std::string_view argument) {
+        return argument == "--help" || argument == "-h";
+    });
+    options.add_option(
+        "--server", server,
+        std::string("the frogjump-server to play against, kept for the next games in a window") +
+            (help ? " (now " + ServerForHelp() + ")" : ""));
     std::string caFile;
     options
         .add_option("--ca-file", caFile,
@@ -206,7 +233,7 @@ int main(int argc, char** argv) {
             return commandline::USAGE_ERROR;
         }
         try {
-            window.serverUrl = LoadOnlineSettings(server).backendUrl;
+            window.serverUrl = LoadPlayersSettings(server).backendUrl;
             window.caFile = caFile;
             return app::PlayInWindow(window);
         } catch (const std::exception& error) {

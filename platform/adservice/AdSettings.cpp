@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/services/AssetsFolder.h"
 #include "platform/services/Log.h"
 
 namespace frogjump::platform {
@@ -114,7 +115,7 @@ const AdSettings& AdSettings::Shared() {
 }
 
 std::filesystem::path AdSettings::DefaultFile() {
-    return std::filesystem::path(FROGJUMP_ASSETS_DIR) / "ads.json";
+    return AssetsFolder() / "ads.json";
 }
 
 }  // namespace frogjump::platform

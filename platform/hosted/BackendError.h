@@ -13,7 +13,8 @@ class BackendError : public std::runtime_error {
   public:
     // Whether the backend answered at all: the player is told differently about a network
     // that is down, a backend that is too slow and a backend that said no.
-    enum class Reach { Answered, Unreachable, TimedOut };
+    // Untrusted: the server's certificate could not be verified.
+    enum class Reach { Answered, Unreachable, TimedOut, Untrusted };
 
     BackendError(std::string statusName, const std::string& message, Reach reach = Reach::Answered)
         : std::runtime_error(message), _statusName(std::move(statusName)), _reach(reach) {}

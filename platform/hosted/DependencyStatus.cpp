@@ -10,6 +10,8 @@ std::string_view DependencyStatusName(DependencyStatus status) {
             return "unreachable";
         case DependencyStatus::Unhealthy:
             return "unhealthy";
+        case DependencyStatus::Untrusted:
+            return "untrusted";
     }
     return "unknown";
 }

@@ -37,6 +37,12 @@ std::string NewUid(TreeWriter& writer, const std::string& subject, bool firstIss
     }
 }
 
+void RefuseUnknownPlayer(TreeWriter& writer, const std::string& uid) {
+    if (!writer.UidInUse(uid) && !writer.Player(uid)) {
+        throw protocol::CallError(protocol::Status::NotFound, "no player has the uid " + uid);
+    }
+}
+
 [[noreturn]] void RefuseSession() {
     throw protocol::CallError(protocol::Status::Unauthenticated,
                               "the session token is unknown or has expired");
@@ -52,6 +58,10 @@ WriteFunction Sessions::NewSession(const VerifiedIdentity& identity, std::int64_
             issuedAt = identity.issuedAt](TreeWriter& writer) mutable -> protocol::Json {
         std::optional<AccountRecord> stored = KnownAccount(writer, signedIn, firstIssuer);
         signedIn.uid = stored ? stored->uid : NewUid(writer, signedIn.subject, firstIssuer);
+        if (writer.BannedAt(signedIn.uid)) {
+            throw protocol::CallError(protocol::Status::PermissionDenied,
+                                      std::string(protocol::BANNED_MESSAGE));
+        }
         if (std::optional<std::int64_t> revoked = writer.RevokedAt(signedIn.uid);
             revoked && issuedAt <= *revoked) {
             throw protocol::CallError(protocol::Status::Unauthenticated,
@@ -79,10 +89,31 @@ WriteFunction Sessions::EndSession(const std::string& token) {
 }
 
 WriteFunction Sessions::RevokePlayer(const std::string& uid, std::int64_t nowSeconds) {
-    // The account keeps its name but no refresh token anybody holds.
-    return [uid, unknown = Sha256Hex(RandomToken(TOKEN_BYTES)), nowSeconds](TreeWriter& writer) {
-        writer.RevokePlayer(uid, unknown, nowSeconds);
-        return protocol::Json::object();
+    return [uid, nowSeconds](TreeWriter& writer) -> protocol::Json {
+        RefuseUnknownPlayer(writer, uid);
+        std::int64_t live = writer.LiveSessionCount(uid, nowSeconds);
+        // The account keeps its name but no refresh token anybody holds.
+        writer.RevokePlayer(uid, Sha256Hex(RandomToken(TOKEN_BYTES)), nowSeconds);
+        return {{"sessions", live}};
+    };
+}
+
+WriteFunction Sessions::BanPlayer(const std::string& uid, std::int64_t nowSeconds) {
+    return [uid, nowSeconds](TreeWriter& writer) -> protocol::Json {
+        RefuseUnknownPlayer(writer, uid);
+        std::int64_t ended = writer.LiveSessionCount(uid, nowSeconds);
+        bool already = writer.BannedAt(uid).has_value();
+        writer.SetBanned(uid, nowSeconds);
+        return {{"sessions", ended}, {"already", already}};
+    };
+}
+
+WriteFunction Sessions::UnbanPlayer(const std::string& uid) {
+    return [uid](TreeWriter& writer) -> protocol::Json {
+        RefuseUnknownPlayer(writer, uid);
+        bool was = writer.BannedAt(uid).has_value();
+        writer.SetBanned(uid, std::nullopt);
+        return {{"was", was}};
     };
 }
 

@@ -30,8 +30,15 @@ class Sessions {
     // The write that ends the session of a token; it answers {}.
     static WriteFunction EndSession(const std::string& token);
     // The write that ends every session of a player and their development account's refresh
-    // token, and refuses the ID tokens issued until `nowSeconds`.
+    // token, and refuses the ID tokens issued until `nowSeconds`; it answers {"sessions": N},
+    // the live sessions it ended, or refuses (NOT_FOUND) a uid no player has.
     static WriteFunction RevokePlayer(const std::string& uid, std::int64_t nowSeconds);
+    // The write that ends every session of the player and refuses their sign-ins
+    // (PERMISSION_DENIED) until the ban is lifted, when the tokens they hold sign them in
+    // again; it answers {"sessions": N, "already": B}.
+    static WriteFunction BanPlayer(const std::string& uid, std::int64_t nowSeconds);
+    // The write that lifts a ban; it answers {"was": B}, whether the player was banned.
+    static WriteFunction UnbanPlayer(const std::string& uid);
 
     // What the database keeps of a token, and what Remembered and Checked take: hashed once
     // per call.

@@ -117,6 +117,16 @@ void AddStorageOptions(CLI::App& app, ServerOptions& options) {
     app.add_option("--postgres", options.postgresUrl,
                    "keep the tree in PostgreSQL instead of SQLite")
         ->type_name("URL");
+    app.add_option_function<std::int64_t>(
+           "--quick-check-seconds",
+           [&options](std::int64_t seconds) {
+               options.quickCheckLimit = std::chrono::seconds(seconds);
+           },
+           "how long SQLite's check of the database at start may take; 0 turns it off, for huge "
+           "files")
+        ->type_name("N")
+        ->default_str(std::to_string(options.quickCheckLimit.count()))
+        ->check(commandline::WholeNumberAtLeast(0));
     app.add_option("--initial-total-seconds", options.initialTotalSeconds,
                    "the counter a fresh tree starts with")
         ->type_name("N")

@@ -190,6 +190,14 @@ std::optional<std::int64_t> GroupCache::RevokedAt(const std::string&) {
     Unforeseen("a revocation");
 }
 
+std::optional<std::int64_t> GroupCache::BannedAt(const std::string&) {
+    Unforeseen("a ban");
+}
+
+std::int64_t GroupCache::LiveSessionCount(const std::string&, std::int64_t) {
+    Unforeseen("the sessions of a player");
+}
+
 void GroupCache::PutMeta(std::string_view name, const protocol::Json& value) {
     if (name != "totalSeconds" || !protocol::AsInt64(value)) {
         Unforeseen(fmt::format("a change of \"{}\"", name));
@@ -228,6 +236,10 @@ void GroupCache::DeleteSession(const std::string&) {
 
 void GroupCache::RevokePlayer(const std::string&, const std::string&, std::int64_t) {
     Unforeseen("a revocation");
+}
+
+void GroupCache::SetBanned(const std::string&, std::optional<std::int64_t>) {
+    Unforeseen("a ban");
 }
 
 void GroupCache::DeleteSessionsExpiredBy(std::int64_t) {

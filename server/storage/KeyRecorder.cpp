@@ -85,6 +85,16 @@ std::optional<std::int64_t> KeyRecorder::RevokedAt(const std::string&) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> KeyRecorder::BannedAt(const std::string&) {
+    LeavesPlayers();
+    return std::nullopt;
+}
+
+std::int64_t KeyRecorder::LiveSessionCount(const std::string&, std::int64_t) {
+    LeavesPlayers();
+    return 0;
+}
+
 void KeyRecorder::PutMeta(std::string_view name, const protocol::Json&) {
     if (name != "totalSeconds" || !_counterRead) {
         LeavesPlayers();
@@ -116,6 +126,10 @@ void KeyRecorder::DeleteSession(const std::string&) {
 }
 
 void KeyRecorder::RevokePlayer(const std::string&, const std::string&, std::int64_t) {
+    LeavesPlayers();
+}
+
+void KeyRecorder::SetBanned(const std::string&, std::optional<std::int64_t>) {
     LeavesPlayers();
 }
 

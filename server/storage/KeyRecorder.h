@@ -46,6 +46,8 @@ class KeyRecorder : public TreeWriter {
     std::optional<StoredAnswer> Answer(const std::string& uid, const std::string& key) override;
     std::optional<AllowanceRecord> Allowance(const std::string& uid) override;
     std::optional<std::int64_t> RevokedAt(const std::string& uid) override;
+    std::optional<std::int64_t> BannedAt(const std::string& uid) override;
+    std::int64_t LiveSessionCount(const std::string& uid, std::int64_t nowSeconds) override;
 
     void PutMeta(std::string_view name, const protocol::Json& value) override;
     void PutPlayer(const PlayerRecord& player) override;
@@ -59,6 +61,7 @@ class KeyRecorder : public TreeWriter {
     void DeleteSession(const std::string& tokenHash) override;
     void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                       std::int64_t nowSeconds) override;
+    void SetBanned(const std::string& uid, std::optional<std::int64_t> at) override;
     void DeleteSessionsExpiredBy(std::int64_t nowSeconds) override;
     void DeleteAnswersBefore(std::int64_t at) override;
     void PutAnswer(const std::string& uid, const std::string& key, const StoredAnswer& answer,

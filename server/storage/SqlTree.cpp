@@ -40,6 +40,8 @@ CREATE TABLE IF NOT EXISTS allowances (
 CREATE TABLE IF NOT EXISTS accounts (
     issuer TEXT NOT NULL, subject TEXT NOT NULL, uid {key} NOT NULL UNIQUE,
     display_name TEXT NOT NULL, photo_url TEXT NOT NULL, PRIMARY KEY (issuer, subject));
+CREATE TABLE IF NOT EXISTS bans (
+    uid TEXT PRIMARY KEY, banned_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS idp_accounts (
     user_id TEXT PRIMARY KEY, display_name TEXT NOT NULL, photo_url TEXT NOT NULL,
     refresh_token_hash TEXT NOT NULL UNIQUE);
@@ -341,6 +343,19 @@ std::optional<std::int64_t> SqlTree::RevokedAt(const std::string& uid) {
                    [](const SqlRow& row) { return row.Int(0); });
 }
 
+std::optional<std::int64_t> SqlTree::BannedAt(const std::string& uid) {
+    return FirstOf(_sql.Query("SELECT banned_at FROM bans WHERE uid = $1", {uid}),
+                   [](const SqlRow& row) { return row.Int(0); });
+}
+
+std::int64_t SqlTree::LiveSessionCount(const std::string& uid, std::int64_t nowSeconds) {
+    return _sql
+        .Query("SELECT count(*) FROM sessions WHERE uid = $1 AND expires_at > $2",
+               {uid, nowSeconds})
+        .at(0)
+        .Int(0);
+}
+
 void SqlTree::PutMeta(std::string_view name, const protocol::Json& value) {
     _meta.insert_or_assign(std::string(name), NamedValue{value, true});
     _changes |= name == "version" ? VERSION_NODE : name == "news" ? NEWS_NODE : TOTAL_SECONDS_NODE;
@@ -434,6 +449,16 @@ void SqlTree::RevokePlayer(const std::string& uid, const std::string& refreshTok
     // SQLite numbers parameters in the order they appear, whatever their digits say.
     Write("UPDATE idp_accounts SET refresh_token_hash = $1 WHERE user_id = $2",
           {refreshTokenHash, uid});
+}
+
+void SqlTree::SetBanned(const std::string& uid, std::optional<std::int64_t> at) {
+    if (at) {
+        Write("DELETE FROM sessions WHERE uid = $1", {uid});
+        Write("INSERT INTO bans (uid, banned_at) VALUES ($1, $2) ON CONFLICT (uid) DO NOTHING",
+              {uid, *at});
+    } else {
+        Write("DELETE FROM bans WHERE uid = $1", {uid});
+    }
 }
 
 void SqlTree::DeleteSessionsExpiredBy(std::int64_t nowSeconds) {

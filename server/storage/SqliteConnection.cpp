@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -40,11 +41,23 @@ std::optional<std::string> ColumnText(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
+std::string SqliteErrorText(sqlite3* db) {
+    if (db == nullptr) {
+        return "out of memory";
+    }
+    std::string message = sqlite3_errmsg(db);
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL ||
+        sqlite3_system_errno(db) == ENOSPC) {
+        return "the disk is full (" + message + ")";
+    }
+    return message;
+}
+
 SqliteConnection::SqliteConnection(const std::string& path) {
     StopMemoryStatistics();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
-        std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
+        std::string message = SqliteErrorText(_db);
         sqlite3_close(_db);
         throw StorageError("cannot open " + path + ": " + message);
     }
@@ -60,7 +73,7 @@ SqliteConnection::~SqliteConnection() {
 }
 
 void SqliteConnection::Fail(std::string_view what) const {
-    throw StorageError(std::string(what) + ": " + sqlite3_errmsg(_db));
+    throw StorageError(std::string(what) + ": " + SqliteErrorText(_db));
 }
 
 SqliteConnection::Recent& SqliteConnection::RecentAt(const char* text) {
@@ -131,11 +144,8 @@ std::vector<SqlRow> SqliteConnection::Query(std::string_view sql, SqlParams para
 }
 
 void SqliteConnection::ExecuteScript(std::string_view sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw StorageError("statement failed: " + message);
+    if (sqlite3_exec(_db, std::string(sql).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Fail("statement failed");
     }
 }
 

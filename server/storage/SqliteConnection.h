@@ -11,6 +11,10 @@
 
 namespace frogjump::server {
 
+// The last error of `db` as the operator should read it: a full disk is named as such, not as
+// the "disk I/O error" SQLite reports when the disk fills while it grows its log or index.
+std::string SqliteErrorText(sqlite3* db);
+
 // A connection to a SQLite file in WAL mode with full syncs, so that a committed transaction
 // is on disk before the commit returns. Prepared statements are kept per SQL text.
 class SqliteConnection : public SqlConnection {

@@ -4,9 +4,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "server/storage/SqlConnection.h"
+#include "server/storage/SqliteConnection.h"
 
 namespace frogjump::server {
 namespace {
@@ -23,8 +26,7 @@ Database Open(const fs::path& path, int flags) {
     int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     Database database(db, &sqlite3_close);
     if (result != SQLITE_OK) {
-        throw StorageError("cannot open " + path.string() + ": " +
-                           (db ? sqlite3_errmsg(db) : "out of memory"));
+        throw StorageError("cannot open " + path.string() + ": " + SqliteErrorText(db));
     }
     sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
     return database;
@@ -34,7 +36,7 @@ void Backup(sqlite3* source, sqlite3* destination, const fs::path& from) {
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (backup == nullptr) {
         throw StorageError("cannot start the copy of " + from.string() + ": " +
-                           sqlite3_errmsg(destination));
+                           SqliteErrorText(destination));
     }
     // All pages in one step: one read transaction, which writers in WAL mode do not disturb.
     // Stepping in pieces would start again after every write of the serving process.
@@ -42,7 +44,7 @@ void Backup(sqlite3* source, sqlite3* destination, const fs::path& from) {
     int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE || finish != SQLITE_OK) {
         throw StorageError("cannot copy " + from.string() + ": " + sqlite3_errstr(step) + ", " +
-                           sqlite3_errmsg(destination));
+                           SqliteErrorText(destination));
     }
 }
 
@@ -57,6 +59,14 @@ void SyncFolderOf(const fs::path& path) {
 
 }  // namespace
 
+void CreatePrivateFile(const fs::path& path) {
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        throw StorageError("cannot create " + path.string() + ": " + std::strerror(errno));
+    }
+    close(descriptor);
+}
+
 std::uintmax_t CopySqliteDatabase(const fs::path& from, const fs::path& to) {
     if (!fs::is_regular_file(from)) {
         throw StorageError("there is no database at " + from.string());
@@ -66,6 +76,7 @@ std::uintmax_t CopySqliteDatabase(const fs::path& from, const fs::path& to) {
     std::error_code ignored;
     fs::remove(partial, ignored);  // left by a copy that was interrupted
     try {
+        CreatePrivateFile(partial);
         Database source = Open(from, SQLITE_OPEN_READONLY);
         {
             Database destination = Open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -81,33 +92,6 @@ std::uintmax_t CopySqliteDatabase(const fs::path& from, const fs::path& to) {
     }
     SyncFolderOf(to);
     return fs::file_size(to);
-}
-
-void CheckTreeDatabase(const fs::path& path) {
-    if (!fs::is_regular_file(path)) {
-        throw StorageError("there is no file " + path.string());
-    }
-    Database database = Open(path, SQLITE_OPEN_READONLY);
-    sqlite3_stmt* statement = nullptr;
-    const char* sql =
-        "SELECT (SELECT quick_check FROM pragma_quick_check), "
-        "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('meta', 'players'))";
-    if (sqlite3_prepare_v2(database.get(), sql, -1, &statement, nullptr) != SQLITE_OK) {
-        throw StorageError(path.string() +
-                           " is not a SQLite database: " + sqlite3_errmsg(database.get()));
-    }
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> finalize(statement,
-                                                                        &sqlite3_finalize);
-    if (sqlite3_step(statement) != SQLITE_ROW) {
-        throw StorageError(path.string() + " cannot be read: " + sqlite3_errmsg(database.get()));
-    }
-    auto check = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    if (check == nullptr || std::string_view(check) != "ok") {
-        throw StorageError(path.string() + " is damaged: " + (check ? check : "no answer"));
-    }
-    if (sqlite3_column_int(statement, 1) != 2) {
-        throw StorageError(path.string() + " is not a frogjump database");
-    }
 }
 
 }  // namespace frogjump::server

@@ -36,6 +36,10 @@ class TreeReader {
     virtual std::optional<AllowanceRecord> Allowance(const std::string& uid) = 0;
     // When the player's sign-ins were last revoked (seconds since the epoch), if ever.
     virtual std::optional<std::int64_t> RevokedAt(const std::string& uid) = 0;
+    // When the player was banned (seconds since the epoch), while the ban lasts.
+    virtual std::optional<std::int64_t> BannedAt(const std::string& uid) = 0;
+    // How many sessions of the player are live at `nowSeconds`.
+    virtual std::int64_t LiveSessionCount(const std::string& uid, std::int64_t nowSeconds) = 0;
 };
 
 // Changes made inside one write transaction. Each change notes the tree node it touched.
@@ -58,6 +62,8 @@ class TreeWriter : public TreeReader {
     // `refreshTokenHash`, which no token has; ID tokens issued until `nowSeconds` are refused.
     virtual void RevokePlayer(const std::string& uid, const std::string& refreshTokenHash,
                               std::int64_t nowSeconds) = 0;
+    // Bans the player from `at` on and ends their sessions; nullopt lifts the ban.
+    virtual void SetBanned(const std::string& uid, std::optional<std::int64_t> at) = 0;
     virtual void DeleteSessionsExpiredBy(std::int64_t nowSeconds) = 0;
     virtual void DeleteAnswersBefore(std::int64_t at) = 0;
     virtual void PutAnswer(const std::string& uid, const std::string& key,

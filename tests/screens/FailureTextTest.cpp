@@ -29,6 +29,9 @@ TEST(FailureText, EachKindOfFailureHasItsOwnChineseTextWithoutTheDetail) {
         {"no answer in time",
          [&] { throw BackendError(Status::Unavailable, detail, BackendError::Reach::TimedOut); },
          "服务器响应超时，请稍后再试"},
+        {"certificate not trusted",
+         [&] { throw BackendError(Status::Unavailable, detail, BackendError::Reach::Untrusted); },
+         "无法验证服务器证书"},
         {"backend down after the retries", [&] { throw BackendError(Status::Unavailable, detail); },
          "服务器暂时不可用，请稍后再试"},
         {"session expired", [&] { throw BackendError(Status::Unauthenticated, detail); },
@@ -39,6 +42,11 @@ TEST(FailureText, EachKindOfFailureHasItsOwnChineseTextWithoutTheDetail) {
                                 "contribute: more seconds than can have been earned");
          },
          "秒数超出了可以获得的范围"},
+        {"a banned player's sign-in",
+         [] {
+             throw BackendError(Status::PermissionDenied, std::string(protocol::BANNED_MESSAGE));
+         },
+         "该账号已被封禁"},
         {"another permission refusal",
          [&] { throw BackendError(Status::PermissionDenied, detail); }, "没有权限进行这个操作"},
         {"too many requests", [&] { throw BackendError(Status::ResourceExhausted, detail); },

@@ -31,13 +31,16 @@ TEST_F(StartUpTest, AnUnavailableOrMissingBackendKeepsTheAppAtStartUpWithOneMess
         const char* name;
         std::function<void()> breakIt;
         const char* logged;
+        const char* shown;
     };
     const Case cases[] = {
         {"unhealthy", [&] { store->SetHealth(DependencyStatus::Unhealthy); },
-         "Could not resolve all Firebase dependencies: unhealthy"},
+         "Could not resolve all Firebase dependencies: unhealthy", "需要升级 Google Play 服务"},
         // A check that cannot even start is treated like an unavailable status.
         {"no backend", [] { App::ClearDefaultInstance(); },
-         "Could not resolve all Firebase dependencies: "},
+         "Could not resolve all Firebase dependencies: ", "需要升级 Google Play 服务"},
+        {"certificate not trusted", [&] { store->SetHealth(DependencyStatus::Untrusted); },
+         "Could not resolve all Firebase dependencies: untrusted", "无法验证服务器证书"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,7 +48,7 @@ TEST_F(StartUpTest, AnUnavailableOrMissingBackendKeepsTheAppAtStartUpWithOneMess
         c.breakIt();
         Load(scenes::STARTUP_SCENE);
         ASSERT_TRUE(StepUntil([] { return !DialogText().empty(); }));
-        EXPECT_EQ(DialogText(), "需要升级 Google Play 服务");
+        EXPECT_EQ(DialogText(), c.shown);
         EXPECT_EQ(Dialog().caption->text, "");
         std::vector<std::string> errors = log.Texts(LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u);

@@ -253,6 +253,10 @@ TEST(CommandLineTest, UsageErrorsSayWhyAndExitTwo) {
         {"admin --data " + data.Path().string() + " shred", "unknown command \"shred\""},
         {"admin --data " + data.Path().string() + " backup", "--to FILE is missing"},
         {"admin --postgres postgresql://db backup --to f", "pg_dump"},
+        {"admin --data " + data.Path().string() + " set-total-seconds -5",
+         "set-total-seconds must not be negative"},
+        {"admin --data " + data.Path().string() + " ban", "ban needs --uid UID"},
+        {"admin --data " + data.Path().string() + " unban --uid", "the uid after --uid is missing"},
         {"admin --postgres postgresql://db restore --from f", "pg_restore"},
     };
     for (const Case& each : cases) {

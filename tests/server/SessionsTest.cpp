@@ -11,6 +11,7 @@
 #include "server/auth/Sessions.h"
 #include "server/storage/SqliteConnection.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/server/support/BinaryRun.h"
 
 namespace frogjump::server::testing {
 namespace {
@@ -128,6 +129,50 @@ TEST_F(SessionsTest, ARevokedPlayerIsRefusedAtOnceAndCannotRenew) {
         _client.Post("/v1/auth/signInWithIdToken", {{"idToken", heldToken.body["idToken"]}}).status,
         401u);
     EXPECT_NE(Admin("revoke"), 0);
+}
+
+// The operator's commands on players say what they did, and a uid nobody has is a bad argument;
+// a banned player's sign-in is refused with the text the game shows.
+TEST_F(SessionsTest, ABannedPlayerIsRefusedWithTheTextTheGameShows) {
+    HttpAnswer account = _client.Post("/v1/idp/accounts", {{"displayName", "Ann"}});
+    HttpAnswer token = _client.Post(
+        "/v1/idp/token",
+        {{"refreshToken", account.body["refreshToken"]}, {"audience", "frogjump-local"}});
+    auto signIn = [&] {
+        return _client.Post("/v1/auth/signInWithIdToken", {{"idToken", token.body["idToken"]}});
+    };
+    std::string uid = account.body["userId"];
+    TestPlayer ann{uid, signIn().body.value("sessionToken", "")};
+    ASSERT_EQ(CallStatus(ann), 200u);
+    auto admin = [&](const std::string& command) {
+        return RunServerBinary(fmt::format("admin --data {} {}", _data.Path().string(), command),
+                               "2>&1");
+    };
+    struct Case {
+        std::string command;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"ban --uid " + uid, 0, "banned " + uid + "; ended 1 session\n"},
+        {"revoke --uid no-such-player", 2, "no player has the uid no-such-player"},
+        {"ban --uid no-such-player", 2, "no player has the uid no-such-player"},
+        {"set-version v9", 0, "version set to v9\n"},
+        {"set-total-seconds 42", 0, "total seconds set to 42\n"},
+    };
+    for (const Case& each : cases) {
+        BinaryRun run = admin(each.command);
+        EXPECT_EQ(run.status, each.status) << each.command;
+        EXPECT_NE(run.output.find(each.said), std::string::npos) << each.command << run.output;
+    }
+
+    EXPECT_EQ(CallStatus(ann), 401u);
+    HttpAnswer refused = signIn();
+    EXPECT_EQ(refused.status, 403u);
+    EXPECT_EQ(refused.body["error"]["status"], "PERMISSION_DENIED");
+    EXPECT_EQ(refused.body["error"]["message"], protocol::BANNED_MESSAGE);
+    EXPECT_EQ(admin("unban --uid " + uid).output, "unbanned " + uid + "\n");
+    EXPECT_EQ(signIn().status, 200u) << "the account's tokens sign it in again";
 }
 
 TEST_F(SessionsTest, AnExpiredSessionIsRefusedAndDeletedByTheServer) {

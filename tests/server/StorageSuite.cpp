@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <condition_variable>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "protocol/Paths.h"
+#include "server/Admin.h"
 #include "server/EarningAllowance.h"
 #include "server/Functions.h"
 #include "server/IdempotencyKeys.h"
@@ -598,6 +600,61 @@ TEST_P(StorageSuite, EachOfConcurrentCallsAnswersTheCounterJustAfterIt) {
         expected.insert(i);
     }
     EXPECT_EQ(answers, expected);
+}
+
+namespace {
+
+// A sign-in of `uid` at the first trusted issuer, with an ID token issued a minute from now: after
+// any revocation the commands below make.
+Json SignIn(Storage& storage, const std::string& uid) {
+    std::int64_t now = std::time(nullptr);
+    return WriteAndWait(storage, Sessions::NewSession({"", true, uid, "Name", "", now + 60}, now));
+}
+
+}  // namespace
+
+// A ban made through one server is kept by the database, so every server on it refuses the
+// player's sign-ins until it is lifted; a database from before bans gets their table.
+TEST_P(StorageSuite, BanRefusesSignInsOnEveryServerUntilLifted) {
+    _home->RunScript("DROP TABLE IF EXISTS bans");
+    Reopen();
+    SignIn(*_storage, "ann");
+    SignIn(*_storage, "ann");
+    std::unique_ptr<Storage> other = _home->Open();
+
+    EXPECT_EQ(BanPlayer(*other, "ann"), "banned ann; ended 2 sessions");
+    try {
+        SignIn(*_storage, "ann");
+        ADD_FAILURE() << "a banned player signed in";
+    } catch (const protocol::CallError& refusal) {
+        EXPECT_EQ(refusal.status, Status::PermissionDenied);
+        EXPECT_EQ(refusal.what(), protocol::BANNED_MESSAGE);
+    }
+    EXPECT_EQ(BanPlayer(*_storage, "ann"), "still banned ann; ended 0 sessions");
+    EXPECT_EQ(UnbanPlayer(*_storage, "ann"), "unbanned ann");
+    EXPECT_EQ(SignIn(*other, "ann")["uid"], "ann");
+    EXPECT_EQ(UnbanPlayer(*other, "ann"), "ann was not banned");
+    EXPECT_EQ(RevokePlayer(*other, "ann"), "revoked 1 session of ann");
+    other->Close();
+}
+
+TEST_P(StorageSuite, CommandsOnAPlayerRefuseAUidNobodyHas) {
+    SignIn(*_storage, "ann");
+    const std::pair<const char*, std::function<std::string(Storage&, const std::string&)>>
+        commands[] = {{"revoke", RevokePlayer}, {"ban", BanPlayer}, {"unban", UnbanPlayer}};
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        for (const auto& [uid, status] :
+             {std::pair{"nobody", Status::NotFound}, {"", Status::InvalidArgument}}) {
+            try {
+                command(*_storage, uid);
+                ADD_FAILURE() << "done for \"" << uid << "\"";
+            } catch (const protocol::CallError& refusal) {
+                EXPECT_EQ(refusal.status, status);
+            }
+        }
+    }
+    EXPECT_EQ(SignIn(*_storage, "ann")["uid"], "ann") << "nobody else was banned";
 }
 
 }  // namespace frogjump::server::testing

@@ -22,6 +22,11 @@ void InitializeCurlOnce() {
     }
 }
 
+bool IsTrustFailure(CURLcode result) {
+    return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE ||
+           result == CURLE_SSL_ISSUER_ERROR || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
 CURLM* Multi(void* multi) {
     return static_cast<CURLM*>(multi);
 }
@@ -196,6 +201,7 @@ void CurlWorker::FinishDone() {
                                       : done->error[0]        ? done->error
                                                               : curl_easy_strerror(result);
             response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
+            response.untrusted = IsTrustFailure(result);
         }
         response.body = std::move(done->body);
         curl_multi_remove_handle(Multi(_multi), done->easy);

@@ -41,6 +41,12 @@ Json JsonAnswer(const HttpResponse& response, const std::string& what) {
                            fmt::format("{}: the backend did not answer in time", what),
                            BackendError::Reach::TimedOut);
     }
+    if (response.untrusted) {
+        throw BackendError(Status::Unavailable,
+                           fmt::format("{}: the backend's certificate is not trusted: {}", what,
+                                       response.transportError),
+                           BackendError::Reach::Untrusted);
+    }
     if (!response.transportError.empty()) {
         throw BackendError(
             Status::Unavailable,

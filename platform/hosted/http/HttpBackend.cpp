@@ -224,6 +224,13 @@ void HttpBackend::CheckHealthAttempt(int attemptsLeft, HttpTransport::Clock::tim
     transfer.notBefore = notBefore;
     transfer.onDone = [this, attemptsLeft, continuation](HttpResponse response) {
         DependencyStatus status = DependencyStatus::Unhealthy;
+        if (response.untrusted) {
+            // Final: asking again finds the same certificate.
+            Log::Error(fmt::format("The certificate of {} is not trusted: {}", _options.baseUrl,
+                                   response.transportError));
+            continuation(DependencyStatus::Untrusted);
+            return;
+        }
         if (!response.transportError.empty()) {
             status = DependencyStatus::Unreachable;
         } else if (response.status == 200) {

@@ -28,6 +28,9 @@ struct HttpResponse {
     std::string body;
     std::string transportError;  // empty when an answer came
     bool timedOut = false;
+    // No answer because the server's certificate could not be verified: a server set up
+    // wrongly, or somebody in between, rather than a server that is down.
+    bool untrusted = false;
 };
 
 // Runs HTTP exchanges without blocking the caller. Natively that is libcurl on a worker

@@ -3,7 +3,10 @@
 
 #include <future>
 
+#include "platform/hosted/DependencyCheck.h"
 #include "platform/hosted/http/CurlWorker.h"
+#include "platform/hosted/http/HttpBackend.h"
+#include "tests/platform/hosted/BackendClients.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
 #include "tests/server/support/TestCertificate.h"
@@ -77,7 +80,30 @@ TEST_F(CurlWorkerTlsTest, AServerIsTrustedOnlyWhenAnAuthorityVouchesForItsCertif
             EXPECT_NE(response.transportError.find("certificate"), std::string::npos)
                 << response.transportError;
         }
+        EXPECT_EQ(response.untrusted, !c.trusted);
     }
+    EXPECT_FALSE(Get("https://127.0.0.1:1/v1/health", "").untrusted)
+        << "nobody listening is no trust failure";
+}
+
+// The start-up check tells a certificate it cannot verify apart from a server that is down, at
+// once, and logs what was wrong with the certificate.
+TEST_F(CurlWorkerTlsTest, TheDependencyCheckReportsAnUntrustedCertificate) {
+    LogCapture log;
+    Runtime runtime;
+    HeadlessDriver driver{runtime};
+    App::SetDefaultInstance(App(std::make_shared<HttpBackend>(
+        HttpBackendOptions{fmt::format("https://127.0.0.1:{}", _server->Port())})));
+    Completion<DependencyStatus> status;
+    DependencyCheck::CheckAndFixDependenciesAsync(
+        [status](DependencyStatus found) { status.SetResult(found); });
+
+    EXPECT_EQ(Await(driver, status.GetTask()), DependencyStatus::Untrusted);
+    std::vector<std::string> errors = log.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("is not trusted: SSL certificate problem"), std::string::npos)
+        << errors[0];
+    App::ClearDefaultInstance();
 }
 
 }  // namespace
