@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "server/http/FieldValues.h"
+
 namespace frogjump::server {
 namespace {
 
@@ -37,16 +39,6 @@ std::string Gzipped(std::string_view text) {
         throw std::runtime_error("gzip failed");
     }
     return packed;
-}
-
-std::string_view WithoutBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // Calls `each` with the trimmed elements of a comma-separated field until it returns true.

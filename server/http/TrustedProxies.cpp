@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "server/http/FieldValues.h"
+
 namespace frogjump::server {
 namespace {
 
@@ -10,16 +12,6 @@ namespace asio = boost::asio;
 using asio::ip::address;
 
 constexpr const char* X_FORWARDED_FOR = "X-Forwarded-For";
-
-std::string_view WithoutBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // One entry of a forwarding field: 192.0.2.1, 192.0.2.1:4711, [2001:db8::1]:4711 or
 // 2001:db8::1, quoted or not.

@@ -1,32 +1,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/fixtures/ProgramRun.h"
 
 namespace frogjump::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
+using frogjump::testing::ProgramRun;
 
-CommandRun RunCommand(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    CommandRun run;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        run.output.append(buffer, got);
-    }
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// `command` run to its end, with what it writes to standard error as well.
+ProgramRun RunCommand(const std::string& command) {
+    return frogjump::testing::RunProgram(command + " 2>&1");
 }
 
 // The build installed once into a prefix of its own, as an operator or a packager installs it.
@@ -36,7 +26,7 @@ class InstallTest : public ::testing::Test {
         std::string folder = (fs::temp_directory_path() / "frogjump-install-XXXXXX").string();
         ASSERT_NE(mkdtemp(folder.data()), nullptr);
         _prefix = new fs::path(folder);
-        CommandRun install = RunCommand(std::string(FROGJUMP_CMAKE) +
+        ProgramRun install = RunCommand(std::string(FROGJUMP_CMAKE) +
                                         " --install " FROGJUMP_BUILD_DIR " --prefix " + folder);
         ASSERT_EQ(install.status, 0) << install.output;
     }
@@ -46,7 +36,7 @@ class InstallTest : public ::testing::Test {
     }
 
     // An installed program, run with a data folder of the test's own for the preferences.
-    static CommandRun Installed(const std::string& arguments) {
+    static ProgramRun Installed(const std::string& arguments) {
         return RunCommand("FROGJUMP_DATA_DIR=" + (*_prefix / "player").string() + " " +
                           (*_prefix / "bin").string() + "/" + arguments);
     }
@@ -74,7 +64,7 @@ TEST_F(InstallTest, InstalledProgramsSayTheirVersionAndHow) {
         {"frogjump-server --help", "usage: frogjump-server"},
     };
     for (const auto& [arguments, said] : cases) {
-        CommandRun run = Installed(arguments);
+        ProgramRun run = Installed(arguments);
         EXPECT_EQ(run.status, 0) << arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(said), std::string::npos) << arguments << "\n" << run.output;
     }
@@ -89,10 +79,10 @@ TEST_F(InstallTest, InstalledGameReadsItsSettingsThereAndKeepsAChosenServer) {
               std::string::npos);
 
     fs::path shot = *_prefix / "shot.png";
-    CommandRun chosen = Installed(
+    ProgramRun chosen = Installed(
         "frogjump --server https://community.example --frames 1 --screenshot " + shot.string());
     ASSERT_EQ(chosen.status, 0) << chosen.output;
-    CommandRun later = Installed("frogjump --help");
+    ProgramRun later = Installed("frogjump --help");
     EXPECT_NE(later.output.find("(now https://community.example)"), std::string::npos)
         << later.output;
 }
