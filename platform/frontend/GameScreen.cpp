@@ -43,7 +43,7 @@ void GameScreen::SetSafeInsets(ScreenInsets insets) {
     };
     _insets = {fraction(insets.top), fraction(insets.right), fraction(insets.bottom),
                fraction(insets.left)};
-    _ads.SetBottomInset(_insets.bottom);
+    _ads.SetInsets(_insets.top, _insets.right, _insets.bottom);
     _redraw = true;
 }
 

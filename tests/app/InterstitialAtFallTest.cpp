@@ -84,7 +84,7 @@ TEST_P(InterstitialAtFallTest, ComesIntoViewWithTheResultPanelAfterTheFrogHasSun
         << "opened at the fall";
     EXPECT_FALSE(log.Contains(LogLevel::Information, "HandleInterstitialClosed event received"));
 
-    Click(Middle(AdOverlay::CloseButtonRect(frontend.ScreenPixels())));
+    Click(Middle(frontend.Ads().CloseButtonRect(frontend.ScreenPixels())));
     Step(2);
     EXPECT_FALSE(frontend.Ads().HasFullScreen());
     EXPECT_TRUE(log.Contains(LogLevel::Information, "HandleInterstitialClosed event received"));

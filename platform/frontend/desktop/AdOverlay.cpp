@@ -73,11 +73,12 @@ Rect AdOverlay::BannerRect(Vector2 screen, float bottomInset) {
             std::round(320 * point), std::round(50 * point)};
 }
 
-Rect AdOverlay::CloseButtonRect(Vector2 screen) {
+Rect AdOverlay::CloseButtonRect(Vector2 screen) const {
     float point = Point(screen);
     float height = std::round(44 * point);
     float width = std::round(72 * point);
-    return {screen.x - width - 12 * point, screen.y - height - 12 * point, width, height};
+    return {screen.x * (1 - _rightInset) - width - 12 * point,
+            screen.y * (1 - _topInset) - height - 12 * point, width, height};
 }
 
 bool AdOverlay::Press(Vector2 position, Vector2 screen) {

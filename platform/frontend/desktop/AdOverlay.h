@@ -52,9 +52,13 @@ class AdOverlay {
     bool IsFullScreenInView() const { return _fullScreen && _fullScreen->untilInView == 0; }
     // Whole seconds left on the full-screen ad's countdown, rounded up.
     int SecondsLeft() const;
-    // The part of the screen's height a phone keeps at the bottom (its home bar); the banner
-    // sits above it.
-    void SetBottomInset(float fractionOfHeight) { _bottomInset = fractionOfHeight; }
+    // The parts of the screen a phone keeps, as fractions of its height (top, bottom) and width
+    // (right): the banner sits above its home bar, the close button inside its notch and corners.
+    void SetInsets(float top, float right, float bottom) {
+        _topInset = top;
+        _rightInset = right;
+        _bottomInset = bottom;
+    }
 
     // Brings a full-screen ad into view and runs its countdown with the frame's game time.
     void Update(float deltaSeconds);
@@ -62,7 +66,7 @@ class AdOverlay {
     // The banner's place on a screen whose bottom `bottomInset` (a fraction of its height) the
     // phone keeps.
     static Rect BannerRect(Vector2 screen, float bottomInset);
-    static Rect CloseButtonRect(Vector2 screen);
+    Rect CloseButtonRect(Vector2 screen) const;
 
     // Whether the ads take this press (at screen pixels from the lower-left); the release of a
     // press they took comes to Release.
@@ -85,6 +89,8 @@ class AdOverlay {
     std::optional<AdContent> _banner;
     std::optional<FullScreen> _fullScreen;
     bool _closePressed = false;
+    float _topInset = 0;
+    float _rightInset = 0;
     float _bottomInset = 0;
 };
 

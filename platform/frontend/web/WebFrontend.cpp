@@ -161,7 +161,7 @@ std::optional<Rect> WebFrontend::ControlRect(const std::string& name) const {
     }
     if (name == "AdClose") {
         return _screen->Ads().IsFullScreenInView()
-                   ? std::optional(AdOverlay::CloseButtonRect(screen))
+                   ? std::optional(_screen->Ads().CloseButtonRect(screen))
                    : std::nullopt;
     }
     GameObject* object = GameObject::Find(name);

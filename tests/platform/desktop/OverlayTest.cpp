@@ -31,12 +31,31 @@ TEST_F(DesktopFixture, ClosingAVideoEarlyEarnsNothingAndTheGameSeesNoPress) {
     PushClick({60, 620});  // not the close button: the ad takes it, nothing happens
     Frames(1);
     EXPECT_TRUE(frontend.Ads().HasFullScreen());
-    PushClick(Middle(AdOverlay::CloseButtonRect(frontend.ScreenPixels())));
+    PushClick(Middle(frontend.Ads().CloseButtonRect(frontend.ScreenPixels())));
     Frames(1);
     EXPECT_FALSE(frontend.Ads().HasFullScreen());
     EXPECT_EQ(outcome.completed, 0);
     EXPECT_EQ(outcome.closed, 1);
     EXPECT_EQ(jumper->presses + jumper->releases, 0);
+}
+
+// On a phone the close button keeps clear of the notch and rounded corners (the top and right
+// insets), where a press may not reach the page, and still closes the ad.
+TEST_F(DesktopFixture, TheCloseButtonKeepsInsideThePhonesInsets) {
+    constexpr float TOP = 0.06f;
+    constexpr float RIGHT = 0.08f;
+    frontend.SetSafeInsets({TOP, RIGHT, 0, 0});
+    AdOutcome outcome;
+    frontend.ShowAd(Video(outcome, 5));
+    Frames(1);
+    Vector2 screen = frontend.ScreenPixels();
+    Rect close = frontend.Ads().CloseButtonRect(screen);
+    EXPECT_LE(close.x + close.width, screen.x * (1 - RIGHT));
+    EXPECT_LE(close.y + close.height, screen.y * (1 - TOP));
+    PushClick(Middle(close));
+    Frames(1);
+    EXPECT_FALSE(frontend.Ads().HasFullScreen());
+    EXPECT_EQ(outcome.closed, 1);
 }
 
 TEST_F(DesktopFixture, WatchingAVideoToTheEndCompletesItOnceBeforeTheClose) {
@@ -48,7 +67,7 @@ TEST_F(DesktopFixture, WatchingAVideoToTheEndCompletesItOnceBeforeTheClose) {
     EXPECT_EQ(outcome.completed, 1);
     EXPECT_EQ(outcome.closed, 0);
     EXPECT_TRUE(frontend.Ads().HasFullScreen());  // it stays until closed
-    PushClick(Middle(AdOverlay::CloseButtonRect(frontend.ScreenPixels())));
+    PushClick(Middle(frontend.Ads().CloseButtonRect(frontend.ScreenPixels())));
     Frames(1);
     EXPECT_EQ(outcome.closed, 1);
 }
@@ -64,7 +83,7 @@ TEST_F(DesktopFixture, FullScreenAdCoversTheScreenWithItsCountdown) {
     // The blue button under it is hidden by the house-ad card.
     EXPECT_LT(before.At(270, 150).r, 0.3f);
     EXPECT_GT(shown.At(270, 150).r, 0.8f);
-    Rect close = AdOverlay::CloseButtonRect(frontend.ScreenPixels());
+    Rect close = frontend.Ads().CloseButtonRect(frontend.ScreenPixels());
     int light = 0;
     for (int x = static_cast<int>(close.x); x < static_cast<int>(close.x + close.width); ++x) {
         light += shown.At(x, static_cast<int>(close.y + close.height / 2)).r > 0.8f ? 1 : 0;
@@ -128,7 +147,7 @@ TEST_F(DesktopFixture, AnInterstitialComesIntoViewHalfASecondAfterItsShow) {
     adScreen.ShowFullScreen(
         AdScreen::FullScreenKind::Interstitial, "", [&outcome] { ++outcome.completed; },
         [&outcome] { ++outcome.closed; });
-    const Rect close = AdOverlay::CloseButtonRect(frontend.ScreenPixels());
+    const Rect close = frontend.Ads().CloseButtonRect(frontend.ScreenPixels());
     const Vector2 presses[] = {
         Middle(close), Center(*button->GetComponent<RectTransform>()), {60, 620}};
     for (Vector2 press : presses) {
