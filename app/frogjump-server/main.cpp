@@ -64,9 +64,20 @@ bool TakeInformationOption(std::string_view name) {
     return false;
 }
 
+// The operator commands' words; --name=VALUE counts as --name VALUE, as the server's options do.
 class Arguments {
   public:
-    Arguments(int argc, char** argv) : _items(argv + 1, argv + argc) {}
+    Arguments(int argc, char** argv) {
+        for (std::string_view item : std::vector<std::string_view>(argv + 1, argv + argc)) {
+            std::size_t equals = item.find('=');
+            if (item.starts_with("--") && equals != std::string_view::npos) {
+                _items.emplace_back(item.substr(0, equals));
+                _items.emplace_back(item.substr(equals + 1));
+            } else {
+                _items.emplace_back(item);
+            }
+        }
+    }
 
     bool Empty() const { return _next >= _items.size(); }
     std::string_view Peek() const { return _items[_next]; }

@@ -211,6 +211,13 @@ TEST(CommandLineTest, AdminCommandsUseTheDatabaseTheEnvironmentGivesTheServer) {
     run = RunServerBinary("admin --data " + given.Path().string() + " set-version v9", "2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(SqliteFileIn(given.Path()))) << "--data comes first";
+
+    TempDir joined;
+    run = RunServerBinary(
+        "admin --data=" + joined.Path().string() + " set-news --show=true --caption=c --text=t",
+        "2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(SqliteFileIn(joined.Path()))) << "--data=DIR";
 }
 
 TEST(CommandLineTest, HelpAndVersionPrintAndSucceedWherever) {
