@@ -158,8 +158,8 @@ int RunCopy(const std::string& command, Arguments& arguments, const ServerOption
     return 0;
 }
 
-// The database the server of this environment uses: FROGJUMP_DATA and FROGJUMP_POSTGRES, as the
-// server reads them, unless --data or --postgres says otherwise.
+// The database the server of this environment uses: FROGJUMP_DATA, FROGJUMP_POSTGRES and
+// FROGJUMP_QUICK_CHECK_SECONDS, as the server reads them, unless the command line says otherwise.
 ServerOptions AdminStorageFromTheEnvironment() {
     auto setting = [](const char* option) -> std::optional<std::string> {
         const char* value = std::getenv(frogjump::server::EnvironmentVariableOf(option).c_str());
@@ -169,6 +169,12 @@ ServerOptions AdminStorageFromTheEnvironment() {
     ServerOptions options;
     options.dataDir = setting("--data").value_or(options.dataDir.string());
     options.postgresUrl = setting("--postgres");
+    if (auto seconds = setting("--quick-check-seconds")) {
+        options.quickCheckLimit = std::chrono::seconds(CountOf(*seconds));
+        if (options.quickCheckLimit.count() < 0) {
+            throw UsageError("FROGJUMP_QUICK_CHECK_SECONDS must not be negative");
+        }
+    }
     return options;
 }
 

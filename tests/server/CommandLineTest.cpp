@@ -218,6 +218,13 @@ TEST(CommandLineTest, AdminCommandsUseTheDatabaseTheEnvironmentGivesTheServer) {
         "2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(SqliteFileIn(joined.Path()))) << "--data=DIR";
+
+    EnvironmentSetting check("FROGJUMP_QUICK_CHECK_SECONDS", "-1");
+    run = RunServerBinary("admin set-version v9", "2>&1");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("FROGJUMP_QUICK_CHECK_SECONDS must not be negative"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(CommandLineTest, HelpAndVersionPrintAndSucceedWherever) {
