@@ -94,18 +94,13 @@ void SqlStorage::Read(const std::function<void(TreeReader&)>& read) {
     ReturnReader(std::move(connection));
 }
 
+// A pooled connection the database dropped meanwhile is found out by its read (see Read).
 std::unique_ptr<SqlConnection> SqlStorage::BorrowReader() {
-    for (;;) {
-        std::unique_ptr<SqlConnection> connection;
-        {
-            std::lock_guard lock(_readersMutex);
-            if (_readers.empty()) {
-                break;
-            }
-            connection = std::move(_readers.back());
+    {
+        std::lock_guard lock(_readersMutex);
+        if (!_readers.empty()) {
+            auto connection = std::move(_readers.back());
             _readers.pop_back();
-        }
-        if (connection->Healthy()) {
             return connection;
         }
     }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "tests/server/support/HttpClient.h"
+#include "tests/server/support/LogLines.h"
 #include "tests/server/support/RawHttp.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
@@ -36,11 +36,7 @@ TEST(LogTest, EachLineHasItsTimeAndLevelAndARequestsLineItsClient) {
     for (const Line& line : expected) {
         EXPECT_TRUE(std::regex_search(log, std::regex(line.pattern))) << line.what << "\n" << log;
     }
-    std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (info|warning|error) \S.*)");
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(std::regex_match(line, shape)) << line;
-    }
+    ExpectEveryLineHasItsTimeAndLevel(log);
 }
 
 }  // namespace

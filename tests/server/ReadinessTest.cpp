@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "tests/server/support/HttpClient.h"
+#include "tests/server/support/LogLines.h"
 #include "tests/server/support/RawHttp.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/TempDir.h"
@@ -71,12 +71,7 @@ TEST(ReadinessTest, RefusalsOfADownDatabaseSayLittleAndTheLogSaysWhy) {
     std::string log = server.Output();
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(error storage failed: .*127\.0\.0\.1)")))
         << log;
-    // Every line begins with its time and level: the database's line breaks are escaped.
-    std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (info|warning|error) \S.*)");
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(std::regex_match(line, shape)) << line;
-    }
+    ExpectEveryLineHasItsTimeAndLevel(log);
 }
 
 }  // namespace
