@@ -272,7 +272,9 @@ TEST(HttpSessionTest, TheLoggedDurationRunsFromTheFirstByte) {
     std::string log = server.Output();
     ASSERT_TRUE(std::regex_search(log, match, std::regex(R"(GET /v1/health 200 ([0-9.]+)ms)")))
         << log;
-    EXPECT_GE(std::stod(match[1]), 500.0) << match[0];
+    // The server may read the first line a little after it was sent, so the bound is below the
+    // half second between the two writes; counted from the request's end it would be near 0.
+    EXPECT_GE(std::stod(match[1]), 400.0) << match[0];
 }
 
 }  // namespace
